@@ -1,0 +1,54 @@
+# Compiler settings shared by every target, and the helpers that build a
+# library or a test executable from the sources found in a folder.
+
+set(KIV_WARNINGS -Wall -Wextra -Wpedantic -Wno-unused-parameter)
+if(KIV_WERROR)
+  list(APPEND KIV_WARNINGS -Werror)
+endif()
+
+if(KIV_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(WIN32)
+  # One file, no DLL beside it: the C and C++ runtimes and winpthread go in statically.
+  add_link_options(-static -static-libgcc -static-libstdc++)
+  add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
+endif()
+
+# kiv_library(<name> <folder> [DEPS ...])
+# Builds the static library <name> from <folder>/*.cpp plus the sources of the
+# current operating system in <folder>/windows or <folder>/posix.
+function(kiv_library name folder)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${folder}/*.cpp ${folder}/*.c ${folder}/${KIV_OS}/*.cpp)
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+    target_compile_options(${name} PRIVATE ${KIV_WARNINGS})
+    set(scope PUBLIC)
+  else()
+    # A layer whose folder holds no sources yet.
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR}/src)
+    set(scope INTERFACE)
+  endif()
+  if(ARG_DEPS)
+    target_link_libraries(${name} ${scope} ${ARG_DEPS})
+  endif()
+endfunction()
+
+# kiv_test(<name> SOURCES ... DEPS ...)
+# One test executable per folder: one process per executable keeps Wine's
+# start-up cost to one per folder. Runs through the cross-compiling emulator.
+function(kiv_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${KIV_WARNINGS})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} kiv_gtest_main)
+  add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 900
+    ENVIRONMENT "KIV_SOURCE_DIR=${CMAKE_SOURCE_DIR};KIV_BINARY_DIR=${CMAKE_BINARY_DIR}")
+endfunction()

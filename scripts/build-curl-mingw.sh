@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Cross-builds a static libcurl (HTTP/HTTPS only, Schannel, zlib) for both
+# Windows architectures from Debian's curl source package. The result is cached
+# in $KIV_CACHE/curl-<arch>; an existing build is kept.
+set -euo pipefail
+source "$(dirname "$0")/env.sh"
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+
+need=0
+for arch in x86_64 i686; do
+  [ -f "$KIV_CACHE/curl-$arch/lib/libcurl.a" ] || need=1
+done
+[ $need -eq 1 ] || exit 0
+
+$SUDO mkdir -p "$KIV_CACHE"
+$SUDO chown "$(id -u):$(id -g)" "$KIV_CACHE"
+src_root="$KIV_CACHE/curl-src"
+if [ ! -d "$src_root/curl-debian" ]; then
+  if ! grep -rqs '^Types: .*deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
+    echo "setup: adding deb-src entry for Debian sources"
+    $SUDO tee /etc/apt/sources.list.d/kiv-deb-src.sources >/dev/null <<'SRC'
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+
+Types: deb-src
+URIs: http://deb.debian.org/debian-security
+Suites: bookworm-security
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SRC
+    $SUDO apt-get update -qq
+  fi
+  mkdir -p "$src_root"
+  # dpkg-source applies Debian's patches (security fixes included) to the upstream sources.
+  (cd "$src_root" && apt-get source --download-only curl >/dev/null 2>&1 && \
+     dpkg-source --no-check -x curl_*.dsc curl-debian >/dev/null)
+fi
+src="$src_root/curl-debian"
+
+for arch in x86_64 i686; do
+  prefix="$KIV_CACHE/curl-$arch"
+  [ -f "$prefix/lib/libcurl.a" ] && continue
+  echo "setup: building libcurl for $arch-w64-mingw32 (cached in $prefix)"
+  build="$KIV_CACHE/curl-build-$arch"
+  rm -rf "$build"; mkdir -p "$build"
+  cmake -S "$src" -B "$build" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$(cd "$(dirname "$0")/.." && pwd)/cmake/toolchain-$([ $arch = x86_64 ] && echo win64 || echo win32).cmake" \
+    -DCMAKE_CROSSCOMPILING_EMULATOR= \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+    -DBUILD_SHARED_LIBS=OFF -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF -DCURL_STATICLIB=ON \
+    -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DCURL_USE_LIBSSH2=OFF -DCURL_USE_LIBPSL=OFF \
+    -DUSE_LIBIDN2=OFF -DUSE_NGHTTP2=OFF -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DUSE_WIN32_IDN=OFF \
+    -DCURL_ZLIB=ON -DENABLE_UNIX_SOCKETS=OFF -DCURL_DISABLE_LDAP=ON \
+    -DHTTP_ONLY=ON -DENABLE_THREADED_RESOLVER=ON >"$build.log" 2>&1 || { tail -40 "$build.log"; exit 1; }
+  cmake --build "$build" -j"$(nproc)" >>"$build.log" 2>&1 || { tail -40 "$build.log"; exit 1; }
+  cmake --install "$build" >>"$build.log" 2>&1
+  rm -rf "$build"
+done

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Configures and builds one of the project's builds into build/<name>:
+#   native  - Linux, system libraries, unit tests
+#   asan    - native with AddressSanitizer and UndefinedBehaviorSanitizer
+#   fuzz    - clang-14 libFuzzer targets with sanitizers
+#   win64   - x86_64-w64-mingw32, tests run under wine64
+#   win32   - i686-w64-mingw32, the shipped 32-bit program (built and checked)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+source "$root/scripts/env.sh"
+name=${1:?usage: build.sh native|asan|fuzz|win64|win32}
+dir="$root/build/$name"
+args=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+[ "${CI:-}" = "true" ] && args+=(-DKIV_WERROR=ON)
+[ "${KIV_WERROR:-}" = "1" ] && args+=(-DKIV_WERROR=ON)
+case "$name" in
+  native) ;;
+  asan) args+=(-DKIV_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug) ;;
+  fuzz) args+=(-DKIV_FUZZ=ON -DKIV_TESTS=OFF -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14) ;;
+  win64|win32) args+=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$name.cmake") ;;
+  *) echo "unknown build $name" >&2; exit 2 ;;
+esac
+[ "$name" = win32 ] && args+=(-DKIV_TESTS=OFF)
+cmake -S "$root" -B "$dir" "${args[@]}" >/dev/null
+cmake --build "$dir" -j"$(nproc)"

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Installs everything the builds, tests and demo need on a Debian 12 machine.
+# Idempotent: a second run only checks. Run as root (or with sudo available).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+
+packages=(
+  build-essential cmake ninja-build pkg-config git ca-certificates dpkg-dev
+  zlib1g-dev libstb-dev libgtest-dev googletest libcurl4-openssl-dev libssl-dev
+  mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
+  gcc-mingw-w64-x86-64-posix gcc-mingw-w64-i686-posix binutils-mingw-w64
+  libz-mingw-w64-dev
+  wine64 xvfb xdotool imagemagick x11-utils
+  clang-14 libclang-rt-14-dev
+  nginx-light tinyproxy openssl curl python3 file
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  # No recommends: wine64 would otherwise pull in wine32, which this kernel cannot run.
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# Packaged servers must not keep running as system services; tests start their own.
+for svc in nginx tinyproxy; do
+  if command -v systemctl >/dev/null 2>&1; then $SUDO systemctl disable --now "$svc" >/dev/null 2>&1 || true; fi
+  $SUDO service "$svc" stop >/dev/null 2>&1 || true
+done
+
+# MinGW: the posix thread model is required for std::thread.
+for arch in x86_64 i686; do
+  for tool in g++ gcc; do
+    $SUDO update-alternatives --set "$arch-w64-mingw32-$tool" "/usr/bin/$arch-w64-mingw32-$tool-posix" >/dev/null 2>&1 || true
+  done
+done
+
+"$here/build-curl-mingw.sh"
+"$here/wine-prefix.sh"
+echo "setup: done"

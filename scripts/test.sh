@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# The full test run: sets the machine up, builds every build and runs every test.
+#   native and sanitizer unit tests, win64 unit tests under wine64, the win32
+#   build checked, the fuzzers for a bounded time, the end-to-end tests.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+"$root/scripts/setup.sh"
+source "$root/scripts/env.sh"
+
+cleanup() {
+  "$root/scripts/servers.sh" stop || true
+  "$WINESERVER" -k >/dev/null 2>&1 || true
+  [ -z "${xvfb_pid:-}" ] || kill "$xvfb_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+
+step() { printf '\n==== %s\n' "$*"; }
+
+step "build native";  "$root/scripts/build.sh" native
+step "build asan";    "$root/scripts/build.sh" asan
+step "build win64";   "$root/scripts/build.sh" win64
+step "build win32";   "$root/scripts/build.sh" win32
+step "check Windows executables"
+"$root/scripts/check-pe.sh" pe32 gui build/win32/src/app/kiv-launcher.exe
+"$root/scripts/check-pe.sh" pe32+ gui build/win64/src/app/kiv-launcher.exe
+for tool in build/win32/tools/*/*.exe; do [ -f "$tool" ] && "$root/scripts/check-pe.sh" pe32 console "$tool"; done
+for tool in build/win64/tools/*/*.exe; do [ -f "$tool" ] && "$root/scripts/check-pe.sh" pe32+ console "$tool"; done
+
+step "servers"
+"$root/scripts/servers.sh" start
+source /tmp/kiv-servers/env
+
+# A display for Wine and for the windows the tests open.
+if [ -z "${DISPLAY:-}" ] || [ "${CI:-}" = "true" ]; then
+  export DISPLAY=:97
+  Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  sleep 1
+fi
+
+step "native unit tests"; ctest --test-dir build/native --output-on-failure
+step "sanitizer unit tests"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build/asan --output-on-failure
+
+step "win64 unit tests under wine64"
+"$WINESERVER" -p   # one persistent server for the run: each test process starts fast
+ctest --test-dir build/win64 --output-on-failure
+"$WINESERVER" -k || true
+
+if [ -x "$root/scripts/fuzz.sh" ]; then step "fuzzers"; "$root/scripts/fuzz.sh"; fi
+if [ -x "$root/scripts/e2e.sh" ]; then step "end-to-end tests under Wine"; "$root/scripts/e2e.sh"; fi
+step "all tests passed"

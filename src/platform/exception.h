@@ -1,0 +1,39 @@
+#pragma once
+// The one base of every error this program raises. User-facing texts are built
+// from ClassName(), a space and Message(), so every subclass names itself.
+// The return addresses are captured where the exception is constructed, which
+// is where it is raised; the exception report prints them.
+
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <vector>
+
+namespace kiv {
+
+class Exception : public std::exception {
+ public:
+  explicit Exception(std::string message);
+  ~Exception() override = default;
+
+  virtual std::string ClassName() const { return "Exception"; }
+  const std::string& Message() const noexcept { return message_; }
+  const char* what() const noexcept override { return message_.c_str(); }
+
+  // Innermost first; element 0 is the address at which the exception was raised.
+  const std::vector<std::uintptr_t>& StackTrace() const noexcept { return stack_; }
+
+ private:
+  std::string message_;
+  std::vector<std::uintptr_t> stack_;
+};
+
+}  // namespace kiv
+
+// Declares an exception class deriving from Base whose ClassName() is its own name.
+#define KIV_DECLARE_EXCEPTION(Name, Base)                      \
+  class Name : public Base {                                   \
+   public:                                                     \
+    using Base::Base;                                          \
+    std::string ClassName() const override { return #Name; } \
+  }

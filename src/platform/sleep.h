@@ -1,0 +1,8 @@
+#pragma once
+
+namespace kiv {
+
+// Blocks the calling thread for the given number of milliseconds.
+void SleepMs(unsigned milliseconds);
+
+}  // namespace kiv
