@@ -1,0 +1,13 @@
+#pragma once
+// File operations whose portable forms are not good enough.
+
+#include <string>
+
+namespace kiv {
+
+// Moves `from` over `to`, replacing `to` when it exists, in one step on the same
+// volume (MoveFileExW with MOVEFILE_REPLACE_EXISTING on Windows, rename(2)
+// elsewhere). Raises EOSError on failure; `to` is then unchanged.
+void MoveFileReplacing(const std::string& from, const std::string& to);
+
+}  // namespace kiv

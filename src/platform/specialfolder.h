@@ -1,0 +1,26 @@
+#pragma once
+// Shell special folders by their CSIDL number.
+
+#include <string>
+
+namespace kiv {
+
+constexpr int CSIDL_PROGRAM_FILES_ID = 38;
+constexpr int CSIDL_COMMON_APPDATA_ID = 35;
+constexpr int CSIDL_COMMON_PROGRAMS_ID = 23;
+constexpr int CSIDL_COMMON_DESKTOPDIRECTORY_ID = 25;
+
+// The folder's path without a trailing delimiter, or "" when the shell cannot
+// deliver it. Callers that join a file name to it must treat "" as an error:
+// joining would otherwise address the drive root.
+//
+// Outside Windows a fixed stand-in is used so the logic above runs natively:
+// 38 -> "<root>/opt", 35 -> "<root>/var/lib", 23 -> "<root>/usr/share/applications",
+// 25 -> "<root>/Desktop", any other -> "". <root> is "" unless a test sets it.
+std::string GetSpecialFolder(int csidl);
+
+// Test seam (used outside Windows only): the root under which the stand-in
+// folders lie. Ignored on Windows.
+void SetSpecialFolderRootForTesting(const std::string& root);
+
+}  // namespace kiv

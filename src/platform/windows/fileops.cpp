@@ -1,0 +1,15 @@
+#include "platform/fileops.h"
+
+#include <windows.h>
+
+#include "platform/oserror.h"
+#include "platform/windows/wide.h"
+
+namespace kiv {
+
+void MoveFileReplacing(const std::string& from, const std::string& to) {
+  if (!MoveFileExW(Widen(from).c_str(), Widen(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    RaiseLastOSError("Cannot move \"" + from + "\" to \"" + to + "\"");
+}
+
+}  // namespace kiv
