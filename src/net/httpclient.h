@@ -1,0 +1,106 @@
+#pragma once
+// The HTTP client the downloader talks through: one libcurl easy handle, reused
+// for every request so that connections to the same server are kept alive.
+// One request at a time; the answer's status line, header lines and body are
+// handed over raw so that the caller decides what they mean (redirects,
+// authentication challenges and resumption are the caller's business: the
+// client follows no redirect and never retries on its own, except for the
+// proxy's authentication hand-shake).
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/exception.h"
+
+namespace kiv {
+
+// libcurl could not be set up (out of memory, a missing feature).
+KIV_DECLARE_EXCEPTION(EHTTPClientError, Exception);
+
+class THTTPClient {
+ public:
+  // Receives the answer's body as it arrives. May raise: the transfer is then
+  // aborted and the exception leaves HTTPMethod unchanged.
+  using TBodyWriter = std::function<void(const char* data, std::size_t size)>;
+  // Called after every header line added to Headers() (also the empty line
+  // that ends a header block). May raise, like TBodyWriter.
+  using THeaderNotify = std::function<void(const std::vector<std::string>& headers)>;
+  // Socket status notification: event name and value text. The event
+  // "HR_ReadCount" reports bytes read from the network, the count in decimal.
+  using TStatusNotify = std::function<void(const std::string& event, const std::string& value)>;
+
+  static constexpr const char* kReadCountEvent = "HR_ReadCount";
+
+  THTTPClient();
+  ~THTTPClient();
+  THTTPClient(const THTTPClient&) = delete;
+  THTTPClient& operator=(const THTTPClient&) = delete;
+
+  // Drops the previous answer: status, headers, socket error. Settings stay.
+  void Clear();
+
+  // Body offset to ask for; above 0 the request carries "Range: bytes=<n>-".
+  std::int64_t RangeStart = 0;
+
+  // Proxy; an empty host means a direct connection (the environment's proxy
+  // variables are never consulted). ProxyPort is the port as text. User and
+  // password are sent with whatever scheme the proxy asks for (Basic at once;
+  // Digest, NTLM or Negotiate when the proxy's challenge offers only those).
+  std::string ProxyHost;
+  std::string ProxyPort;
+  std::string ProxyUser;
+  std::string ProxyPass;
+
+  // A PEM file of certificate authorities trusted for HTTPS instead of the
+  // system's store. Empty (the default): the system's store. Verification of
+  // the peer and of the host name is always on.
+  std::string CABundle;
+
+  // A connection not made within ConnectTimeoutMs, or a transfer that moves
+  // no byte for StallTimeoutSeconds, ends with a socket error.
+  long ConnectTimeoutMs = 30000;
+  long StallTimeoutSeconds = 60;
+
+  TBodyWriter OnBody;
+  THeaderNotify OnHeadersChange;
+  TStatusNotify OnStatus;
+
+  // Sends the request (only "GET" is used) and reads the answer. True when
+  // the transfer completed without a socket error. Exceptions raised by the
+  // callbacks pass through after the transfer was aborted.
+  bool HTTPMethod(const std::string& method, const std::string& url);
+
+  // The answer's status line: 500 and an empty phrase when none arrived.
+  int ResultCode() const noexcept { return resultCode_; }
+  const std::string& ResultString() const noexcept { return resultString_; }
+  // The header lines of the answer (the status line excluded), in arrival
+  // order and original case, without line ends; a complete block ends with
+  // an empty line. Interim answers (a proxy's challenge before credentials
+  // were sent) are replaced by the final one.
+  const std::vector<std::string>& Headers() const noexcept { return headers_; }
+  // Body bytes handed to OnBody for this answer.
+  std::int64_t BodySize() const noexcept { return bodySize_; }
+
+  // Non-zero when the transfer broke down (refused, lost, timed out, TLS).
+  int SocketErrorCode() const noexcept { return socketError_; }
+  const std::string& SocketErrorDescription() const noexcept { return socketErrorText_; }
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  int resultCode_ = 500;
+  std::string resultString_;
+  std::vector<std::string> headers_;
+  std::int64_t bodySize_ = 0;
+  int socketError_ = 0;
+  std::string socketErrorText_;
+
+  friend struct THTTPClientCallbacks;
+};
+
+}  // namespace kiv

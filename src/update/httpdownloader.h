@@ -1,0 +1,106 @@
+#pragma once
+// THTTPDownloader fetches one resource with GET and stores it in a local file.
+// On top of the HTTP client it resumes an interrupted transfer with a range
+// request, follows redirects, makes a bounded number of attempts with a
+// growing pause, and reports its progress as a stream of status events.
+//
+// The body is written, as it arrives, to a temporary file in the target's
+// folder (named FileName + kDownloadTempSuffix) which replaces FileName only
+// when the download succeeded: a failed download leaves FileName untouched
+// and removes its temporary file.
+//
+// Limits of one Download call: at most 10 requests; a third redirect answer
+// fails; three cut-off answers in a row without a body byte fail. The pause
+// after a cut-off answer that delivered bytes is Attempts x 500 ms.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "net/httpclient.h"
+#include "update/downloadstatus.h"
+
+namespace kiv {
+
+// (SocketEvent, CurrentBytes, MaxBytes)
+using TProgressMonitor = std::function<void(const std::string& socketEvent, std::int64_t currentBytes,
+                                            std::int64_t maxBytes)>;
+// (Status, Value)
+using TDownloadMonitor = std::function<void(TDownloadStatus status, const std::string& value)>;
+// (Headers): the answer's header lines, a complete block ending with "".
+using THeaderMonitor = std::function<void(const std::vector<std::string>& headers)>;
+// Blocks for the given number of milliseconds (the pause between attempts).
+using TPauseProc = std::function<void(unsigned milliseconds)>;
+
+class THTTPDownloader {
+ public:
+  static constexpr int kMaxAttempts = 10;
+  static constexpr int kMaxEmptyPartials = 3;
+  static constexpr int kMaxRedirects = 3;
+  static constexpr unsigned kPauseStepMs = 500;
+  // Suffix of the temporary file a download writes beside its target.
+  static constexpr const char* kDownloadTempSuffix = ".kivdownload";
+
+  THTTPDownloader();
+  ~THTTPDownloader();
+  THTTPDownloader(const THTTPDownloader&) = delete;
+  THTTPDownloader& operator=(const THTTPDownloader&) = delete;
+
+  // Fetches URL and stores the body in FileName (UTF-8 path), creating
+  // missing folders and replacing an existing file, only on success. Raises
+  // EDownloadFailed when the download fails; file system errors (EOSError)
+  // and EConvertError (a non-numeric "Content-Length:") pass through.
+  void Download(const std::string& URL, const std::string& FileName);
+
+  // Same as Download, but returns the body instead of writing a file. For
+  // small resources (descriptors): the body is held in memory.
+  std::string DownloadToString(const std::string& URL);
+
+  // Value of the first header line of the current answer that contains Name
+  // (case-sensitive): the rest of the line after Name, trimmed of blanks and
+  // control characters; empty when no line contains Name.
+  std::string GetHeaderValue(const std::string& Name) const;
+
+  // Counters of the current (or last) Download call.
+  std::int64_t CurrentBytes() const noexcept { return currentBytes_; }  // bytes read from the network
+  std::int64_t MaxBytes() const noexcept { return maxBytes_; }  // first "Content-Length:" seen, or -1
+  int Attempts() const noexcept { return attempts_; }
+  int EmptyPartials() const noexcept { return emptyPartials_; }
+  int Redirects() const noexcept { return redirects_; }
+
+  // The HTTP client (owned). Tests reach its CABundle and time-outs here.
+  THTTPClient& HTTPSender() noexcept { return *httpSender_; }
+  const THTTPClient& HTTPSender() const noexcept { return *httpSender_; }
+
+  TProgressMonitor OnProgress;
+  THeaderMonitor OnHeader;
+  TDownloadMonitor OnStatus;
+
+  // Empty ProxyHost: direct connection (port, user and password are then ignored).
+  std::string ProxyHost;
+  std::string ProxyPort;
+  std::string ProxyUser;
+  std::string ProxyPass;
+
+  // The pause between attempts; SleepMs by default. Tests replace it.
+  TPauseProc Pause;
+
+ private:
+  class TBodyTarget;
+  void Run(const std::string& URL, TBodyTarget& target);
+  std::string StatusText() const;
+  void HeadersChanged(const std::vector<std::string>& headers);
+  void SocketStatus(const std::string& event, const std::string& value);
+  void Notify(TDownloadStatus status, const std::string& value);
+
+  std::unique_ptr<THTTPClient> httpSender_;
+  std::int64_t currentBytes_ = 0;
+  std::int64_t maxBytes_ = -1;
+  int attempts_ = 0;
+  int emptyPartials_ = 0;
+  int redirects_ = 0;
+};
+
+}  // namespace kiv
