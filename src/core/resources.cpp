@@ -1,0 +1,47 @@
+#include "core/resources.h"
+
+namespace kiv {
+
+const char* const sinstallinprogress = "Instalação em andamento...";
+const char* const sinstallcomplete = "Instalação completa.";
+const char* const screatedirectories = "Pasta \"%s\" não existe. Deseja criá-la?";
+const char* const sfailedtoinstall = "Não foi possível continuar a instalação. Erro: %s";
+const char* const scancelinstallationquestion = "Deseja realmente cancelar a instalação?";
+const char* const scamposobrigatorios = "Campo obrigatório %s não preenchido";
+const char* const supdateinprogress = "Atualizando...";
+const char* const supdatefailed = "Não foi possivel completar a atualização do sistema.  Erro: %s";
+const char* const sstartapplicationfailed = "Não foi possivel iniciar a aplicação. Erro: %s";
+const char* const skillpreviousapplication = "Já existe uma instância do %s sendo executada. Deseja encerrá-la?";
+const char* const smsger0043 =
+    "Não foi possível estabelecer comunicação com o KIV Server. Deseja rever as configurações ?";
+const char* const satualizelauncher =
+    "O programa de instalação do Talvor KIV está desatualizado.\r\n"
+    "É recomendado o download do instalador mais recente.\r\n"
+    "Deseja continuar com a versão desatualizada ?";
+const char* const screatingdirectories = "Criando pastas da instalação...";
+const char* const sdownloadingversionfiles = "Baixando arquivos de versão...";
+const char* const sdownloaddescriptorfailed = "Download do arquivo de versão falhou. Erro do servidor: %s";
+const char* const sloadingversionfiles = "Carregando arquivo de versão...";
+const char* const scomparinglocalfiles = "Comparando arquivos locais...";
+const char* const sfilestoheld = "Arquivos inalterados: ";
+const char* const sfilestoinstantaneousupgrade = "Arquivos de atualização já disponíveis: ";
+const char* const sfilestodownload = "Arquivos que serão baixados: ";
+const char* const sfilestodelete = "Arquivos que serão apagados: ";
+const char* const scopyinginstantaneousupgradefiles = "Copiando arquivos de arquivos de atualização já disponíveis...";
+const char* const scopyingfile = "Copiando arquivo: ";
+const char* const sfilecopied = "Arquivo copiado: ";
+const char* const sdownloadingapplicationfiles = "Baixando arquivos...";
+const char* const sdownloadingfile = "Baixando arquivo: ";
+const char* const sfiledownloaded = "Arquivo baixado: ";
+const char* const sdeletingunusedapplicationfiles = "Apagando arquivos que não serão mais usados...";
+const char* const sdeletingfile = "Apagando arquivo: ";
+const char* const sfiledeleted = "Arquivo apagado: ";
+
+std::string FormatStr(const std::string& pattern, const std::string& argument) {
+  std::string result = pattern;
+  const std::string::size_type at = result.find("%s");
+  if (at != std::string::npos) result.replace(at, 2, argument);
+  return result;
+}
+
+}  // namespace kiv

@@ -1,0 +1,45 @@
+#pragma once
+// The catalogue of messages the launcher shows (Brazilian Portuguese, UTF-8).
+// Texts with "%s" are formats for FormatStr; texts ending in ": " are prefixes
+// to which the caller appends a count or a file name.
+
+#include <string>
+
+namespace kiv {
+
+extern const char* const sinstallinprogress;
+extern const char* const sinstallcomplete;
+extern const char* const screatedirectories;
+extern const char* const sfailedtoinstall;
+extern const char* const scancelinstallationquestion;
+extern const char* const scamposobrigatorios;
+extern const char* const supdateinprogress;
+extern const char* const supdatefailed;
+extern const char* const sstartapplicationfailed;
+extern const char* const skillpreviousapplication;
+extern const char* const smsger0043;
+extern const char* const satualizelauncher;
+extern const char* const screatingdirectories;
+extern const char* const sdownloadingversionfiles;
+extern const char* const sdownloaddescriptorfailed;
+extern const char* const sloadingversionfiles;
+extern const char* const scomparinglocalfiles;
+extern const char* const sfilestoheld;
+extern const char* const sfilestoinstantaneousupgrade;
+extern const char* const sfilestodownload;
+extern const char* const sfilestodelete;
+extern const char* const scopyinginstantaneousupgradefiles;
+extern const char* const scopyingfile;
+extern const char* const sfilecopied;
+extern const char* const sdownloadingapplicationfiles;
+extern const char* const sdownloadingfile;
+extern const char* const sfiledownloaded;
+extern const char* const sdeletingunusedapplicationfiles;
+extern const char* const sdeletingfile;
+extern const char* const sfiledeleted;
+
+// `pattern` with its first "%s" replaced by `argument`; nothing else changes
+// (a "%" in the argument stays as it is).
+std::string FormatStr(const std::string& pattern, const std::string& argument);
+
+}  // namespace kiv

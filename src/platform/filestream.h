@@ -1,0 +1,40 @@
+#pragma once
+// A file opened by UTF-8 path as a TStream (one RAII owner of the OS handle).
+
+#include <memory>
+#include <string>
+
+#include "platform/stream.h"
+
+namespace kiv {
+
+class TFileStream : public TStream {
+ public:
+  enum TMode { fmOpenRead, fmCreate };
+
+  // fmOpenRead: an existing file, read only, others may read it too; raises
+  // EFOpenError "Unable to open file \"<path>\": <system text>".
+  // fmCreate: creates or truncates the file for writing; raises EFCreateError.
+  TFileStream(const std::string& fileName, TMode mode);
+  ~TFileStream() override;
+  TFileStream(const TFileStream&) = delete;
+  TFileStream& operator=(const TFileStream&) = delete;
+
+  std::size_t Read(void* buffer, std::size_t count) override;
+  void Write(const void* buffer, std::size_t count) override;
+  void Seek(std::int64_t position) override;
+  std::int64_t Position() const override;
+  std::int64_t Size() const override;
+
+  const std::string& FileName() const noexcept { return fileName_; }
+  // Flushes and closes now, raising EWriteError when the data did not reach the
+  // file; later calls do nothing. The destructor closes silently.
+  void Close();
+
+ private:
+  struct Handle;
+  std::string fileName_;
+  std::unique_ptr<Handle> handle_;
+};
+
+}  // namespace kiv
