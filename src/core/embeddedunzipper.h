@@ -28,9 +28,9 @@ KIV_DECLARE_EXCEPTION(EZipError, Exception);
 KIV_DECLARE_EXCEPTION(EDecompressionError, Exception);
 
 struct TZipFileEntry {
-  std::string ArchiveFileName;  // raw bytes of the name; the local header's once extracted
-  std::string DiskFileName;     // the local header's name, set when the entry is extracted
-  std::uint8_t OS = 0;          // host system: high byte of version-made-by (0 MS-DOS, 3 Unix)
+  std::string ArchiveFileName;   // raw bytes of the name; the local header's once extracted
+  std::string DiskFileName;      // the local header's name, set when the entry is extracted
+  std::uint8_t OS = 0;           // host system: high byte of version-made-by (0 MS-DOS, 3 Unix)
   std::uint32_t Attributes = 0;  // external attributes; upper 16 bits only for host system 3
   std::uint32_t Size = 0;        // uncompressed size
 

@@ -51,7 +51,7 @@ class TLauncherConfiguration {
   std::string LogFile;
   std::vector<std::string> ExecutableFiles;
   std::vector<std::string> IgnoreFiles;
-  std::unique_ptr<TPicture> IconPicture;     // nullptr: no picture
+  std::unique_ptr<TPicture> IconPicture;  // nullptr: no picture
   std::unique_ptr<TPicture> SplashPicture;
   std::unique_ptr<TPicture> WelcomePicture;
 };

@@ -19,13 +19,14 @@ struct StbFree {
 
 TPicture::TPicture(std::string bytes) : bytes_(std::move(bytes)) {
   if (bytes_.empty()) throw EInvalidGraphic("Unknown picture format: no data");
-  if (bytes_.size() > static_cast<std::size_t>(INT_MAX)) throw EInvalidGraphic("Unknown picture format: data too large");
+  if (bytes_.size() > static_cast<std::size_t>(INT_MAX))
+    throw EInvalidGraphic("Unknown picture format: data too large");
   int width = 0;
   int height = 0;
   int channels = 0;
   std::unique_ptr<stbi_uc, StbFree> pixels(stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes_.data()),
-                                                                   static_cast<int>(bytes_.size()), &width, &height,
-                                                                   &channels, STBI_rgb_alpha));
+                                                                 static_cast<int>(bytes_.size()), &width, &height,
+                                                                 &channels, STBI_rgb_alpha));
   if (!pixels) {
     const char* reason = stbi_failure_reason();
     throw EInvalidGraphic(std::string("Unknown picture format: ") + (reason ? reason : "not a picture"));
