@@ -1,0 +1,17 @@
+#include "platform/fileretry.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace kiv {
+
+bool TryDeleteFile(const std::string& path, unsigned long& errorCode) {
+  if (::unlink(path.c_str()) == 0 || errno == ENOENT) return true;
+  errorCode = static_cast<unsigned long>(errno);
+  return false;
+}
+
+bool IsFileNotFoundError(unsigned long errorCode) { return errorCode == ENOENT; }
+
+}  // namespace kiv

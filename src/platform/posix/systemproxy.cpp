@@ -1,0 +1,10 @@
+#include "platform/systemproxy.h"
+
+namespace kiv {
+
+bool ReadIEProxyString(std::string& proxy) {
+  proxy.clear();
+  return false;
+}
+
+}  // namespace kiv

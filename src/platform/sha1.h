@@ -1,0 +1,44 @@
+#pragma once
+// SHA-1 (FIPS 180-1) of byte buffers and files. The digest itself is computed
+// by the system's library: OpenSSL's libcrypto outside Windows, CNG
+// (BCryptHash family) on Windows.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace kiv {
+
+using TSHA1Digest = std::array<std::uint8_t, 20>;
+
+// Incremental digest: Update() any number of times, then Final() once.
+class TSHA1Context {
+ public:
+  TSHA1Context();
+  ~TSHA1Context();
+  TSHA1Context(const TSHA1Context&) = delete;
+  TSHA1Context& operator=(const TSHA1Context&) = delete;
+
+  void Update(const void* data, std::size_t size);
+  TSHA1Digest Final();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+TSHA1Digest SHA1OfBuffer(std::string_view data);
+
+// Digest of a file's whole content, read in large blocks. A file that does not
+// exist or cannot be opened for reading yields the digest of empty content;
+// *opened (when given) tells which case applied. A read error after the file
+// was opened raises EOSError.
+TSHA1Digest SHA1OfFile(const std::string& path, bool* opened = nullptr);
+
+// 40 lower-case hexadecimal digits.
+std::string SHA1ToHex(const TSHA1Digest& digest);
+
+}  // namespace kiv

@@ -1,0 +1,108 @@
+#include "platform/sha1.h"
+
+#include <windows.h>
+#include <bcrypt.h>
+
+#include <vector>
+
+#include "platform/oserror.h"
+#include "platform/windows/wide.h"
+
+namespace kiv {
+
+namespace {
+
+bool Succeeded(NTSTATUS status) { return status >= 0; }
+
+// The algorithm provider is opened once and kept: opening it is far dearer
+// than hashing a small file.
+class TSHA1Provider {
+ public:
+  TSHA1Provider() {
+    if (!Succeeded(BCryptOpenAlgorithmProvider(&handle_, BCRYPT_SHA1_ALGORITHM, nullptr, 0))) handle_ = nullptr;
+  }
+  ~TSHA1Provider() {
+    if (handle_ != nullptr) BCryptCloseAlgorithmProvider(handle_, 0);
+  }
+  TSHA1Provider(const TSHA1Provider&) = delete;
+  TSHA1Provider& operator=(const TSHA1Provider&) = delete;
+  BCRYPT_ALG_HANDLE get() const { return handle_; }
+
+ private:
+  BCRYPT_ALG_HANDLE handle_ = nullptr;
+};
+
+BCRYPT_ALG_HANDLE SHA1Provider() {
+  static TSHA1Provider provider;
+  if (provider.get() == nullptr) throw Exception("SHA-1 is not available from CNG");
+  return provider.get();
+}
+
+class THandle {
+ public:
+  explicit THandle(HANDLE handle) : handle_(handle) {}
+  ~THandle() {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+  }
+  THandle(const THandle&) = delete;
+  THandle& operator=(const THandle&) = delete;
+  HANDLE get() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
+}  // namespace
+
+struct TSHA1Context::Impl {
+  BCRYPT_HASH_HANDLE hash = nullptr;
+  ~Impl() {
+    if (hash != nullptr) BCryptDestroyHash(hash);
+  }
+};
+
+TSHA1Context::TSHA1Context() : impl_(std::make_unique<Impl>()) {
+  if (!Succeeded(BCryptCreateHash(SHA1Provider(), &impl_->hash, nullptr, 0, nullptr, 0, 0)))
+    throw Exception("SHA-1 hash object cannot be created");
+}
+
+TSHA1Context::~TSHA1Context() = default;
+
+void TSHA1Context::Update(const void* data, std::size_t size) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  while (size > 0) {
+    const ULONG chunk = size > 0x40000000u ? 0x40000000u : static_cast<ULONG>(size);
+    if (!Succeeded(BCryptHashData(impl_->hash, const_cast<PUCHAR>(bytes), chunk, 0)))
+      throw Exception("SHA-1 update failed");
+    bytes += chunk;
+    size -= chunk;
+  }
+}
+
+TSHA1Digest TSHA1Context::Final() {
+  TSHA1Digest digest{};
+  if (!Succeeded(BCryptFinishHash(impl_->hash, digest.data(), static_cast<ULONG>(digest.size()), 0)))
+    throw Exception("SHA-1 final failed");
+  return digest;
+}
+
+TSHA1Digest SHA1OfFile(const std::string& path, bool* opened) {
+  TSHA1Context context;
+  // Readers share everything: hashing must not stop the client or an
+  // antivirus from opening, replacing or deleting the file meanwhile.
+  THandle file(CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (opened != nullptr) *opened = file.get() != INVALID_HANDLE_VALUE;
+  if (file.get() == INVALID_HANDLE_VALUE) return context.Final();
+  std::vector<unsigned char> buffer(1 << 20);
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr))
+      RaiseLastOSError("Cannot read \"" + path + "\"");
+    if (got == 0) break;
+    context.Update(buffer.data(), got);
+  }
+  return context.Final();
+}
+
+}  // namespace kiv

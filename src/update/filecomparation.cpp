@@ -1,0 +1,230 @@
+#include "update/filecomparation.h"
+
+#include <cerrno>
+#include <fstream>
+#include <unordered_set>
+
+#include "platform/filewalk.h"
+#include "platform/fspath.h"
+#include "platform/oserror.h"
+#include "platform/paths.h"
+
+namespace kiv {
+
+namespace {
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// One line (without its line end) into an entry; false when it does not begin
+// with 40 hexadecimal digits.
+bool ParseLine(const std::string& line, TFileHash& entry) {
+  if (line.size() < 40) return false;
+  for (std::size_t k = 0; k < 20; ++k) {
+    const int high = HexValue(line[2 * k]);
+    const int low = HexValue(line[2 * k + 1]);
+    if (high < 0 || low < 0) return false;
+    entry.Digest[k] = static_cast<std::uint8_t>(high << 4 | low);
+  }
+  const std::string rest = line.size() > 42 ? line.substr(42) : std::string();
+  const auto marker = rest.find(kArchiveMarker);
+  if (marker == std::string::npos) {
+    entry.FileName = rest;
+    entry.Archive.clear();
+  } else {
+    entry.FileName = rest.substr(0, marker);
+    entry.Archive = rest.substr(marker + sizeof(kArchiveMarker) - 1);
+  }
+  return true;
+}
+
+std::string ToLowerAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+std::string ListedKey(const std::string& path) { return FileNameKey(ToForwardSlashes(path)); }
+
+bool HasDigest(const std::string& path, const TSHA1Digest& digest) {
+  return FileExists(path) && SHA1OfFile(path) == digest;
+}
+
+}  // namespace
+
+THashListReading ReadFileHashList(const std::string& fileName, TFileHashList& list) {
+  list.clear();
+  THashListReading reading;
+  std::ifstream file(Utf8Path(fileName), std::ios::binary);
+  if (!file) {
+    reading.End = THashListEnd::Unreadable;
+    return reading;
+  }
+  std::string line;
+  std::size_t number = 0;
+  while (std::getline(file, line)) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (reading.FailedLine != 0) {
+      // After a failing line only empty lines may follow for the list to count as whole.
+      if (!line.empty()) {
+        reading.End = THashListEnd::Malformed;
+        return reading;
+      }
+      continue;
+    }
+    TFileHash entry;
+    if (!ParseLine(line, entry)) {
+      reading.FailedLine = number;
+      reading.End = line.empty() ? THashListEnd::TrailingEmptyLines : THashListEnd::Malformed;
+      if (reading.End == THashListEnd::Malformed) return reading;
+      continue;
+    }
+    list.push_back(std::move(entry));
+  }
+  if (file.bad()) {
+    reading.End = THashListEnd::Unreadable;
+    reading.FailedLine = number + 1;
+  }
+  return reading;
+}
+
+bool LoadFileHashList(const std::string& fileName, TFileHashList& list) {
+  return ReadFileHashList(fileName, list).End == THashListEnd::Complete;
+}
+
+std::string FormatFileHashLine(const TFileHash& entry) {
+  std::string line = SHA1ToHex(entry.Digest) + "  " + entry.FileName;
+  if (!entry.Archive.empty()) line += kArchiveMarker + entry.Archive;
+  return line;
+}
+
+bool IsLauncherVersionCurrent(const std::string& fileName, const std::string& version) {
+  std::ifstream file(Utf8Path(fileName), std::ios::binary);
+  if (!file) RaiseOSError("Cannot open \"" + fileName + "\"", errno ? static_cast<unsigned long>(errno) : 2);
+  std::string line;
+  std::getline(file, line);
+  if (file.bad()) RaiseOSError("Cannot read \"" + fileName + "\"", static_cast<unsigned long>(errno));
+  static const std::string key = "launcherVersion";
+  const std::string head = line.substr(0, 20);
+  return head.compare(0, key.size(), key) == 0 && head.size() >= key.size() + version.size() &&
+         head.compare(key.size(), version.size(), version) == 0;
+}
+
+bool MatchesMask(const std::string& textIn, const std::string& maskIn) {
+  const std::string text = ToLowerAscii(textIn);
+  const std::string mask = ToLowerAscii(maskIn);
+  std::size_t t = 0, m = 0;
+  std::size_t starMask = std::string::npos, starText = 0;
+  while (t < text.size()) {
+    if (m < mask.size() && (mask[m] == '?' || mask[m] == text[t])) {
+      ++t;
+      ++m;
+    } else if (m < mask.size() && mask[m] == '*') {
+      starMask = m++;
+      starText = t;
+    } else if (starMask != std::string::npos) {
+      m = starMask + 1;
+      t = ++starText;
+    } else {
+      return false;
+    }
+  }
+  while (m < mask.size() && mask[m] == '*') ++m;
+  return m == mask.size();
+}
+
+bool IsIgnored(const std::string& relativePath, const std::vector<std::string>& ignoreList) {
+  const std::string r = ToForwardSlashes(relativePath);
+  for (const std::string& pattern : ignoreList) {
+    const std::string p = ToForwardSlashes(pattern);
+    if (p == r) return true;
+    if (!p.empty() && p.back() == '/' && r.compare(0, p.size(), p) == 0) return true;
+    if (p.find('*') != std::string::npos && MatchesMask(r, p)) return true;
+  }
+  return false;
+}
+
+bool IsListed(const std::string& relativePath, const TFileHashList& remote) {
+  const std::string key = ListedKey(relativePath);
+  for (const TFileHash& entry : remote)
+    if (ListedKey(entry.FileName) == key) return true;
+  return false;
+}
+
+void CompareFileHashes(const std::string& upgradeSourceDir, const std::string& localDir,
+                       const std::vector<std::string>& ignoreList, const TFileHashList& remote,
+                       TFileHashList& unchanged, TFileHashList& instantUpgrade, TFileHashList& toDownload,
+                       TFileHashList& toDelete, const TFileProgressEvent& progress) {
+  unchanged.clear();
+  instantUpgrade.clear();
+  toDownload.clear();
+  toDelete.clear();
+  auto report = [&progress](const std::string& text, std::int64_t value) {
+    if (progress) progress(text, static_cast<std::int32_t>(value));
+  };
+
+  const std::int64_t n = static_cast<std::int64_t>(remote.size());
+  for (std::int64_t i = 0; i < n; ++i) {
+    const TFileHash& entry = remote[static_cast<std::size_t>(i)];
+    const std::int64_t value = i * 75 / n;
+    report("Checando hash: " + entry.FileName, value);
+    if (HasDigest(JoinPath(localDir, entry.FileName), entry.Digest)) {
+      unchanged.push_back(entry);
+      report("Arquivo Inalterado: " + entry.FileName, value);
+    } else if (!upgradeSourceDir.empty() && HasDigest(JoinPath(upgradeSourceDir, entry.FileName), entry.Digest)) {
+      instantUpgrade.push_back(entry);
+      report("Arquivo disponível para atualização: " + entry.FileName, value);
+    } else {
+      toDownload.push_back(entry);
+      report("Arquivo inexistente: " + entry.FileName, value);
+    }
+  }
+
+  // Deletion scan. Listed names are looked up by their file-system key, so a
+  // list written with "\" or in another letter case never costs a listed file.
+  std::unordered_set<std::string> listed;
+  listed.reserve(remote.size());
+  for (const TFileHash& entry : remote) listed.insert(ListedKey(entry.FileName));
+  const std::vector<std::string> files = ListFilesRecursive(localDir);
+  const std::int64_t m = static_cast<std::int64_t>(files.size());
+  for (std::int64_t j = 0; j < m; ++j) {
+    const std::string& relative = files[static_cast<std::size_t>(j)];
+    if (IsIgnored(relative, ignoreList) || listed.count(ListedKey(relative)) != 0) continue;
+    const TSHA1Digest digest = SHA1OfFile(JoinPath(localDir, relative));
+    report("To Delete: " + relative, j * 25 / m + 75);
+    toDelete.push_back(TFileHash{relative, digest, std::string()});
+  }
+}
+
+std::string UnsafePathReason(const std::string& path) {
+  if (path.empty()) return "caminho vazio";
+  if (path.front() == '/' || path.front() == '\\') return "começa com um separador";
+  if (path.find(':') != std::string::npos) return "contém \":\" (letra de unidade ou fluxo de dados)";
+  for (const char c : path)
+    if (static_cast<unsigned char>(c) < 32 || c == 127) return "contém caracteres de controle";
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = path.find_first_of("/\\", start);
+    const std::string segment = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (segment.empty()) return "contém um segmento vazio";
+    if (segment == ".") return "contém um segmento \".\"";
+    if (segment == "..") return "contém um segmento \"..\"";
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return std::string();
+}
+
+void CheckSafeRelativePath(const std::string& relativePath, const std::string& what) {
+  const std::string reason = UnsafePathReason(relativePath);
+  if (!reason.empty())
+    throw EUnsafePath("Caminho recusado (" + what + "): \"" + relativePath + "\" " + reason +
+                      "; nada fora da pasta da aplicação é gravado ou apagado.");
+}
+
+}  // namespace kiv

@@ -1,0 +1,108 @@
+#pragma once
+// The server's file list (SHA1SUMS) and launcher version descriptor
+// (VERSAOINFO), and the rules that sort the listed files into unchanged ones,
+// ones available in an upgrade-source folder and ones to download, and that
+// find the local files no longer listed. Nothing here touches the network or
+// changes a file.
+//
+// SHA1SUMS: one entry per line (LF or CR LF): 40 hexadecimal digits, two
+// separator characters that are not examined, the relative path with "/"
+// between folders, optionally followed by "@kiv@" and the name of the archive
+// that carries the file. Nothing is trimmed.
+// VERSAOINFO: the first line begins with "launcherVersion" directly followed
+// by the launcher version the server expects.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/exception.h"
+#include "platform/sha1.h"
+
+namespace kiv {
+
+struct TFileHash {
+  std::string FileName;  // relative path as listed (deletion candidates: as the folder walk gives it)
+  TSHA1Digest Digest{};
+  std::string Archive;  // archive that carries the file; empty when it is fetched by itself
+};
+
+using TFileHashList = std::vector<TFileHash>;
+
+// Reports what a long operation is doing; the value's range is given with each operation.
+using TFileProgressEvent = std::function<void(const std::string& text, std::int32_t value)>;
+
+// A path from the server (listed path, archive name, entry inside an archive)
+// that could address something outside the folder being synchronised.
+KIV_DECLARE_EXCEPTION(EUnsafePath, Exception);
+
+constexpr char kArchiveMarker[] = "@kiv@";
+
+// Empties List and appends one entry per line of the named file. True when the
+// end of the file was reached; false when the file cannot be read or a line is
+// not a digest line (an empty line included), List then holding the entries
+// before that line. Never raises.
+bool LoadFileHashList(const std::string& fileName, TFileHashList& list);
+
+// How a reading of a file list ended.
+enum class THashListEnd {
+  Complete,            // every line was a digest line
+  TrailingEmptyLines,  // every line was a digest line but for empty lines after the last entry
+  Malformed,           // a line that is not a digest line, followed by more text
+  Unreadable,          // the file could not be opened or read
+};
+
+struct THashListReading {
+  THashListEnd End = THashListEnd::Complete;
+  std::size_t FailedLine = 0;  // 1-based number of the first line that is not a digest line
+};
+
+// LoadFileHashList that tells why it stopped.
+THashListReading ReadFileHashList(const std::string& fileName, TFileHashList& list);
+
+// One SHA1SUMS line, without its line end: lower-case digest, two blanks, path
+// and, for a file carried by an archive, the marker and the archive name.
+std::string FormatFileHashLine(const TFileHash& entry);
+
+// True when the first line of the named VERSAOINFO file begins with
+// "launcherVersion" directly followed by `version` (columns 16 to 18 for "1.0").
+// A file that cannot be opened or read raises EOSError; an empty file gives false.
+bool IsLauncherVersionCurrent(const std::string& fileName, const std::string& version = "1.0");
+
+// Sorts every entry of Remote into Unchanged (the local copy has the listed
+// digest), InstantUpgrade (the copy in UpgradeSourceDir has it; skipped when
+// that is empty) or ToDownload, then lists in ToDelete every local file that
+// is neither ignored nor listed. Progress runs 0 to 75 while sorting and 75 to
+// 100 while scanning. A read error of a file's content passes through.
+// A local file is taken for a listed one also when the listed path is written
+// with "\" or, where the file system ignores letter case, differs only in
+// case: such a file is never a deletion candidate.
+void CompareFileHashes(const std::string& upgradeSourceDir, const std::string& localDir,
+                       const std::vector<std::string>& ignoreList, const TFileHashList& remote,
+                       TFileHashList& unchanged, TFileHashList& instantUpgrade, TFileHashList& toDownload,
+                       TFileHashList& toDelete, const TFileProgressEvent& progress);
+
+// Patterns are taken with "/" separators: equal to the path; a folder pattern
+// ending in "/" covers everything below; a pattern with "*" is a mask ("*" any
+// run, "/" included, "?" one character) matched ignoring letter case.
+bool IsIgnored(const std::string& relativePath, const std::vector<std::string>& ignoreList);
+
+// True when some entry of Remote names the path, separators and (where the
+// file system ignores it) letter case aside.
+bool IsListed(const std::string& relativePath, const TFileHashList& remote);
+
+// Whole-text mask match, ASCII letter case ignored: "*" any run of characters, "?" one.
+bool MatchesMask(const std::string& text, const std::string& mask);
+
+// Why a relative path from the server is not safe to join to a local folder,
+// or "" when it is: it must be non-empty, not absolute, without a drive letter
+// or any ":" (which would name a Windows data stream), without a leading
+// separator, without empty, "." or ".." segments and without control characters.
+std::string UnsafePathReason(const std::string& relativePath);
+
+// Raises EUnsafePath naming `what` (for example "arquivo listado") and the path.
+void CheckSafeRelativePath(const std::string& relativePath, const std::string& what);
+
+}  // namespace kiv

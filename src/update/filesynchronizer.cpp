@@ -1,0 +1,427 @@
+#include "update/filesynchronizer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <random>
+#include <unordered_map>
+
+#include "core/embeddedunzipper.h"
+#include "core/resources.h"
+#include "platform/filestream.h"
+#include "platform/fileretry.h"
+#include "platform/filewalk.h"
+#include "platform/fspath.h"
+#include "platform/oserror.h"
+#include "platform/paths.h"
+
+namespace kiv {
+
+namespace {
+
+constexpr char kFileListName[] = "SHA1SUMS";
+constexpr char kVersionInfoName[] = "VERSAOINFO";
+// Temporary names: a crash leaves only files that the next deletion scan
+// removes (they are neither listed nor ignored).
+constexpr char kListTempSuffix[] = ".kivlist";
+constexpr char kVerifySuffix[] = ".kivverify";
+constexpr char kExtractFolderPrefix[] = ".kivextract-";
+
+bool EndsWith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+bool IsKivZip(const std::string& name) { return EndsWith(name, "kivzip"); }
+
+std::string RandomHex() {
+  std::random_device device;
+  std::mt19937_64 generator((static_cast<std::uint64_t>(device()) << 32) ^ device() ^
+                            static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+  static const char kDigits[] = "0123456789abcdef";
+  std::string text;
+  std::uint64_t value = generator();
+  for (int i = 0; i < 12; ++i, value >>= 4) text.push_back(kDigits[value & 15]);
+  return text;
+}
+
+std::string JoinRelative(const std::string& folder, const std::string& name) {
+  return folder.empty() ? name : folder + "/" + name;
+}
+
+std::string ListKey(const std::string& relative) { return FileNameKey(ToForwardSlashes(relative)); }
+
+// Days from 1 January 1970 to a civil date (proleptic Gregorian).
+std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+void RaiseMismatch(const std::string& name, const TSHA1Digest& expected, const TSHA1Digest& actual) {
+  throw EFileVerificationFailed("O arquivo \"" + name +
+                                "\" recebido do servidor não confere com a lista de arquivos: SHA-1 esperado " +
+                                SHA1ToHex(expected) + ", obtido " + SHA1ToHex(actual));
+}
+
+void DeleteQuietly(const std::string& path) {
+  unsigned long code = 0;
+  TryDeleteFile(path, code);
+}
+
+}  // namespace
+
+std::string AddNoCacheParameter(const std::string& URL) {
+  using namespace std::chrono;
+  const auto now = system_clock::now();
+  const std::time_t seconds = system_clock::to_time_t(now);
+  const std::int64_t millis = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+  // One thread only: the shared buffer of localtime is safe here.
+  const std::tm local = *std::localtime(&seconds);
+  const std::int64_t days = DaysFromCivil(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1),
+                                          static_cast<unsigned>(local.tm_mday)) -
+                            DaysFromCivil(1899, 12, 30);
+  const std::int64_t stamp =
+      ((days * 24 + local.tm_hour) * 60 + local.tm_min) * 60000 + std::int64_t{local.tm_sec} * 1000 + millis;
+  return URL + (URL.find('?') != std::string::npos ? "&" : "?") + "i=" + std::to_string(stamp);
+}
+
+std::string EncodeURLPath(const std::string& path) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(path.size());
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool keep = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
+                      std::string_view("-._~/!$&'()*+,;=:@").find(c) != std::string_view::npos;
+    if (keep) {
+      out.push_back(c);
+    } else {
+      out.push_back('%');
+      out.push_back(kDigits[byte >> 4]);
+      out.push_back(kDigits[byte & 15]);
+    }
+  }
+  return out;
+}
+
+TFileSinchronizer::TFileSinchronizer() : downloader_(std::make_unique<THTTPDownloader>()) {}
+
+TFileSinchronizer::~TFileSinchronizer() = default;
+
+void TFileSinchronizer::DoProgress(const std::string& taskText, std::int32_t value) {
+  if (!OnUpdateProgress) return;
+  lastProgress_ = value;
+  OnUpdateProgress(this, taskText, value);
+}
+
+void TFileSinchronizer::PhaseProgress(int phaseBase, const std::string& text, std::int64_t value) {
+  DoProgress(text, static_cast<std::int32_t>(value * 25 / 100 + phaseBase));
+}
+
+void TFileSinchronizer::UseProxy(TProxyConfig& proxyConfig) {
+  proxyConfig_ = &proxyConfig;
+  THTTPDownloader& downloader = *downloader_;
+  if (proxyConfig.HasProxy()) {
+    downloader.ProxyHost = proxyConfig.Host;
+    downloader.ProxyPort = proxyConfig.Port;
+    downloader.ProxyUser = proxyConfig.User;
+    downloader.ProxyPass = proxyConfig.Password;
+  } else {
+    downloader.ProxyHost.clear();
+    downloader.ProxyPort.clear();
+    downloader.ProxyUser.clear();
+    downloader.ProxyPass.clear();
+  }
+}
+
+void TFileSinchronizer::ForwardStatus(TDownloadStatus status, const std::string& value) {
+  if (status == TDownloadStatus::Iniciado) return;
+  DoProgress(DownloadStatusName(status) + " - " + value, lastProgress_);
+}
+
+void TFileSinchronizer::Synchronize(const std::string& BaseURL, const std::vector<std::string>& IgnoreFiles,
+                                    const std::string& LocalDir, TProxyConfig& ProxyConfig,
+                                    const std::string& UpgradeSourceDir) {
+  proxyConfig_ = &ProxyConfig;
+  baseURL_ = BaseURL;
+  localDir_ = LocalDir;
+  upgradeSourceDir_ = UpgradeSourceDir;
+
+  DoProgress(screatingdirectories, 0);
+  if (LocalDir.empty()) RaiseOSError("Cannot create the folder \"\"", LastOSErrorCode() ? LastOSErrorCode() : 2);
+  ForceDirectories(LocalDir);
+  if (!UpgradeSourceDir.empty()) ForceDirectories(UpgradeSourceDir);
+
+  DoProgress(sdownloadingversionfiles, 1);
+  UseProxy(ProxyConfig);
+  downloader_->OnStatus = [this](TDownloadStatus status, const std::string& value) { ForwardStatus(status, value); };
+  FetchFileList(AddNoCacheParameter(BaseURL + "/" + kFileListName), remote_);
+
+  DoProgress(sloadingversionfiles, 2);
+  std::vector<std::string> ignoreList;
+  ignoreList.reserve(IgnoreFiles.size() + 1);
+  ignoreList.emplace_back(kFileListName);
+  ignoreList.insert(ignoreList.end(), IgnoreFiles.begin(), IgnoreFiles.end());
+
+  DoProgress(scomparinglocalfiles, 3);
+  TFileHashList unchanged, instantUpgrade, toDelete;
+  CompareFileHashes(UpgradeSourceDir, LocalDir, ignoreList, remote_, unchanged, instantUpgrade, toDownload_, toDelete,
+                    [this](const std::string& text, std::int32_t value) {
+                      DoProgress(text, static_cast<std::int32_t>(std::int64_t{value} * 22 / 100 + 3));
+                    });
+
+  DoProgress(sfilestoheld + std::to_string(unchanged.size()), 25);
+  DoProgress(sfilestoinstantaneousupgrade + std::to_string(instantUpgrade.size()), 25);
+  DoProgress(sfilestodownload + std::to_string(toDownload_.size()), 25);
+  DoProgress(sfilestodelete + std::to_string(toDelete.size()), 25);
+
+  if (!instantUpgrade.empty()) {
+    DoProgress(scopyinginstantaneousupgradefiles, 25);
+    CopyUpgradeFiles(instantUpgrade);
+  }
+  if (!toDownload_.empty()) {
+    DoProgress(sdownloadingapplicationfiles, 50);
+    DownloadFiles(toDownload_);
+  }
+  if (!toDelete.empty()) {
+    DoProgress(sdeletingunusedapplicationfiles, 75);
+    DeleteFiles(toDelete);
+  }
+  DoProgress("", 100);
+}
+
+void TFileSinchronizer::FetchFileList(const std::string& url, TFileHashList& remote) {
+  const std::string listPath = JoinPath(localDir_, kFileListName);
+  const std::string temporary = listPath + kListTempSuffix;
+  auto fail = [&](const std::string& reason) {
+    DeleteQuietly(temporary);
+    throw EDescriptorDownloadFailed(FormatStr(sdownloaddescriptorfailed, reason));
+  };
+  try {
+    downloader_->Download(url, temporary);
+  } catch (const Exception& error) {
+    fail(error.ClassName() + " " + error.Message());
+  } catch (const std::exception& error) {
+    fail(std::string("Exception ") + error.what());
+  }
+
+  // Read to its end before it replaces anything: a page from a captive portal
+  // or a list cut short must not decide which local files are deleted.
+  const THashListReading reading = ReadFileHashList(temporary, remote);
+  switch (reading.End) {
+    case THashListEnd::Complete:
+    case THashListEnd::TrailingEmptyLines:
+      break;
+    case THashListEnd::Malformed:
+      fail("Lista de arquivos malformada: a linha " + std::to_string(reading.FailedLine) +
+           " não é uma linha de SHA-1 e caminho");
+      break;
+    case THashListEnd::Unreadable:
+      fail("Lista de arquivos ilegível");
+      break;
+  }
+  if (remote.empty()) fail("Lista de arquivos malformada: nenhum arquivo listado");
+  try {
+    for (const TFileHash& entry : remote) {
+      CheckSafeRelativePath(entry.FileName, "arquivo listado");
+      if (!entry.Archive.empty()) CheckSafeRelativePath(entry.Archive, "arquivo compactado listado");
+    }
+  } catch (...) {
+    DeleteQuietly(temporary);
+    throw;
+  }
+  try {
+    MoveFileReplacingRetrying(temporary, listPath, FileRetryTimeoutMs);
+  } catch (const Exception& error) {
+    fail(error.ClassName() + " " + error.Message());
+  }
+}
+
+void TFileSinchronizer::CopyUpgradeFiles(const TFileHashList& files) {
+  const std::int64_t n = static_cast<std::int64_t>(files.size());
+  for (std::int64_t i = 0; i < n; ++i) {
+    const std::string& path = files[static_cast<std::size_t>(i)].FileName;
+    PhaseProgress(25, scopyingfile + path, i * 100 / n);
+    const std::string target = JoinPath(localDir_, path);
+    const std::string temporary = target + kVerifySuffix;
+    ForceDirectories(ExtractFileDir(target));
+    // A failed copy is not reported and does not stop the phase.
+    std::error_code error;
+    std::filesystem::copy_file(Utf8Path(JoinPath(upgradeSourceDir_, path)), Utf8Path(temporary),
+                               std::filesystem::copy_options::overwrite_existing, error);
+    try {
+      if (!error) MoveFileReplacingRetrying(temporary, target, FileRetryTimeoutMs);
+    } catch (const Exception&) {
+    }
+    DeleteQuietly(temporary);
+    PhaseProgress(25, sfilecopied + path, (i + 1) * 100 / n);
+  }
+}
+
+void TFileSinchronizer::DownloadFiles(const TFileHashList& files) {
+  listaStrings archives;
+  for (const TFileHash& entry : files)
+    if (!entry.Archive.empty() && std::find(archives.begin(), archives.end(), entry.Archive) == archives.end())
+      archives.push_back(entry.Archive);
+  const std::int64_t a = static_cast<std::int64_t>(archives.size());
+  for (std::int64_t j = 0; j < a; ++j) DownloadFile(archives[static_cast<std::size_t>(j)], j, a, nullptr);
+  const std::int64_t n = static_cast<std::int64_t>(files.size());
+  for (std::int64_t i = 0; i < n; ++i) {
+    const TFileHash& entry = files[static_cast<std::size_t>(i)];
+    if (entry.Archive.empty()) DownloadFile(entry.FileName, i, n, &entry);
+  }
+}
+
+void TFileSinchronizer::DownloadFile(const std::string& name, std::int64_t index, std::int64_t count,
+                                     const TFileHash* entry) {
+  const std::string target = JoinPath(localDir_, name);
+  PhaseProgress(50, sdownloadingfile + name, index * 100 / count);
+  const std::string url = AddNoCacheParameter(baseURL_ + "/" + EncodeURLPath(name));
+  if (IsKivZip(name)) {
+    downloader_->Download(url, target);
+    if (entry != nullptr) {
+      const TSHA1Digest actual = SHA1OfFile(target);
+      if (actual != entry->Digest) RaiseMismatch(name, entry->Digest, actual);
+    }
+    // A damaged archive raises here and stays for the next run's deletion scan.
+    ExtractArchive(target, name);
+    DeleteFileRetrying(target, FileRetryTimeoutMs);
+  } else if (entry != nullptr) {
+    // Checked in a temporary file beside the target: a damaged or tampered
+    // download never stands in for the listed file.
+    const std::string temporary = target + kVerifySuffix;
+    downloader_->Download(url, temporary);
+    try {
+      const TSHA1Digest actual = SHA1OfFile(temporary);
+      if (actual != entry->Digest) RaiseMismatch(name, entry->Digest, actual);
+      MoveFileReplacingRetrying(temporary, target, FileRetryTimeoutMs);
+    } catch (...) {
+      DeleteQuietly(temporary);
+      throw;
+    }
+  } else {
+    // An archive of another kind: fetched and left in place as it is.
+    downloader_->Download(url, target);
+  }
+  PhaseProgress(50, sfiledownloaded + name, (index + 1) * 100 / count);
+}
+
+void TFileSinchronizer::ExtractArchive(const std::string& archivePath, const std::string& archiveName) {
+  const std::string archiveFolder = ToForwardSlashes(ExtractFileDir(archiveName));
+  const std::string what = "entrada do arquivo compactado " + archiveName;
+
+  TUnZipper unzipper;
+  unzipper.SetFileName(archivePath);
+  unzipper.Examine();
+  // Every entry is looked at before anything is written.
+  for (const TFullZipFileEntry& zipEntry : unzipper.Entries()) {
+    std::string name = zipEntry.ArchiveFileName;
+    if (zipEntry.IsDirectory())
+      while (!name.empty() && (name.back() == '/' || name.back() == '\\')) name.pop_back();
+    if (zipEntry.IsDirectory() && name.empty()) continue;
+    CheckSafeRelativePath(name, what);
+  }
+
+  // Extracted into a folder of its own inside LocalDir (same volume: the files
+  // are then moved into place by renaming), checked there, then moved.
+  const std::string extractDir = JoinPath(localDir_, kExtractFolderPrefix + RandomHex());
+  struct TExtracted {
+    std::string relative;   // final path relative to LocalDir, "/" separators
+    std::string temporary;  // where it lies now
+  };
+  std::vector<TExtracted> extracted;
+  std::unordered_map<std::string, std::size_t> byKey;
+  try {
+    if (!ForceDirectories(extractDir)) RaiseLastOSError("Cannot create the folder \"" + extractDir + "\"");
+    unzipper.SetOnCreateStream([&](const TFullZipFileEntry& zipEntry) -> std::unique_ptr<TStream> {
+      std::string name = zipEntry.ArchiveFileName;
+      if (zipEntry.IsDirectory()) {
+        while (!name.empty() && (name.back() == '/' || name.back() == '\\')) name.pop_back();
+        if (!name.empty()) ForceDirectories(JoinPath(extractDir, name));
+        return std::make_unique<TMemoryStream>();
+      }
+      CheckSafeRelativePath(name, what);
+      const std::string path = JoinPath(extractDir, name);
+      ForceDirectories(ExtractFileDir(path));
+      return std::make_unique<TFileStream>(path, TFileStream::fmCreate);
+    });
+    unzipper.SetOnDoneStream([&](std::unique_ptr<TStream> stream, const TFullZipFileEntry& zipEntry, bool complete) {
+      auto* file = dynamic_cast<TFileStream*>(stream.get());
+      if (file == nullptr || !complete) return;
+      file->Close();
+      const std::string relative = JoinRelative(archiveFolder, ToForwardSlashes(zipEntry.ArchiveFileName));
+      const std::string key = ListKey(relative);
+      const auto found = byKey.find(key);
+      if (found != byKey.end()) {
+        extracted[found->second].temporary = file->FileName();  // a later entry of the same name replaces it
+      } else {
+        byKey.emplace(key, extracted.size());
+        extracted.push_back(TExtracted{relative, file->FileName()});
+      }
+    });
+    unzipper.UnZipAllFiles();
+
+    // Every file the list names is checked; files of the archive that the
+    // list does not name are placed unchecked.
+    std::unordered_map<std::string, const TFileHash*> listed;
+    for (const TFileHash& entry : remote_) {
+      auto& slot = listed[ListKey(entry.FileName)];
+      if (slot == nullptr || (slot->Archive != archiveName && entry.Archive == archiveName)) slot = &entry;
+    }
+    for (const TExtracted& file : extracted) {
+      const auto found = listed.find(ListKey(file.relative));
+      if (found == listed.end()) continue;
+      const TSHA1Digest actual = SHA1OfFile(file.temporary);
+      if (actual != found->second->Digest) RaiseMismatch(file.relative, found->second->Digest, actual);
+    }
+    for (const TFileHash& entry : toDownload_) {
+      if (entry.Archive == archiveName && byKey.count(ListKey(entry.FileName)) == 0)
+        throw EFileVerificationFailed("O arquivo \"" + entry.FileName + "\" listado não veio no arquivo compactado \"" +
+                                      archiveName + "\"");
+    }
+
+    for (const TExtracted& file : extracted) {
+      const std::string target = JoinPath(localDir_, file.relative);
+      ForceDirectories(ExtractFileDir(target));
+      MoveFileReplacingRetrying(file.temporary, target, FileRetryTimeoutMs);
+    }
+  } catch (...) {
+    RemoveTreeQuietly(extractDir);
+    throw;
+  }
+  RemoveTreeQuietly(extractDir);
+}
+
+void TFileSinchronizer::DeleteFiles(const TFileHashList& files) {
+  const std::int64_t n = static_cast<std::int64_t>(files.size());
+  for (std::int64_t i = 0; i < n; ++i) {
+    const std::string& path = files[static_cast<std::size_t>(i)].FileName;
+    PhaseProgress(75, sdeletingfile + path, i * 100 / n);
+    // A failed deletion is not reported and does not stop the phase; the next
+    // run finds the file again.
+    DeleteFileRetrying(JoinPath(localDir_, path), FileRetryTimeoutMs);
+    PhaseProgress(75, sfiledeleted + path, (i + 1) * 100 / n);
+  }
+}
+
+bool TFileSinchronizer::IsLauncherUpToDate(const std::string& Folder, const std::string& BaseURL,
+                                           TProxyConfig& ProxyConfig) {
+  UseProxy(ProxyConfig);
+  const std::string path = JoinPath(Folder, kVersionInfoName);
+  downloader_->Download(AddNoCacheParameter(BaseURL + "/" + kVersionInfoName), path);
+  bool current = false;
+  try {
+    current = IsLauncherVersionCurrent(path);
+  } catch (...) {
+    DeleteQuietly(path);
+    throw;
+  }
+  DeleteQuietly(path);
+  return current;
+}
+
+}  // namespace kiv

@@ -1,0 +1,113 @@
+#pragma once
+// TFileSinchronizer brings a local folder in step with the client version
+// published under a base URL: it fetches the server's file list SHA1SUMS,
+// compares every listed file with the local copy by SHA-1, copies what an
+// upgrade-source folder already holds, downloads the rest (singly or packed in
+// ".kivzip" archives), and deletes local files the list no longer names,
+// except those covered by the ignore patterns. Progress goes to
+// OnUpdateProgress as a text and an overall value from 0 to 100.
+//
+// Safety rules on top of that cycle:
+//  - the list is downloaded to a temporary name and read to its end before it
+//    replaces the local SHA1SUMS; a list that does not read to its end (empty
+//    lines after the last entry aside), or holds no entry, changes nothing and
+//    raises EDescriptorDownloadFailed saying the list is malformed;
+//  - listed paths, archive names and the entries inside an archive are refused
+//    (EUnsafePath) when they could address anything outside LocalDir, before
+//    anything is written;
+//  - every listed file is checked against its digest before it replaces the
+//    local copy (EFileVerificationFailed names the file and both digests);
+//  - replacing or deleting a file another program holds for a moment is
+//    retried for FileRetryTimeoutMs.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/exception.h"
+#include "proxy/proxyconfig.h"
+#include "update/filecomparation.h"
+#include "update/httpdownloader.h"
+
+namespace kiv {
+
+class TFileSinchronizer;
+
+// (Sender, TaskText, progress 0..100)
+using TUpdateProgressEvent =
+    std::function<void(TFileSinchronizer* sender, const std::string& taskText, std::int32_t progress)>;
+
+// The file list could not be fetched, or what arrived is not a file list.
+// Message: sdownloaddescriptorfailed with the class name and message of the
+// download's error, or the description of the list's fault.
+KIV_DECLARE_EXCEPTION(EDescriptorDownloadFailed, Exception);
+
+// A downloaded file does not have its listed digest, or an archive lacks a
+// file the list says it carries.
+KIV_DECLARE_EXCEPTION(EFileVerificationFailed, Exception);
+
+using listaStrings = std::vector<std::string>;
+
+class TFileSinchronizer {
+ public:
+  TFileSinchronizer();
+  ~TFileSinchronizer();
+  TFileSinchronizer(const TFileSinchronizer&) = delete;
+  TFileSinchronizer& operator=(const TFileSinchronizer&) = delete;
+
+  // Brings LocalDir in step with BaseURL (which must not end with "/").
+  // UpgradeSourceDir: a folder whose files are copied when they have the listed
+  // digest; empty for none. Raises EDescriptorDownloadFailed when the list
+  // cannot be had; errors of later steps pass through unchanged.
+  void Synchronize(const std::string& BaseURL, const std::vector<std::string>& IgnoreFiles,
+                   const std::string& LocalDir, TProxyConfig& ProxyConfig, const std::string& UpgradeSourceDir);
+
+  // Downloads VERSAOINFO into Folder, reads it and deletes it: true when it
+  // names this launcher's version. Errors pass through.
+  bool IsLauncherUpToDate(const std::string& Folder, const std::string& BaseURL, TProxyConfig& ProxyConfig);
+
+  std::int32_t LastProgress() const noexcept { return lastProgress_; }
+  TProxyConfig* ProxyConfig() const noexcept { return proxyConfig_; }
+  THTTPDownloader& Downloader() noexcept { return *downloader_; }
+
+  TUpdateProgressEvent OnUpdateProgress;
+
+  // How long a replacement or deletion of a briefly held file is retried.
+  unsigned FileRetryTimeoutMs = 3000;
+
+ private:
+  void DoProgress(const std::string& taskText, std::int32_t value);
+  void UseProxy(TProxyConfig& proxyConfig);
+  void ForwardStatus(TDownloadStatus status, const std::string& value);
+  void FetchFileList(const std::string& url, TFileHashList& remote);
+  void CopyUpgradeFiles(const TFileHashList& files);
+  void DownloadFiles(const TFileHashList& files);
+  void DownloadFile(const std::string& name, std::int64_t index, std::int64_t count, const TFileHash* entry);
+  void ExtractArchive(const std::string& archivePath, const std::string& archiveName);
+  void DeleteFiles(const TFileHashList& files);
+  void PhaseProgress(int phaseBase, const std::string& text, std::int64_t value);
+
+  std::unique_ptr<THTTPDownloader> downloader_;
+  TProxyConfig* proxyConfig_ = nullptr;
+  std::int32_t lastProgress_ = 0;
+
+  // State of the running Synchronize call.
+  std::string baseURL_;
+  std::string localDir_;
+  std::string upgradeSourceDir_;
+  TFileHashList remote_;
+  TFileHashList toDownload_;
+};
+
+// URL + ("&" when it already holds "?", else "?") + "i=" + the whole
+// milliseconds from 30 December 1899 00:00 to the present local time.
+std::string AddNoCacheParameter(const std::string& URL);
+
+// A relative path as it goes into a URL: "/" kept, unreserved and sub-delimiter
+// characters kept, everything else (blank, "%", "#", "?", bytes above 127...)
+// percent-encoded, so that the server finds the file of exactly that name.
+std::string EncodeURLPath(const std::string& path);
+
+}  // namespace kiv
