@@ -3,6 +3,8 @@
 
 #include "gui/headless/dialogscript.h"
 
+#include "gui/headless/state.h"
+
 #include <deque>
 #include <optional>
 #include <stdexcept>
@@ -86,6 +88,7 @@ TModalResult Show(TShownDialog shown) {
   const std::size_t index = st.Shown.size() - 1;
   TModalResult answer = Answer(shown);
   st.Shown[index].Answer = answer;
+  ReactivateActiveForm();
   return answer;
 }
 
@@ -160,12 +163,14 @@ bool SelectDirectory(const std::string& title, const std::string& initialDir, st
   st.Shown.push_back(shown);
   if (st.Folders.empty()) {
     st.Shown.back().Answer = mrCancel;
+    headless::ReactivateActiveForm();
     return false;
   }
   headless::TFolderEntry entry = std::move(st.Folders.front());
   st.Folders.pop_front();
   st.Shown.back().Answer = entry.Picked ? mrOk : mrCancel;
   if (entry.Picked) chosen = entry.Folder;
+  headless::ReactivateActiveForm();
   return entry.Picked;
 }
 
