@@ -1,0 +1,69 @@
+#pragma once
+// A child process started with an argument list, optionally with its standard
+// output and error connected to pipes that the parent drains.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/processlist.h"
+
+namespace kiv {
+
+// Where the child's standard output and error go.
+enum class TChildOutput {
+  Inherit,  // the parent's standard handles
+  Pipes,    // two pipes the parent reads with DrainOutput; standard input is an empty pipe
+  Discard,  // the null device; standard input too
+};
+
+// Receives one chunk of output (at most kChildOutputChunk bytes).
+using TOutputSink = std::function<void(const char* data, std::size_t size)>;
+
+constexpr std::size_t kChildOutputChunk = 4096;
+
+class TChildProcess {
+ public:
+  // Starts `executable` with `arguments` (not including the program itself),
+  // the parent's working folder and environment. On Windows the command line
+  // is BuildCommandLine(executable, arguments) and the executable path is
+  // used as it is, without a search. Raises EOSError carrying the system's
+  // error number and text when the process cannot be started.
+  static std::unique_ptr<TChildProcess> Start(const std::string& executable, const std::vector<std::string>& arguments,
+                                              TChildOutput output);
+
+  ~TChildProcess();
+  TChildProcess(const TChildProcess&) = delete;
+  TChildProcess& operator=(const TChildProcess&) = delete;
+
+  TProcessId Id() const noexcept;
+
+  // Only for TChildOutput::Pipes: reads standard output and standard error at
+  // the same time, so that neither can fill up and stall the child, until both
+  // have reached their end (every holder of their write ends has closed them).
+  // Each chunk is handed to `sink` in the order it was read, one at a time
+  // (possibly on another thread; calls never overlap). When the sink raises,
+  // later chunks are read and dropped, so the child still never blocks, and
+  // the first exception is rethrown once both pipes have ended.
+  void DrainOutput(const TOutputSink& sink);
+
+  // Closes the parent's ends of the output pipes without reading them: the
+  // child's further writes fail instead of blocking.
+  void ClosePipes();
+
+  // Waits until the child has ended and returns its exit status as a signed
+  // 32-bit number: the value the system reports on Windows; outside Windows
+  // the exit status 0..255, or 128 + the signal number for a child ended by a signal.
+  std::int32_t Wait();
+
+  struct TImpl;
+
+ private:
+  explicit TChildProcess(std::unique_ptr<TImpl> impl);
+  std::unique_ptr<TImpl> impl_;
+};
+
+}  // namespace kiv

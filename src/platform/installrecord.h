@@ -1,0 +1,42 @@
+#pragma once
+// The installation record: the launcher's and the client's install folders,
+// kept under HKEY_LOCAL_MACHINE\SOFTWARE\[Publisher\]ProgramName in the 32-bit
+// view of the registry, so the 32-bit and 64-bit builds share one record.
+//
+// Outside Windows the same record lives in a small file-backed store: every key
+// is a folder below a root folder, every value a file holding a type line and
+// the data, so the logic above runs and is tested natively.
+
+#include <string>
+
+#include "platform/exception.h"
+
+namespace kiv {
+
+// Raised by the registry access with the registry class's own texts:
+// "Failed to create key: "<key>"", "Failed to set data for value "<name>"",
+// "Invalid registry data type: "<name>"".
+KIV_DECLARE_EXCEPTION(ERegistryException, Exception);
+
+// "\SOFTWARE\<Publisher>\<ProgramName>", or "\SOFTWARE\<ProgramName>" when the
+// publisher is empty. The leading "\" means: from the root key.
+std::string InstallRecordKey(const std::string& programName, const std::string& publisher);
+
+// Both outputs are set to the stored folders, byte for byte what
+// WriteInstallDirs stored; a missing or unreadable key, or a missing value,
+// gives "". A value of a type other than a string raises ERegistryException.
+void ReadInstallDirs(std::string& launcherInstallDir, std::string& appInstallDir, const std::string& programName,
+                     const std::string& publisher);
+
+// Creates the key when missing and writes LauncherInstallDir, then
+// AppInstallDir, as plain strings, replacing earlier values. Raises
+// ERegistryException when the key cannot be created or opened or a value
+// cannot be written.
+void WriteInstallDirs(const std::string& launcherInstallDir, const std::string& appInstallDir,
+                      const std::string& programName, const std::string& publisher);
+
+// Test seam (used outside Windows only): the folder standing for
+// HKEY_LOCAL_MACHINE. Defaults to "/var/lib/kiv-launcher/registry". Ignored on Windows.
+void SetInstallRecordRootForTesting(const std::string& root);
+
+}  // namespace kiv

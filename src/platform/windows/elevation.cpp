@@ -1,0 +1,46 @@
+#include "platform/elevation.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include "platform/commandline.h"
+#include "platform/oserror.h"
+#include "platform/windows/handles.h"
+#include "platform/windows/wide.h"
+
+namespace kiv {
+
+bool IsProcessElevated() {
+  TWinHandle token;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.Out())) return false;
+  TOKEN_ELEVATION elevation = {};
+  DWORD size = 0;
+  if (!GetTokenInformation(token.Get(), TokenElevation, &elevation, sizeof elevation, &size)) return false;
+  return elevation.TokenIsElevated != 0;
+}
+
+std::int32_t RunElevated(const std::string& executable, const std::vector<std::string>& arguments) {
+  std::string parameters;
+  for (const std::string& argument : arguments) {
+    if (!parameters.empty()) parameters += ' ';
+    parameters += QuoteArgument(argument);
+  }
+  const std::wstring file = Widen(executable);
+  const std::wstring params = Widen(parameters);
+  SHELLEXECUTEINFOW info = {};
+  info.cbSize = sizeof info;
+  info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+  info.lpVerb = L"runas";
+  info.lpFile = file.c_str();
+  info.lpParameters = params.empty() ? nullptr : params.c_str();
+  info.nShow = SW_SHOWNORMAL;
+  if (!ShellExecuteExW(&info)) RaiseLastOSError("Cannot start \"" + executable + "\" as administrator");
+  TWinHandle process(info.hProcess);
+  if (!process.Valid()) RaiseOSError("Cannot start \"" + executable + "\" as administrator", ERROR_INVALID_HANDLE);
+  WaitForSingleObject(process.Get(), INFINITE);
+  DWORD code = 0;
+  if (!GetExitCodeProcess(process.Get(), &code)) RaiseLastOSError("Cannot read the exit code of a process");
+  return static_cast<std::int32_t>(code);
+}
+
+}  // namespace kiv

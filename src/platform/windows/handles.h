@@ -1,0 +1,79 @@
+#pragma once
+// RAII owners of the Win32 handles used by the platform layer. Only code under
+// platform/windows includes this.
+
+#include <windows.h>
+
+#include <utility>
+
+namespace kiv {
+
+// A kernel object handle (process, thread, pipe, file, snapshot). Both null
+// and INVALID_HANDLE_VALUE mean "none".
+class TWinHandle {
+ public:
+  TWinHandle() = default;
+  explicit TWinHandle(HANDLE handle) : handle_(handle) {}
+  ~TWinHandle() { Reset(); }
+  TWinHandle(TWinHandle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+  TWinHandle& operator=(TWinHandle&& other) noexcept {
+    if (this != &other) Reset(std::exchange(other.handle_, nullptr));
+    return *this;
+  }
+  TWinHandle(const TWinHandle&) = delete;
+  TWinHandle& operator=(const TWinHandle&) = delete;
+
+  HANDLE Get() const noexcept { return handle_; }
+  bool Valid() const noexcept { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
+  HANDLE* Out() noexcept {
+    Reset();
+    return &handle_;
+  }
+  void Reset(HANDLE handle = nullptr) noexcept {
+    if (Valid()) CloseHandle(handle_);
+    handle_ = handle;
+  }
+
+ private:
+  HANDLE handle_ = nullptr;
+};
+
+// An open registry key.
+class TRegKey {
+ public:
+  TRegKey() = default;
+  ~TRegKey() {
+    if (key_) RegCloseKey(key_);
+  }
+  TRegKey(const TRegKey&) = delete;
+  TRegKey& operator=(const TRegKey&) = delete;
+
+  HKEY Get() const noexcept { return key_; }
+  HKEY* Out() noexcept { return &key_; }
+
+ private:
+  HKEY key_ = nullptr;
+};
+
+// A COM interface pointer, released once.
+template <class T>
+class TComPtr {
+ public:
+  TComPtr() = default;
+  ~TComPtr() {
+    if (ptr_) ptr_->Release();
+  }
+  TComPtr(const TComPtr&) = delete;
+  TComPtr& operator=(const TComPtr&) = delete;
+
+  T* Get() const noexcept { return ptr_; }
+  T* operator->() const noexcept { return ptr_; }
+  explicit operator bool() const noexcept { return ptr_ != nullptr; }
+  // For the out-parameter of CoCreateInstance / QueryInterface.
+  void** OutVoid() noexcept { return reinterpret_cast<void**>(&ptr_); }
+
+ private:
+  T* ptr_ = nullptr;
+};
+
+}  // namespace kiv

@@ -1,0 +1,51 @@
+#include "platform/shortcut.h"
+
+#include <objbase.h>
+#include <objidl.h>
+#include <shlobj.h>
+#include <windows.h>
+
+#include <cstdio>
+
+#include "platform/oserror.h"
+#include "platform/windows/handles.h"
+#include "platform/windows/wide.h"
+
+namespace kiv {
+namespace {
+
+[[noreturn]] void RaiseOle(const std::string& what, HRESULT result) {
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
+  throw EOleSysError(what + ": " + SystemErrorMessage(static_cast<unsigned long>(result)) + " (" + code + ")",
+                     static_cast<long>(result));
+}
+
+}  // namespace
+
+std::string ShortcutFileName(const std::string& name) { return name + ".lnk"; }
+
+void CreateShortcut(const std::string& target, const std::string& arguments, const std::string& folder,
+                    const std::string& name, const std::string& iconFile) {
+  if (folder.empty())
+    throw EShortcutError("Cannot create the shortcut \"" + name + "\": the shell did not give its folder");
+
+  TComPtr<IUnknown> object;
+  HRESULT result = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
+                                    IID_IUnknown, object.OutVoid());
+  if (FAILED(result)) RaiseOle("Cannot create the shell link object", result);
+  TComPtr<IShellLinkW> link;
+  result = object->QueryInterface(IID_IShellLinkW, link.OutVoid());
+  if (FAILED(result)) RaiseOle("The shell link object has no IShellLinkW", result);
+  TComPtr<IPersistFile> file;
+  result = object->QueryInterface(IID_IPersistFile, file.OutVoid());
+  if (FAILED(result)) RaiseOle("The shell link object has no IPersistFile", result);
+
+  link->SetPath(Widen(target).c_str());
+  link->SetArguments(Widen(arguments).c_str());
+  link->SetWorkingDirectory(Widen(ShortcutWorkingFolder(target)).c_str());
+  link->SetIconLocation(Widen(iconFile).c_str(), 0);
+  file->Save(Widen(folder + "\\" + ShortcutFileName(name)).c_str(), FALSE);
+}
+
+}  // namespace kiv
