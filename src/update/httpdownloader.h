@@ -24,6 +24,8 @@
 
 namespace kiv {
 
+class TDownloadTarget;  // where a download's body goes (httpdownloader.cpp)
+
 // (SocketEvent, CurrentBytes, MaxBytes)
 using TProgressMonitor = std::function<void(const std::string& socketEvent, std::int64_t currentBytes,
                                             std::int64_t maxBytes)>;
@@ -88,8 +90,7 @@ class THTTPDownloader {
   TPauseProc Pause;
 
  private:
-  class TBodyTarget;
-  void Run(const std::string& URL, TBodyTarget& target);
+  void Run(const std::string& URL, TDownloadTarget& target);
   std::string StatusText() const;
   void HeadersChanged(const std::vector<std::string>& headers);
   void SocketStatus(const std::string& event, const std::string& value);

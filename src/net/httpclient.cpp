@@ -1,0 +1,239 @@
+#include "net/httpclient.h"
+
+#include <curl/curl.h>
+
+#include <charconv>
+#include <exception>
+#include <mutex>
+
+namespace kiv {
+
+namespace {
+
+// libcurl's process-wide state, set up once before the first handle.
+void EnsureCurlGlobalInit() {
+  static std::once_flag once;
+  static CURLcode result = CURLE_OK;
+  std::call_once(once, [] { result = curl_global_init(CURL_GLOBAL_DEFAULT); });
+  if (result != CURLE_OK) throw EHTTPClientError(std::string("libcurl: ") + curl_easy_strerror(result));
+}
+
+struct CurlEasyDeleter {
+  void operator()(CURL* handle) const noexcept { curl_easy_cleanup(handle); }
+};
+using CurlEasyPtr = std::unique_ptr<CURL, CurlEasyDeleter>;
+
+std::string TrimLineEnd(const char* data, std::size_t size) {
+  while (size > 0 && (data[size - 1] == '\r' || data[size - 1] == '\n')) --size;
+  return std::string(data, size);
+}
+
+// "HTTP/1.1 404 Not Found" -> 404, "Not Found". False when the line is not a status line.
+bool ParseStatusLine(const std::string& line, int& code, std::string& reason) {
+  if (line.compare(0, 5, "HTTP/") != 0) return false;
+  const std::size_t space = line.find(' ');
+  if (space == std::string::npos) return false;
+  std::size_t pos = space + 1;
+  int value = 0;
+  const auto [end, ec] = std::from_chars(line.data() + pos, line.data() + line.size(), value);
+  if (ec != std::errc() || end == line.data() + pos) return false;
+  pos = static_cast<std::size_t>(end - line.data());
+  if (pos < line.size() && line[pos] == ' ') ++pos;
+  code = value;
+  reason = line.substr(pos);
+  return true;
+}
+
+// A port written as decimal digits, 1 to 65535; 0 otherwise.
+long ParsePort(const std::string& text) {
+  long port = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), port);
+  if (ec != std::errc() || end != text.data() + text.size() || port < 1 || port > 65535) return 0;
+  return port;
+}
+
+}  // namespace
+
+struct THTTPClient::Impl {
+  CurlEasyPtr curl;
+  char errorBuffer[CURL_ERROR_SIZE] = {};
+  std::exception_ptr callbackError;
+  bool inHeaderBlock = false;  // a status line arrived and its block has not ended yet
+};
+
+// The C callbacks of libcurl, with access to the client's answer fields.
+struct THTTPClientCallbacks {
+  static void ReportRead(THTTPClient& client, std::size_t bytes) {
+    if (client.OnStatus) client.OnStatus(THTTPClient::kReadCountEvent, std::to_string(bytes));
+  }
+
+  static std::size_t Header(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& client = *static_cast<THTTPClient*>(user);
+    const std::size_t bytes = size * count;
+    try {
+      std::string line = TrimLineEnd(data, bytes);
+      int code = 0;
+      std::string reason;
+      if (!client.impl_->inHeaderBlock && ParseStatusLine(line, code, reason)) {
+        // A new answer starts (also after a proxy's challenge or a CONNECT
+        // answer): only the last one counts.
+        client.resultCode_ = code;
+        client.resultString_ = std::move(reason);
+        client.headers_.clear();
+        client.bodySize_ = 0;
+        client.impl_->inHeaderBlock = true;
+        ReportRead(client, bytes);
+        return bytes;
+      }
+      if (line.empty()) client.impl_->inHeaderBlock = false;
+      client.headers_.push_back(std::move(line));
+      ReportRead(client, bytes);
+      if (client.OnHeadersChange) client.OnHeadersChange(client.headers_);
+      return bytes;
+    } catch (...) {
+      client.impl_->callbackError = std::current_exception();
+      return 0;  // aborts the transfer
+    }
+  }
+
+  static std::size_t Body(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& client = *static_cast<THTTPClient*>(user);
+    const std::size_t bytes = size * count;
+    try {
+      client.bodySize_ += static_cast<std::int64_t>(bytes);
+      ReportRead(client, bytes);
+      if (client.OnBody) client.OnBody(data, bytes);
+      return bytes;
+    } catch (...) {
+      client.impl_->callbackError = std::current_exception();
+      return 0;  // aborts the transfer
+    }
+  }
+};
+
+namespace {
+
+void Check(CURLcode code, const char* what) {
+  if (code != CURLE_OK) throw EHTTPClientError(std::string("libcurl option ") + what + ": " + curl_easy_strerror(code));
+}
+
+}  // namespace
+
+THTTPClient::THTTPClient() : impl_(std::make_unique<Impl>()) {
+  EnsureCurlGlobalInit();
+  impl_->curl.reset(curl_easy_init());
+  if (!impl_->curl) throw EHTTPClientError("libcurl: cannot create a handle");
+  CURL* c = impl_->curl.get();
+  Check(curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L), "NOSIGNAL");
+  Check(curl_easy_setopt(c, CURLOPT_ERRORBUFFER, impl_->errorBuffer), "ERRORBUFFER");
+  Check(curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &THTTPClientCallbacks::Header), "HEADERFUNCTION");
+  Check(curl_easy_setopt(c, CURLOPT_HEADERDATA, this), "HEADERDATA");
+  Check(curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &THTTPClientCallbacks::Body), "WRITEFUNCTION");
+  Check(curl_easy_setopt(c, CURLOPT_WRITEDATA, this), "WRITEDATA");
+  // Redirects are followed by the caller, which counts them.
+  Check(curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L), "FOLLOWLOCATION");
+  // URLs come from the server (redirects): nothing but HTTP(S) may be fetched,
+  // never a local file.
+  Check(curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https"), "PROTOCOLS_STR");
+  // Status lines with reason phrases: the status texts shown to the user are built from them.
+  Check(curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)), "HTTP_VERSION");
+  Check(curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L), "SSL_VERIFYPEER");
+  Check(curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L), "SSL_VERIFYHOST");
+  // Schannel: a revocation server that cannot be reached (common behind
+  // corporate proxies) does not fail an otherwise valid certificate. Other
+  // TLS back-ends ignore the flag.
+  Check(curl_easy_setopt(c, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT)), "SSL_OPTIONS");
+  // Any scheme the proxy offers; curl asks the proxy which ones first.
+  Check(curl_easy_setopt(c, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_ANY)), "PROXYAUTH");
+  Check(curl_easy_setopt(c, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP)), "PROXYTYPE");
+  // The environment's no_proxy list is not consulted either.
+  Check(curl_easy_setopt(c, CURLOPT_NOPROXY, ""), "NOPROXY");
+  // Stall detection: less than one byte per second for the whole period.
+  Check(curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L), "LOW_SPEED_LIMIT");
+}
+
+THTTPClient::~THTTPClient() = default;
+
+void THTTPClient::Clear() {
+  resultCode_ = 500;
+  resultString_.clear();
+  headers_.clear();
+  bodySize_ = 0;
+  socketError_ = 0;
+  socketErrorText_.clear();
+  impl_->inHeaderBlock = false;
+  impl_->callbackError = nullptr;
+  impl_->errorBuffer[0] = '\0';
+}
+
+bool THTTPClient::HTTPMethod(const std::string& method, const std::string& url) {
+  CURL* c = impl_->curl.get();
+  resultCode_ = 500;
+  resultString_.clear();
+  headers_.clear();
+  bodySize_ = 0;
+  socketError_ = 0;
+  socketErrorText_.clear();
+  impl_->inHeaderBlock = false;
+  impl_->callbackError = nullptr;
+  impl_->errorBuffer[0] = '\0';
+
+  if (method == "GET") {
+    Check(curl_easy_setopt(c, CURLOPT_HTTPGET, 1L), "HTTPGET");
+  } else {
+    Check(curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, method.c_str()), "CUSTOMREQUEST");
+  }
+  Check(curl_easy_setopt(c, CURLOPT_URL, url.c_str()), "URL");
+  const std::string range = RangeStart > 0 ? std::to_string(RangeStart) + "-" : std::string();
+  // CURLOPT_RANGE rather than RESUME_FROM: a 200 answer to the range request
+  // is handed over as it is, not refused by libcurl.
+  Check(curl_easy_setopt(c, CURLOPT_RANGE, range.empty() ? nullptr : range.c_str()), "RANGE");
+  Check(curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, ConnectTimeoutMs), "CONNECTTIMEOUT_MS");
+  Check(curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, StallTimeoutSeconds), "LOW_SPEED_TIME");
+  Check(curl_easy_setopt(c, CURLOPT_CAINFO, CABundle.empty() ? nullptr : CABundle.c_str()), "CAINFO");
+
+  if (ProxyHost.empty()) {
+    // An empty string, not NULL: NULL would let libcurl read http_proxy.
+    Check(curl_easy_setopt(c, CURLOPT_PROXY, ""), "PROXY");
+    Check(curl_easy_setopt(c, CURLOPT_PROXYUSERNAME, nullptr), "PROXYUSERNAME");
+    Check(curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, nullptr), "PROXYPASSWORD");
+  } else {
+    const long port = ParsePort(ProxyPort);
+    if (port == 0) {
+      socketError_ = CURLE_COULDNT_RESOLVE_PROXY;
+      socketErrorText_ = "Invalid proxy port \"" + ProxyPort + "\"";
+      return false;
+    }
+    Check(curl_easy_setopt(c, CURLOPT_PROXY, ProxyHost.c_str()), "PROXY");
+    Check(curl_easy_setopt(c, CURLOPT_PROXYPORT, port), "PROXYPORT");
+    const bool credentials = !ProxyUser.empty() || !ProxyPass.empty();
+    Check(curl_easy_setopt(c, CURLOPT_PROXYUSERNAME, credentials ? ProxyUser.c_str() : nullptr), "PROXYUSERNAME");
+    Check(curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, credentials ? ProxyPass.c_str() : nullptr), "PROXYPASSWORD");
+  }
+
+  const CURLcode code = curl_easy_perform(c);
+  if (impl_->callbackError) {
+    std::exception_ptr error = impl_->callbackError;
+    impl_->callbackError = nullptr;
+    std::rethrow_exception(error);
+  }
+  long serverCode = 0;
+  long connectCode = 0;
+  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &serverCode);
+  curl_easy_getinfo(c, CURLINFO_HTTP_CONNECTCODE, &connectCode);
+  if (serverCode == 0 && connectCode >= 200 && connectCode <= 299) {
+    // Only the proxy's "connection established" arrived (the tunnel's TLS
+    // hand-shake or the server failed afterwards): no answer from the server.
+    resultCode_ = 500;
+    resultString_.clear();
+    headers_.clear();
+  }
+  if (code != CURLE_OK) {
+    socketError_ = static_cast<int>(code);
+    socketErrorText_ = impl_->errorBuffer[0] != '\0' ? std::string(impl_->errorBuffer) : curl_easy_strerror(code);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace kiv

@@ -1,0 +1,271 @@
+#include "update/httpdownloader.h"
+
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "platform/fileops.h"
+#include "platform/fspath.h"
+#include "platform/oserror.h"
+#include "platform/sleep.h"
+
+namespace kiv {
+
+// Where the body of the answers goes. Bytes are appended in arrival order;
+// Restart drops what was received (a 200 answer to a resumed request carries
+// the whole resource again).
+class TDownloadTarget {
+ public:
+  virtual ~TDownloadTarget() = default;
+  virtual void Append(const char* data, std::size_t size) = 0;
+  virtual void Restart() = 0;
+  std::int64_t Size() const noexcept { return size_; }
+
+ protected:
+  std::int64_t size_ = 0;
+};
+
+namespace {
+
+// Streams the body to FileName + kDownloadTempSuffix, in the target's folder
+// so that the final rename stays on one volume. FileName changes only in
+// Commit; a target destroyed without Commit removes its temporary file.
+class TFileTarget final : public TDownloadTarget {
+ public:
+  explicit TFileTarget(const std::string& fileName)
+      : fileName_(fileName), tempName_(fileName + THTTPDownloader::kDownloadTempSuffix) {}
+
+  ~TFileTarget() override {
+    if (committed_) return;
+    stream_.close();
+    std::error_code ignored;
+    std::filesystem::remove(Utf8Path(tempName_), ignored);
+  }
+
+  void Append(const char* data, std::size_t size) override {
+    if (!stream_.is_open()) Open();
+    stream_.write(data, static_cast<std::streamsize>(size));
+    if (!stream_) RaiseLastOSError("Cannot write \"" + tempName_ + "\"");
+    size_ += static_cast<std::int64_t>(size);
+  }
+
+  void Restart() override {
+    stream_.close();
+    Open();
+    size_ = 0;
+  }
+
+  void Commit() {
+    if (!stream_.is_open()) Open();  // an empty body still makes an (empty) file
+    stream_.close();
+    if (!stream_) RaiseLastOSError("Cannot write \"" + tempName_ + "\"");
+    MoveFileReplacing(tempName_, fileName_);
+    committed_ = true;
+  }
+
+ private:
+  void Open() {
+    // A folder that cannot be created is reported by the open that follows.
+    const std::filesystem::path target = Utf8Path(fileName_);
+    if (target.has_parent_path()) {
+      std::error_code ignored;
+      std::filesystem::create_directories(target.parent_path(), ignored);
+    }
+    stream_.clear();
+    stream_.open(Utf8Path(tempName_), std::ios::binary | std::ios::out | std::ios::trunc);
+    if (!stream_.is_open()) RaiseLastOSError("Cannot create \"" + tempName_ + "\"");
+  }
+
+  std::string fileName_;
+  std::string tempName_;
+  std::ofstream stream_;
+  bool committed_ = false;
+};
+
+class TStringTarget final : public TDownloadTarget {
+ public:
+  void Append(const char* data, std::size_t size) override {
+    text_.append(data, size);
+    size_ += static_cast<std::int64_t>(size);
+  }
+  void Restart() override {
+    text_.clear();
+    size_ = 0;
+  }
+  std::string Take() { return std::move(text_); }
+
+ private:
+  std::string text_;
+};
+
+// Unhooks the client's notifications when a download ends: they refer to the
+// download's own state.
+class TClientHooks {
+ public:
+  explicit TClientHooks(THTTPClient& client) : client_(client) {}
+  ~TClientHooks() {
+    client_.OnBody = nullptr;
+    client_.OnHeadersChange = nullptr;
+    client_.OnStatus = nullptr;
+  }
+  TClientHooks(const TClientHooks&) = delete;
+  TClientHooks& operator=(const TClientHooks&) = delete;
+
+ private:
+  THTTPClient& client_;
+};
+
+bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+}  // namespace
+
+THTTPDownloader::THTTPDownloader() : httpSender_(std::make_unique<THTTPClient>()) { Pause = &SleepMs; }
+
+THTTPDownloader::~THTTPDownloader() = default;
+
+void THTTPDownloader::Download(const std::string& URL, const std::string& FileName) {
+  TFileTarget target(FileName);
+  Run(URL, target);
+  target.Commit();
+}
+
+std::string THTTPDownloader::DownloadToString(const std::string& URL) {
+  TStringTarget target;
+  Run(URL, target);
+  return target.Take();
+}
+
+std::string THTTPDownloader::GetHeaderValue(const std::string& Name) const {
+  for (const std::string& line : httpSender_->Headers()) {
+    const std::size_t pos = line.find(Name);
+    if (pos == std::string::npos) continue;
+    std::string value = line.substr(pos + Name.size(), 65535);
+    std::size_t begin = 0;
+    while (begin < value.size() && IsBlankOrControl(value[begin])) ++begin;
+    std::size_t end = value.size();
+    while (end > begin && IsBlankOrControl(value[end - 1])) --end;
+    return value.substr(begin, end - begin);
+  }
+  return std::string();
+}
+
+std::string THTTPDownloader::StatusText() const {
+  std::string text = std::to_string(httpSender_->ResultCode()) + " " + httpSender_->ResultString();
+  if (httpSender_->SocketErrorCode() != 0) text += " " + httpSender_->SocketErrorDescription();
+  return text;
+}
+
+void THTTPDownloader::Notify(TDownloadStatus status, const std::string& value) {
+  if (OnStatus) OnStatus(status, value);
+}
+
+void THTTPDownloader::HeadersChanged(const std::vector<std::string>& headers) {
+  if (headers.empty() || !headers.back().empty()) return;  // the block is not complete yet
+  if (maxBytes_ == -1) {
+    const std::string text = GetHeaderValue("Content-Length:");
+    if (!text.empty()) {
+      std::int64_t value = 0;
+      const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+      if (ec != std::errc() || end != text.data() + text.size()) {
+        throw EConvertError("\"" + text + "\" is not a valid integer value");
+      }
+      maxBytes_ = value;
+    }
+  }
+  if (OnHeader) OnHeader(headers);
+}
+
+void THTTPDownloader::SocketStatus(const std::string& event, const std::string& value) {
+  if (event == THTTPClient::kReadCountEvent) {
+    std::int64_t count = 0;
+    std::from_chars(value.data(), value.data() + value.size(), count);
+    currentBytes_ += count;
+  }
+  if (OnProgress) OnProgress(event + " Value:" + value, currentBytes_, maxBytes_);
+}
+
+void THTTPDownloader::Run(const std::string& URL, TDownloadTarget& target) {
+  currentBytes_ = 0;
+  maxBytes_ = -1;
+  attempts_ = 0;
+  emptyPartials_ = 0;
+  redirects_ = 0;
+
+  THTTPClient& http = *httpSender_;
+  TClientHooks hooks(http);
+  http.OnStatus = [this](const std::string& event, const std::string& value) { SocketStatus(event, value); };
+  http.OnHeadersChange = [this](const std::vector<std::string>& headers) { HeadersChanged(headers); };
+  if (!ProxyHost.empty()) {
+    http.ProxyHost = ProxyHost;
+    http.ProxyPort = ProxyPort;
+    http.ProxyUser = ProxyUser;
+    http.ProxyPass = ProxyPass;
+  } else {
+    http.ProxyHost.clear();
+    http.ProxyPort.clear();
+    http.ProxyUser.clear();
+    http.ProxyPass.clear();
+  }
+
+  // A 200 answer carries the whole resource: what an earlier, cut-off answer
+  // delivered is dropped before its first byte is stored.
+  bool answerStarted = false;
+  http.OnBody = [&](const char* data, std::size_t size) {
+    const int code = http.ResultCode();
+    if (code != 200 && code != 206) return;  // the body of a redirect or an error page
+    if (!answerStarted) {
+      answerStarted = true;
+      if (code == 200 && target.Size() > 0) target.Restart();
+    }
+    target.Append(data, size);
+  };
+
+  std::string url = URL;
+  bool success = false;
+  do {
+    http.Clear();
+    http.RangeStart = target.Size();
+    answerStarted = false;
+    ++attempts_;
+    Notify(TDownloadStatus::Iniciado, std::to_string(attempts_));
+    http.HTTPMethod("GET", url);
+    const int code = http.ResultCode();
+    if (code == 200 || code == 206) {
+      if (http.SocketErrorCode() == 0) {
+        // A complete, empty 200 answer to a resumed request: the resource is empty now.
+        if (code == 200 && !answerStarted && target.Size() > 0) target.Restart();
+        Notify(TDownloadStatus::Concluido, std::to_string(target.Size()));
+        success = true;
+      } else {
+        if (answerStarted) {
+          emptyPartials_ = 0;
+          if (Pause) Pause(static_cast<unsigned>(attempts_) * kPauseStepMs);
+        } else {
+          ++emptyPartials_;
+        }
+        Notify(TDownloadStatus::Parcial, std::to_string(target.Size()));
+      }
+    } else if (code >= 300 && code <= 399) {
+      ++redirects_;
+      url = GetHeaderValue("Location:");
+      Notify(TDownloadStatus::Redirecionado, url);
+    } else if (code == 401 || code == 407) {
+      Notify(TDownloadStatus::Autenticacao_Requerida, GetHeaderValue("Authenticate:"));
+      throw EDownloadFailed(StatusText(), TDownloadStatus::Autenticacao_Requerida, code);
+    } else {
+      const std::string text = StatusText();
+      Notify(TDownloadStatus::Erro, text);
+      throw EDownloadFailed(text, TDownloadStatus::Erro, code);
+    }
+  } while (!success && attempts_ < kMaxAttempts && emptyPartials_ < kMaxEmptyPartials &&
+           redirects_ < kMaxRedirects);
+
+  if (!success) {
+    const std::string text = StatusText();
+    Notify(TDownloadStatus::Erro, text);
+    throw EDownloadFailed(text, TDownloadStatus::Erro, http.ResultCode());
+  }
+}
+
+}  // namespace kiv

@@ -1,0 +1,442 @@
+// THTTPDownloader against real servers: the scripted fault server
+// (tests/net/faultserver.py) for the misbehaving answers, nginx for plain and
+// TLS downloads, tinyproxy with Basic authentication in between.
+// scripts/servers.sh starts them and writes the variables read here.
+
+#include "update/httpdownloader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/fspath.h"
+#include "platform/oserror.h"
+
+namespace kiv {
+namespace {
+
+namespace fs = std::filesystem;
+using Event = std::pair<TDownloadStatus, std::string>;
+
+std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || *value == '\0') {
+    ADD_FAILURE() << name << " is not set: run scripts/servers.sh start and source /tmp/kiv-servers/env";
+    return std::string();
+  }
+  return value;
+}
+
+std::string FaultURL(const std::string& path) { return "http://127.0.0.1:" + Env("KIV_FAULT_PORT") + "/" + path; }
+std::string NginxURL(const std::string& path) { return "http://127.0.0.1:" + Env("KIV_HTTP_PORT") + "/" + path; }
+
+// The fault server's body bytes (faultserver.py, pattern()).
+std::string Pattern(std::int64_t offset, std::int64_t count) {
+  std::string out;
+  out.reserve(static_cast<std::size_t>(count));
+  for (std::int64_t i = offset; i < offset + count; ++i) {
+    const std::int64_t j = i % 65521;
+    out.push_back(static_cast<char>((j * 7 + j / 251) & 0xFF));
+  }
+  return out;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const fs::path& path, const std::string& data) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << data;
+}
+
+class HTTPDownloaderTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::temp_directory_path() / ("kiv-dl-" + std::string(info->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    downloader_.OnStatus = [this](TDownloadStatus status, const std::string& value) {
+      events_.emplace_back(status, value);
+    };
+    downloader_.Pause = [this](unsigned ms) { pauses_.push_back(ms); };
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  std::string Target(const std::string& name = "target.bin") const { return PathUtf8(dir_ / Utf8Path(name)); }
+
+  // Files left in the test folder, by name (a leftover temporary file shows here).
+  std::vector<std::string> FolderContent() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(dir_)) names.push_back(PathUtf8(entry.path().filename()));
+    return names;
+  }
+
+  // Runs a download expected to fail; returns the exception.
+  EDownloadFailed ExpectFailure(const std::string& url, const std::string& target) {
+    try {
+      downloader_.Download(url, target);
+    } catch (const EDownloadFailed& e) {
+      return e;
+    }
+    ADD_FAILURE() << "no EDownloadFailed for " << url;
+    return EDownloadFailed("");
+  }
+
+  fs::path dir_;
+  THTTPDownloader downloader_;
+  std::vector<Event> events_;
+  std::vector<unsigned> pauses_;
+};
+
+TEST_F(HTTPDownloaderTest, CompleteAnswerIsStoredWithItsEventsAndCounters) {
+  std::vector<std::string> progress;
+  std::vector<std::vector<std::string>> headerBlocks;
+  downloader_.OnProgress = [&](const std::string& event, std::int64_t, std::int64_t) { progress.push_back(event); };
+  downloader_.OnHeader = [&](const std::vector<std::string>& headers) { headerBlocks.push_back(headers); };
+
+  downloader_.Download(FaultURL("ok/200000"), Target());
+
+  EXPECT_EQ(ReadFile(Target()), Pattern(0, 200000));
+  EXPECT_EQ(events_, (std::vector<Event>{{TDownloadStatus::Iniciado, "1"}, {TDownloadStatus::Concluido, "200000"}}));
+  EXPECT_TRUE(pauses_.empty());
+  EXPECT_EQ(downloader_.MaxBytes(), 200000);
+  EXPECT_GE(downloader_.CurrentBytes(), 200000);  // body and header bytes read
+  EXPECT_EQ(downloader_.Attempts(), 1);
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.front().rfind("HR_ReadCount Value:", 0), 0u) << progress.front();
+  ASSERT_EQ(headerBlocks.size(), 1u);
+  EXPECT_EQ(headerBlocks[0].back(), "");
+  EXPECT_EQ(headerBlocks[0].front(), "Content-Length: 200000");
+  EXPECT_EQ(FolderContent(), std::vector<std::string>{"target.bin"});
+
+  // The rules of GetHeaderValue, on the last answer's header lines.
+  EXPECT_EQ(downloader_.GetHeaderValue("Content-Length:"), "200000");
+  EXPECT_EQ(downloader_.GetHeaderValue("Length:"), "200000");       // found anywhere in the line
+  EXPECT_EQ(downloader_.GetHeaderValue("content-length:"), "");     // case-sensitive
+  EXPECT_EQ(downloader_.GetHeaderValue("Connection"), ": close");   // the rest after the name, trimmed
+  EXPECT_EQ(downloader_.GetHeaderValue("X-Missing:"), "");
+}
+
+TEST_F(HTTPDownloaderTest, ReplacesAnExistingFileAndCreatesMissingFolders) {
+  const std::string nested = Target("pasta nova/sub ção/arquivo é.bin");
+  WriteFile(Utf8Path(Target()), "old content");
+  downloader_.Download(FaultURL("ok/1000"), Target());
+  downloader_.Download(FaultURL("ok/3000"), nested);
+  EXPECT_EQ(ReadFile(Utf8Path(Target())), Pattern(0, 1000));
+  EXPECT_EQ(ReadFile(Utf8Path(nested)), Pattern(0, 3000));
+}
+
+TEST_F(HTTPDownloaderTest, EmptyBodyMakesAnEmptyFile) {
+  downloader_.Download(FaultURL("ok/0"), Target());
+  EXPECT_TRUE(fs::exists(Utf8Path(Target())));
+  EXPECT_EQ(fs::file_size(Utf8Path(Target())), 0u);
+  EXPECT_EQ(events_.back(), (Event{TDownloadStatus::Concluido, "0"}));
+}
+
+TEST_F(HTTPDownloaderTest, DownloadToStringReturnsTheBody) {
+  EXPECT_EQ(downloader_.DownloadToString(FaultURL("cut/5000/1234")), Pattern(0, 5000));
+  EXPECT_EQ(FolderContent(), std::vector<std::string>{});
+}
+
+// Cut-off answers resumed with a range request.
+TEST_F(HTTPDownloaderTest, CutOffBodyIsResumedWithARangeRequest) {
+  downloader_.Download(FaultURL("cut/100000/30000"), Target());
+  EXPECT_EQ(ReadFile(Target()), Pattern(0, 100000));
+  EXPECT_EQ(events_, (std::vector<Event>{{TDownloadStatus::Iniciado, "1"},
+                                         {TDownloadStatus::Parcial, "30000"},
+                                         {TDownloadStatus::Iniciado, "2"},
+                                         {TDownloadStatus::Concluido, "100000"}}));
+  EXPECT_EQ(pauses_, std::vector<unsigned>{500});
+  EXPECT_EQ(downloader_.MaxBytes(), 100000);  // from the first answer, not the 206's remainder
+}
+
+TEST_F(HTTPDownloaderTest, FullAnswerToARangeRequestStartsTheBodyOver) {
+  downloader_.Download(FaultURL("ignorerange/80000/25000"), Target());
+  EXPECT_EQ(ReadFile(Target()), Pattern(0, 80000));
+  EXPECT_EQ(events_.back(), (Event{TDownloadStatus::Concluido, "80000"}));
+}
+
+TEST_F(HTTPDownloaderTest, EveryAnswerCutOffEndsAfterTenRequestsWithGrowingPauses) {
+  WriteFile(Utf8Path(Target()), "keep me");
+  const EDownloadFailed error = ExpectFailure(FaultURL("cutalways/100000/100"), Target());
+
+  EXPECT_EQ(downloader_.Attempts(), 10);
+  EXPECT_EQ(pauses_, (std::vector<unsigned>{500, 1000, 1500, 2000, 2500, 3000, 3500, 4000, 4500, 5000}));
+  ASSERT_EQ(events_.size(), 21u);
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(events_[2 * i], (Event{TDownloadStatus::Iniciado, std::to_string(i + 1)}));
+    EXPECT_EQ(events_[2 * i + 1], (Event{TDownloadStatus::Parcial, std::to_string(100 * (i + 1))}));
+  }
+  EXPECT_EQ(events_.back().first, TDownloadStatus::Erro);
+  EXPECT_EQ(events_.back().second, error.Message());
+  EXPECT_EQ(error.Message().rfind("206 Partial Content ", 0), 0u) << error.Message();
+  EXPECT_EQ(ReadFile(Utf8Path(Target())), "keep me");
+  EXPECT_EQ(FolderContent(), std::vector<std::string>{"target.bin"});
+}
+
+TEST_F(HTTPDownloaderTest, ThreeEmptyCutOffsEndWithoutPauses) {
+  const EDownloadFailed error = ExpectFailure(FaultURL("emptycut/5000"), Target());
+  EXPECT_EQ(downloader_.Attempts(), 3);
+  EXPECT_EQ(downloader_.EmptyPartials(), 3);
+  EXPECT_TRUE(pauses_.empty());
+  EXPECT_EQ(events_.size(), 7u);
+  EXPECT_EQ(events_[1], (Event{TDownloadStatus::Parcial, "0"}));
+  EXPECT_EQ(events_.back(), (Event{TDownloadStatus::Erro, error.Message()}));
+  EXPECT_EQ(error.Message().rfind("200 OK ", 0), 0u) << error.Message();
+  EXPECT_FALSE(fs::exists(Utf8Path(Target())));
+  EXPECT_EQ(FolderContent(), std::vector<std::string>{});
+}
+
+TEST_F(HTTPDownloaderTest, TwoRedirectsAreFollowedAndTheThirdFails) {
+  downloader_.Download(FaultURL("redirect/2/ok/500"), Target());
+  EXPECT_EQ(ReadFile(Target()), Pattern(0, 500));
+  EXPECT_EQ(events_, (std::vector<Event>{{TDownloadStatus::Iniciado, "1"},
+                                         {TDownloadStatus::Redirecionado, FaultURL("redirect/1/ok/500")},
+                                         {TDownloadStatus::Iniciado, "2"},
+                                         {TDownloadStatus::Redirecionado, FaultURL("redirect/0/ok/500")},
+                                         {TDownloadStatus::Iniciado, "3"},
+                                         {TDownloadStatus::Concluido, "500"}}));
+
+  events_.clear();
+  const EDownloadFailed error = ExpectFailure(FaultURL("redirect/3/ok/500"), Target("other.bin"));
+  EXPECT_EQ(error.Message(), "302 Found");
+  EXPECT_EQ(downloader_.Redirects(), 3);
+  EXPECT_EQ(downloader_.Attempts(), 3);
+  EXPECT_EQ(events_.back(), (Event{TDownloadStatus::Erro, "302 Found"}));
+  EXPECT_FALSE(fs::exists(Utf8Path(Target("other.bin"))));
+}
+
+TEST_F(HTTPDownloaderTest, LocationIsTakenAsTheWholeURL) {
+  struct Case {
+    const char* path;
+    std::string location;
+  };
+  const Case cases[] = {
+      {"relredirect/ok/10", "/ok/10"},      // a relative reference is not resolved
+      {"lowerlocation/ok/10", ""},          // "location:" is not "Location:"
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    events_.clear();
+    const EDownloadFailed error = ExpectFailure(FaultURL(c.path), Target());
+    ASSERT_EQ(events_.size(), 4u);
+    EXPECT_EQ(events_[1], (Event{TDownloadStatus::Redirecionado, c.location}));
+    EXPECT_EQ(events_[3].first, TDownloadStatus::Erro);
+    EXPECT_EQ(error.Message().rfind("500  ", 0), 0u) << error.Message();
+    EXPECT_GT(error.Message().size(), 5u);
+  }
+}
+
+TEST_F(HTTPDownloaderTest, LowerCaseLengthHeaderLeavesMaxBytesUnknown) {
+  downloader_.Download(FaultURL("lowerlength/700"), Target());
+  EXPECT_EQ(ReadFile(Target()), Pattern(0, 700));
+  EXPECT_EQ(downloader_.MaxBytes(), -1);
+}
+
+TEST_F(HTTPDownloaderTest, NonNumericLengthRaisesAConversionError) {
+  EXPECT_THROW(downloader_.Download(FaultURL("badlength"), Target()), EConvertError);
+  EXPECT_EQ(FolderContent(), std::vector<std::string>{});
+}
+
+TEST_F(HTTPDownloaderTest, ErrorAnswersFailAtOnceAndLeaveTheTargetAlone) {
+  struct Case {
+    const char* path;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"status/404/Not%20Found", "404 Not Found"},
+      {"status/500/Internal%20Server%20Error", "500 Internal Server Error"},
+      {"status/204/No%20Content", "204 No Content"},
+      {"status/403", "403 "},  // no reason phrase
+  };
+  WriteFile(Utf8Path(Target()), "keep me");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    events_.clear();
+    const EDownloadFailed error = ExpectFailure(FaultURL(c.path), Target());
+    EXPECT_EQ(error.Message(), c.message);
+    EXPECT_EQ(error.Status(), TDownloadStatus::Erro);
+    EXPECT_EQ(events_, (std::vector<Event>{{TDownloadStatus::Iniciado, "1"}, {TDownloadStatus::Erro, c.message}}));
+    EXPECT_EQ(ReadFile(Utf8Path(Target())), "keep me");
+  }
+  EXPECT_EQ(FolderContent(), std::vector<std::string>{"target.bin"});
+}
+
+TEST_F(HTTPDownloaderTest, AuthenticationChallengeRaisesOnlyAutenticacaoRequerida) {
+  struct Case {
+    const char* path;
+    std::string challenge;
+    std::string message;
+    int code;
+  };
+  const Case cases[] = {
+      {"auth401", "Basic realm=\"kiv test\"", "401 Unauthorized", 401},
+      {"auth407", "Basic realm=\"kiv proxy\"", "407 Proxy Authentication Required", 407},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    events_.clear();
+    const EDownloadFailed error = ExpectFailure(FaultURL(c.path), Target());
+    EXPECT_EQ(error.Message(), c.message);
+    EXPECT_EQ(error.Status(), TDownloadStatus::Autenticacao_Requerida);
+    EXPECT_EQ(error.ResultCode(), c.code);
+    EXPECT_EQ(events_, (std::vector<Event>{{TDownloadStatus::Iniciado, "1"},
+                                           {TDownloadStatus::Autenticacao_Requerida, c.challenge}}));
+  }
+  EXPECT_EQ(FolderContent(), std::vector<std::string>{});
+}
+
+TEST_F(HTTPDownloaderTest, NoAnswerGives500AndTheSocketError) {
+  const std::string cases[] = {FaultURL("nostatus"), FaultURL("noanswer"), "http://127.0.0.1:1/unreachable"};
+  for (const std::string& url : cases) {
+    SCOPED_TRACE(url);
+    events_.clear();
+    const EDownloadFailed error = ExpectFailure(url, Target());
+    EXPECT_EQ(error.Message().rfind("500  ", 0), 0u) << error.Message();
+    EXPECT_GT(error.Message().size(), 5u) << "the socket error's description is missing";
+    EXPECT_EQ(error.ResultCode(), 500);
+    EXPECT_EQ(events_, (std::vector<Event>{{TDownloadStatus::Iniciado, "1"}, {TDownloadStatus::Erro, error.Message()}}));
+  }
+}
+
+TEST_F(HTTPDownloaderTest, OnlyHTTPIsFetched) {
+  const std::string local = PathUtf8(dir_ / "secret.txt");
+  WriteFile(Utf8Path(local), "local data");
+  const EDownloadFailed error = ExpectFailure("file://" + local, Target());
+  EXPECT_EQ(error.Message().rfind("500  ", 0), 0u) << error.Message();
+  EXPECT_FALSE(fs::exists(Utf8Path(Target())));
+}
+
+TEST_F(HTTPDownloaderTest, StalledTransferEndsAsASocketErrorAndIsResumed) {
+  downloader_.HTTPSender().StallTimeoutSeconds = 1;
+  downloader_.Download(FaultURL("stall/60000/20000"), Target());
+  EXPECT_EQ(ReadFile(Target()), Pattern(0, 60000));
+  EXPECT_EQ(events_[1], (Event{TDownloadStatus::Parcial, "20000"}));
+  EXPECT_EQ(events_.back(), (Event{TDownloadStatus::Concluido, "60000"}));
+
+  events_.clear();
+  const EDownloadFailed error = ExpectFailure(FaultURL("stallheaders"), Target("never.bin"));
+  EXPECT_EQ(error.Message().rfind("500  ", 0), 0u) << error.Message();
+  EXPECT_EQ(downloader_.Attempts(), 1);
+}
+
+TEST_F(HTTPDownloaderTest, FileSystemErrorPassesThroughAndRemovesTheTemporaryFile) {
+  WriteFile(dir_ / "file", "not a folder");
+  const std::string target = PathUtf8(dir_ / "file" / "target.bin");
+  EXPECT_THROW(downloader_.Download(FaultURL("ok/1000"), target), EOSError);
+  EXPECT_EQ(FolderContent(), std::vector<std::string>{"file"});
+}
+
+TEST_F(HTTPDownloaderTest, FailureInAnEventHandlerRemovesTheTemporaryFile) {
+  downloader_.OnStatus = [](TDownloadStatus status, const std::string&) {
+    if (status == TDownloadStatus::Parcial) throw Exception("stop");
+  };
+  EXPECT_THROW(downloader_.Download(FaultURL("cut/10000/5000"), Target()), Exception);
+  EXPECT_EQ(FolderContent(), std::vector<std::string>{});
+}
+
+// nginx and tinyproxy.
+class HTTPDownloaderServerTest : public HTTPDownloaderTest {
+ protected:
+  void SetUp() override {
+    HTTPDownloaderTest::SetUp();
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    folder_ = std::string("h2-dl-") + info->name();
+    www_ = Utf8Path(Env("KIV_TEST_WWW")) / folder_;
+    fs::remove_all(www_);
+    WriteFile(www_ / "file.bin", Pattern(0, 300000));
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(www_, ignored);
+    HTTPDownloaderTest::TearDown();
+  }
+  std::string Path() const { return folder_ + "/file.bin"; }
+
+  std::string folder_;
+  fs::path www_;
+};
+
+TEST_F(HTTPDownloaderServerTest, ProxyWithBasicAuthentication) {
+  downloader_.ProxyHost = "127.0.0.1";
+  downloader_.ProxyPort = Env("KIV_PROXY_PORT");
+  downloader_.ProxyUser = Env("KIV_PROXY_USER");
+  downloader_.ProxyPass = Env("KIV_PROXY_PASSWORD");
+  downloader_.Download(NginxURL(Path()), Target());
+  EXPECT_EQ(ReadFile(Target()), Pattern(0, 300000));
+  EXPECT_EQ(events_.back(), (Event{TDownloadStatus::Concluido, "300000"}));
+  EXPECT_EQ(downloader_.MaxBytes(), 300000);
+
+  // The proxy settings stay for later downloads of the same object.
+  downloader_.Download(NginxURL(Path()), Target("again.bin"));
+  EXPECT_EQ(ReadFile(Target("again.bin")), Pattern(0, 300000));
+}
+
+TEST_F(HTTPDownloaderServerTest, ProxyRefusesWrongOrMissingCredentials) {
+  const std::string users[] = {Env("KIV_PROXY_USER"), ""};
+  for (const std::string& user : users) {
+    SCOPED_TRACE("user '" + user + "'");
+    events_.clear();
+    downloader_.ProxyHost = "127.0.0.1";
+    downloader_.ProxyPort = Env("KIV_PROXY_PORT");
+    downloader_.ProxyUser = user;
+    downloader_.ProxyPass = user.empty() ? "" : "wrong password";
+    const EDownloadFailed error = ExpectFailure(NginxURL(Path()), Target());
+    EXPECT_EQ(error.Status(), TDownloadStatus::Autenticacao_Requerida);
+    EXPECT_TRUE(error.ResultCode() == 407 || error.ResultCode() == 401) << error.Message();
+    ASSERT_EQ(events_.size(), 2u);
+    EXPECT_EQ(events_[1].first, TDownloadStatus::Autenticacao_Requerida);
+    EXPECT_NE(events_[1].second.find("Basic"), std::string::npos) << events_[1].second;
+    EXPECT_FALSE(fs::exists(Utf8Path(Target())));
+  }
+}
+
+TEST_F(HTTPDownloaderServerTest, PortWithoutHostGoesDirect) {
+  downloader_.ProxyPort = "1";  // nothing listens there
+  downloader_.ProxyUser = "someone";
+  downloader_.Download(NginxURL(Path()), Target());
+  EXPECT_EQ(ReadFile(Target()), Pattern(0, 300000));
+}
+
+TEST_F(HTTPDownloaderServerTest, HTTPSIsVerified) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the test CA is not in Wine's certificate store; HTTPS is tested by the native build";
+#else
+  const std::string trusted = "https://localhost:" + Env("KIV_HTTPS_PORT") + "/" + Path();
+  const std::string untrusted = "https://localhost:" + Env("KIV_HTTPS_UNTRUSTED_PORT") + "/" + Path();
+
+  // The system store does not know the test CA.
+  EXPECT_EQ(ExpectFailure(trusted, Target()).Message().rfind("500  ", 0), 0u);
+
+  downloader_.HTTPSender().CABundle = Env("KIV_TEST_CA");
+  downloader_.Download(trusted, Target());
+  EXPECT_EQ(ReadFile(Target()), Pattern(0, 300000));
+
+  // A redirect from plain HTTP to HTTPS is followed.
+  std::string escaped;
+  for (char c : trusted) escaped += c == '/' ? std::string("%2F") : c == ':' ? std::string("%3A") : std::string(1, c);
+  downloader_.Download(FaultURL("redirectto/" + escaped), Target("second.bin"));
+  EXPECT_EQ(ReadFile(Target("second.bin")), Pattern(0, 300000));
+
+  events_.clear();
+  const EDownloadFailed error = ExpectFailure(untrusted, Target("untrusted.bin"));
+  EXPECT_EQ(error.Message().rfind("500  ", 0), 0u) << error.Message();
+  EXPECT_FALSE(fs::exists(Utf8Path(Target("untrusted.bin"))));
+#endif
+}
+
+}  // namespace
+}  // namespace kiv
