@@ -1,0 +1,242 @@
+#include "publisher.h"
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <set>
+
+#include "core/embeddedunzipper.h"
+#include "platform/fileops.h"
+#include "platform/fileretry.h"
+#include "platform/filewalk.h"
+#include "platform/fspath.h"
+#include "platform/paths.h"
+#include "platform/sha1.h"
+#include "update/filecomparation.h"
+#include "zipwriter.h"
+
+namespace kiv {
+
+namespace {
+
+constexpr char kFileList[] = "SHA1SUMS";
+constexpr char kVersionInfo[] = "VERSAOINFO";
+
+bool EndsWith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+// Files of the folder that are the publication itself, not part of the release.
+bool IsPublicationFile(const std::string& relative) {
+  return relative == kFileList || relative == kVersionInfo || EndsWith(Lower(relative), ".kivzip") ||
+         EndsWith(relative, ".kivtmp");
+}
+
+// A hashing sink for reading archives back.
+class THashStream : public TStream {
+ public:
+  std::size_t Read(void*, std::size_t) override { return 0; }
+  void Write(const void* buffer, std::size_t count) override {
+    context_.Update(buffer, count);
+    size_ += static_cast<std::int64_t>(count);
+  }
+  void Seek(std::int64_t) override {}
+  std::int64_t Position() const override { return size_; }
+  std::int64_t Size() const override { return size_; }
+  TSHA1Digest Final() { return context_.Final(); }
+
+ private:
+  TSHA1Context context_;
+  std::int64_t size_ = 0;
+};
+
+void WriteTextFile(const std::string& path, const std::string& text) {
+  const std::string temporary = path + ".kivtmp";
+  try {
+    std::ofstream out(Utf8Path(temporary), std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.close();
+    if (!out) throw EPublishError("Não foi possível gravar \"" + temporary + "\"");
+    MoveFileReplacing(temporary, path);
+  } catch (...) {
+    unsigned long code = 0;
+    TryDeleteFile(temporary, code);
+    throw;
+  }
+}
+
+class TProgress {
+ public:
+  explicit TProgress(const TPublishOptions& options) : options_(options) {}
+  void Line(const std::string& line) {
+    if (options_.OnProgress) options_.OnProgress(line);
+  }
+  // Reports "<what> i/n" at most a few times a second, and always the last one.
+  void Step(const std::string& what, std::size_t i, std::size_t n) {
+    const auto now = std::chrono::steady_clock::now();
+    if (i != n && now - last_ < std::chrono::milliseconds(250)) return;
+    last_ = now;
+    Line(what + " " + std::to_string(i) + "/" + std::to_string(n));
+  }
+
+ private:
+  const TPublishOptions& options_;
+  std::chrono::steady_clock::time_point last_{};
+};
+
+}  // namespace
+
+std::string UnpublishablePathReason(const std::string& relative) {
+  std::string reason = UnsafePathReason(relative);
+  if (!reason.empty()) return reason;
+  if (relative.find('\\') != std::string::npos) return "contém \"\\\", que o lançador lê como separador";
+  if (relative.find(kArchiveMarker) != std::string::npos) return "contém o marcador \"@kiv@\" da lista";
+  if (relative.find_first_of("<>\"|?*") != std::string::npos) return "contém um caractere proibido no Windows";
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = relative.find('/', start);
+    const std::string segment = relative.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (segment.back() == '.' || segment.back() == ' ') return "tem um nome terminado em ponto ou espaço";
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return std::string();
+}
+
+TPublishSummary Publish(const TPublishOptions& options) {
+  TProgress progress(options);
+  const std::string& root = options.ReleaseDir;
+  if (root.empty() || !DirectoryExists(root)) throw EPublishError("Pasta da versão não encontrada: \"" + root + "\"");
+  if (options.LauncherVersion.size() != 3)
+    throw EPublishError("A versão do lançador deve ter 3 caracteres (por exemplo 1.0): \"" + options.LauncherVersion +
+                        "\"");
+
+  // Archives: safe names ending in ".kivzip", each once.
+  std::set<std::string> archiveKeys;
+  for (const TArchiveSpec& archive : options.Archives) {
+    const std::string reason = UnpublishablePathReason(archive.Name);
+    if (!reason.empty()) throw EPublishError("Nome de arquivo compactado recusado \"" + archive.Name + "\": " + reason);
+    if (!EndsWith(archive.Name, ".kivzip"))
+      throw EPublishError("O nome do arquivo compactado deve terminar em .kivzip: \"" + archive.Name + "\"");
+    if (archive.Patterns.empty()) throw EPublishError("Nenhum padrão para o arquivo compactado \"" + archive.Name + "\"");
+    if (!archiveKeys.insert(Lower(archive.Name)).second)
+      throw EPublishError("Arquivo compactado repetido: \"" + archive.Name + "\"");
+  }
+
+  progress.Line("Lendo a pasta " + root);
+  std::vector<std::string> files;
+  for (const std::string& native : ListFilesRecursive(root)) {
+    const std::string relative = ToForwardSlashes(native);
+    if (PathDelimiter() == '/' && native.find('\\') != std::string::npos)
+      throw EPublishError("Caminho recusado \"" + native + "\": contém \"\\\", que o lançador lê como separador");
+    if (IsPublicationFile(relative)) continue;
+    const std::string reason = UnpublishablePathReason(relative);
+    if (!reason.empty()) throw EPublishError("Caminho recusado \"" + relative + "\": " + reason);
+    files.push_back(relative);
+  }
+  if (files.empty()) throw EPublishError("A pasta da versão não tem arquivos: \"" + root + "\"");
+  std::sort(files.begin(), files.end());
+  // Windows cannot hold two names that differ only in letter case.
+  std::map<std::string, std::string> byLower;
+  for (const std::string& file : files) {
+    auto [it, inserted] = byLower.emplace(Lower(file), file);
+    if (!inserted) throw EPublishError("Nomes que diferem só em maiúsculas: \"" + it->second + "\" e \"" + file + "\"");
+  }
+
+  // Which archive carries which file: the first archive with a matching pattern.
+  TFileHashList list;
+  std::map<std::string, std::vector<std::size_t>> members;  // archive name -> indexes into list
+  TPublishSummary summary;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    TFileHash entry;
+    entry.FileName = files[i];
+    for (const TArchiveSpec& archive : options.Archives) {
+      if (!IsIgnored(files[i], archive.Patterns)) continue;
+      const std::string folder = ExtractFileDir(archive.Name);
+      if (!folder.empty() && files[i].compare(0, folder.size() + 1, folder + "/") != 0)
+        throw EPublishError("\"" + files[i] + "\" não está abaixo da pasta do arquivo compactado \"" + archive.Name +
+                            "\" (o lançador o extrai na pasta dele)");
+      entry.Archive = archive.Name;
+      members[archive.Name].push_back(i);
+      ++summary.ArchivedFiles;
+      break;
+    }
+    list.push_back(entry);
+  }
+  for (const TArchiveSpec& archive : options.Archives)
+    if (members[archive.Name].empty())
+      throw EPublishError("Nenhum arquivo corresponde aos padrões de \"" + archive.Name + "\"");
+
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    progress.Step("Calculando SHA-1", i + 1, list.size());
+    bool opened = false;
+    list[i].Digest = SHA1OfFile(JoinPath(root, list[i].FileName), &opened);
+    if (!opened) throw EPublishError("Não foi possível ler \"" + list[i].FileName + "\"");
+  }
+
+  for (const TArchiveSpec& archive : options.Archives) {
+    const std::string folder = ExtractFileDir(archive.Name);
+    const std::vector<std::size_t>& indexes = members[archive.Name];
+    TZipWriter writer(JoinPath(root, archive.Name));
+    for (std::size_t k = 0; k < indexes.size(); ++k) {
+      progress.Step("Compactando " + archive.Name, k + 1, indexes.size());
+      const std::string& file = list[indexes[k]].FileName;
+      writer.AddFile(folder.empty() ? file : file.substr(folder.size() + 1), JoinPath(root, file));
+    }
+    writer.Finish();
+    ++summary.Archives;
+  }
+
+  std::string text;
+  for (const TFileHash& entry : list) text += FormatFileHashLine(entry) + "\n";
+  WriteTextFile(JoinPath(root, kFileList), text);
+  WriteTextFile(JoinPath(root, kVersionInfo), "launcherVersion" + options.LauncherVersion + "\n");
+  summary.Files = list.size();
+
+  // Read everything back the way the launcher will.
+  progress.Line("Conferindo o que foi gravado");
+  TFileHashList readBack;
+  if (!LoadFileHashList(JoinPath(root, kFileList), readBack) || readBack.size() != list.size())
+    throw EPublishError("SHA1SUMS gravado não é lido de volta por inteiro");
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (readBack[i].FileName != list[i].FileName || readBack[i].Digest != list[i].Digest ||
+        readBack[i].Archive != list[i].Archive)
+      throw EPublishError("SHA1SUMS lido de volta difere na linha " + std::to_string(i + 1));
+  if (!IsLauncherVersionCurrent(JoinPath(root, kVersionInfo), options.LauncherVersion))
+    throw EPublishError("VERSAOINFO lido de volta não indica a versão " + options.LauncherVersion);
+  for (const TArchiveSpec& archive : options.Archives) {
+    const std::string folder = ExtractFileDir(archive.Name);
+    std::map<std::string, TSHA1Digest> expected;
+    for (std::size_t index : members[archive.Name]) {
+      const std::string& file = list[index].FileName;
+      expected[folder.empty() ? file : file.substr(folder.size() + 1)] = list[index].Digest;
+    }
+    TUnZipper unzipper;
+    unzipper.SetFileName(JoinPath(root, archive.Name));
+    std::size_t seen = 0;
+    unzipper.SetOnCreateStream([](const TFullZipFileEntry&) { return std::make_unique<THashStream>(); });
+    unzipper.SetOnDoneStream([&](std::unique_ptr<TStream> stream, const TFullZipFileEntry& entry, bool complete) {
+      auto* hash = static_cast<THashStream*>(stream.get());
+      const auto found = expected.find(entry.ArchiveFileName);
+      if (!complete || found == expected.end() || hash->Final() != found->second)
+        throw EPublishError("Arquivo compactado \"" + archive.Name + "\" lido de volta difere em \"" +
+                            entry.ArchiveFileName + "\"");
+      ++seen;
+    });
+    unzipper.UnZipAllFiles();
+    if (seen != expected.size())
+      throw EPublishError("Arquivo compactado \"" + archive.Name + "\" lido de volta não tem todos os arquivos");
+  }
+  progress.Line("Publicados " + std::to_string(summary.Files) + " arquivos (" + std::to_string(summary.ArchivedFiles) +
+                " em " + std::to_string(summary.Archives) + " arquivos compactados)");
+  return summary;
+}
+
+}  // namespace kiv

@@ -1,0 +1,47 @@
+#pragma once
+// Publishes a client release folder for the launcher: writes SHA1SUMS (every
+// file with its SHA-1, "/" separators, two blanks, "@kiv@" and the archive
+// name for files that travel in an archive), VERSAOINFO ("launcherVersion"
+// directly followed by the launcher version) and, optionally, ".kivzip"
+// archives (Deflate) of the files matching given patterns. What it wrote is
+// read back with the launcher's own loader and archive reader before it
+// reports success.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/exception.h"
+
+namespace kiv {
+
+KIV_DECLARE_EXCEPTION(EPublishError, Exception);
+
+struct TArchiveSpec {
+  std::string Name;                   // relative path ending in ".kivzip", e.g. "app/lib/libs.kivzip"
+  std::vector<std::string> Patterns;  // as the ignore patterns: exact path, "folder/", or a mask with "*"
+};
+
+struct TPublishOptions {
+  std::string ReleaseDir;
+  std::string LauncherVersion = "1.0";
+  std::vector<TArchiveSpec> Archives;
+  // Progress lines for the user; may be empty.
+  std::function<void(const std::string& line)> OnProgress;
+};
+
+struct TPublishSummary {
+  std::size_t Files = 0;
+  std::size_t ArchivedFiles = 0;
+  std::size_t Archives = 0;
+};
+
+// Raises EPublishError (or the file system's error) with a clear message.
+// Every file is written under a temporary name and moved into place, so a
+// failure never leaves a half-written SHA1SUMS, VERSAOINFO or archive.
+TPublishSummary Publish(const TPublishOptions& options);
+
+// Why a release file's relative path ("/" separators) cannot be published, or "".
+std::string UnpublishablePathReason(const std::string& relativePath);
+
+}  // namespace kiv

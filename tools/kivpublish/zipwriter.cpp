@@ -1,0 +1,179 @@
+#include "zipwriter.h"
+
+#include <zlib.h>
+
+#include <ctime>
+
+#include "platform/fileops.h"
+#include "platform/fileretry.h"
+
+namespace kiv {
+
+namespace {
+
+void Put16(std::string& out, std::uint32_t value) {
+  out.push_back(static_cast<char>(value & 0xFF));
+  out.push_back(static_cast<char>((value >> 8) & 0xFF));
+}
+
+void Put32(std::string& out, std::uint32_t value) {
+  Put16(out, value & 0xFFFF);
+  Put16(out, value >> 16);
+}
+
+bool IsAscii(const std::string& text) {
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) >= 128) return false;
+  return true;
+}
+
+constexpr std::uint64_t kLimit = 0xFFFFFFFFu;
+
+// UTF-8 name flag (general purpose bit 11) for names that need it.
+std::uint16_t Flags(const std::string& name) { return IsAscii(name) ? 0 : 0x0800; }
+
+class TDeflater {
+ public:
+  TDeflater() {
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+      throw EZipWriteError("zlib: deflateInit2 falhou");
+  }
+  ~TDeflater() { deflateEnd(&stream); }
+  TDeflater(const TDeflater&) = delete;
+  TDeflater& operator=(const TDeflater&) = delete;
+  z_stream stream{};
+};
+
+void DosDateTime(std::uint16_t& time, std::uint16_t& date) {
+  const std::time_t now = std::time(nullptr);
+  const std::tm local = *std::localtime(&now);
+  time = static_cast<std::uint16_t>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
+  date = static_cast<std::uint16_t>((local.tm_year - 80) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
+}
+
+}  // namespace
+
+TZipWriter::TZipWriter(const std::string& fileName) : fileName_(fileName), temporary_(fileName + ".kivtmp") {
+  file_ = std::make_unique<TFileStream>(temporary_, TFileStream::fmCreate);
+}
+
+TZipWriter::~TZipWriter() {
+  file_.reset();
+  if (!finished_) {
+    unsigned long code = 0;
+    TryDeleteFile(temporary_, code);
+  }
+}
+
+void TZipWriter::WriteBytes(const void* data, std::size_t size) {
+  file_->Write(data, size);
+  written_ += size;
+}
+
+void TZipWriter::AddFile(const std::string& entryName, const std::string& sourcePath) {
+  TFileStream source(sourcePath, TFileStream::fmOpenRead);
+  if (written_ > kLimit) throw EZipWriteError("Arquivo compactado maior que 4 GiB: \"" + fileName_ + "\"");
+
+  TEntry entry;
+  entry.name = entryName;
+  entry.offset = static_cast<std::uint32_t>(written_);
+  DosDateTime(entry.time, entry.date);
+
+  // The local header is written with zero sizes and patched once they are known.
+  const std::uint64_t headerPosition = written_;
+  auto localHeader = [&entry]() {
+    std::string header;
+    Put32(header, 0x04034b50);
+    Put16(header, 20);
+    Put16(header, Flags(entry.name));
+    Put16(header, 8);  // Deflate
+    Put16(header, entry.time);
+    Put16(header, entry.date);
+    Put32(header, entry.crc);
+    Put32(header, entry.compressedSize);
+    Put32(header, entry.size);
+    Put16(header, static_cast<std::uint32_t>(entry.name.size()));
+    Put16(header, 0);
+    return header + entry.name;
+  };
+  const std::string placeholder = localHeader();
+  WriteBytes(placeholder.data(), placeholder.size());
+
+  TDeflater deflater;
+  std::vector<unsigned char> input(1 << 16), output(1 << 16);
+  std::uint64_t size = 0, compressed = 0;
+  uLong crc = crc32(0, nullptr, 0);
+  int flush = Z_NO_FLUSH;
+  do {
+    const std::size_t got = source.Read(input.data(), input.size());
+    size += got;
+    crc = crc32(crc, input.data(), static_cast<uInt>(got));
+    flush = got == 0 ? Z_FINISH : Z_NO_FLUSH;
+    deflater.stream.next_in = input.data();
+    deflater.stream.avail_in = static_cast<uInt>(got);
+    do {
+      deflater.stream.next_out = output.data();
+      deflater.stream.avail_out = static_cast<uInt>(output.size());
+      if (deflate(&deflater.stream, flush) == Z_STREAM_ERROR) throw EZipWriteError("zlib: deflate falhou");
+      const std::size_t produced = output.size() - deflater.stream.avail_out;
+      WriteBytes(output.data(), produced);
+      compressed += produced;
+    } while (deflater.stream.avail_out == 0);
+  } while (flush != Z_FINISH);
+  if (size > kLimit || compressed > kLimit || written_ > kLimit)
+    throw EZipWriteError("Arquivo compactado maior que 4 GiB: \"" + fileName_ + "\"");
+  entry.crc = static_cast<std::uint32_t>(crc);
+  entry.size = static_cast<std::uint32_t>(size);
+  entry.compressedSize = static_cast<std::uint32_t>(compressed);
+
+  const std::string header = localHeader();
+  file_->Seek(static_cast<std::int64_t>(headerPosition));
+  file_->Write(header.data(), header.size());
+  file_->Seek(static_cast<std::int64_t>(written_));
+  entries_.push_back(entry);
+}
+
+void TZipWriter::Finish() {
+  if (entries_.size() > 0xFFFF) throw EZipWriteError("Arquivos demais para um arquivo compactado: \"" + fileName_ + "\"");
+  const std::uint64_t directoryStart = written_;
+  for (const TEntry& entry : entries_) {
+    std::string header;
+    Put32(header, 0x02014b50);
+    Put16(header, 20);  // made by MS-DOS, version 2.0
+    Put16(header, 20);
+    Put16(header, Flags(entry.name));
+    Put16(header, 8);
+    Put16(header, entry.time);
+    Put16(header, entry.date);
+    Put32(header, entry.crc);
+    Put32(header, entry.compressedSize);
+    Put32(header, entry.size);
+    Put16(header, static_cast<std::uint32_t>(entry.name.size()));
+    Put16(header, 0);  // extra
+    Put16(header, 0);  // comment
+    Put16(header, 0);  // disk
+    Put16(header, 0);  // internal attributes
+    Put32(header, 0);  // external attributes
+    Put32(header, entry.offset);
+    header += entry.name;
+    WriteBytes(header.data(), header.size());
+  }
+  const std::uint64_t directorySize = written_ - directoryStart;
+  if (written_ > kLimit) throw EZipWriteError("Arquivo compactado maior que 4 GiB: \"" + fileName_ + "\"");
+  std::string end;
+  Put32(end, 0x06054b50);
+  Put16(end, 0);
+  Put16(end, 0);
+  Put16(end, static_cast<std::uint32_t>(entries_.size()));
+  Put16(end, static_cast<std::uint32_t>(entries_.size()));
+  Put32(end, static_cast<std::uint32_t>(directorySize));
+  Put32(end, static_cast<std::uint32_t>(directoryStart));
+  Put16(end, 0);
+  WriteBytes(end.data(), end.size());
+  file_->Close();
+  file_.reset();
+  MoveFileReplacing(temporary_, fileName_);
+  finished_ = true;
+}
+
+}  // namespace kiv
