@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Screenshots of the user interface: runs each item of the test-only gallery
+# (tests/gallery) of a win64 build under wine64 in a Wine virtual desktop on
+# Xvfb, and saves the item's window, frame included, as docs/screenshots/<item>.png.
+#
+#   scripts/screenshots.sh [build dir (default build/win64)] [item ...]
+#
+# Uses $DISPLAY when it is set, otherwise starts its own Xvfb.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/.." && pwd)
+source "$here/env.sh"
+
+build=${1:-$root/build/win64}
+shift || true
+gallery="$build/tests/gallery/kiv-gallery.exe"
+[ -f "$gallery" ] || { echo "screenshots: $gallery not found (build the kiv-gallery target of a win64 build)" >&2; exit 1; }
+out="$root/docs/screenshots"
+mkdir -p "$out"
+
+items=("$@")
+if [ ${#items[@]} -eq 0 ]; then
+  items=(
+    dialog-warning dialog-error dialog-information dialog-confirmation dialog-killprevious message folder
+  )
+fi
+
+for tool in xdotool import convert; do
+  command -v "$tool" >/dev/null || { echo "screenshots: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
+done
+
+state=$(mktemp -d /tmp/kiv-screenshots.XXXXXX)
+xvfb_pid=""
+cleanup() {
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$state"
+}
+trap cleanup EXIT
+
+if [ -z "${DISPLAY:-}" ]; then
+  for n in $(seq 140 160); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    export DISPLAY=":$n"
+    break
+  done
+  [ -n "$xvfb_pid" ] || { echo "screenshots: no free display number" >&2; exit 1; }
+  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${DISPLAY#:}" ] && break; sleep 0.1; done
+fi
+
+"$here/wine-prefix.sh"
+# Wine draws captions with Marlett and dialogs with Tahoma from its own fonts
+# (package fonts-wine); this Wine build does not find them in its data folder,
+# so they go into the prefix's font folder.
+if [ -d /usr/share/wine/fonts ] && [ ! -f "$WINEPREFIX/drive_c/windows/Fonts/marlett.ttf" ]; then
+  cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+fi
+desktop="kivgallery$$"
+status=0
+for item in "${items[@]}"; do
+  dir="$state/$item"
+  mkdir -p "$dir"
+  "$WINE64" explorer "/desktop=$desktop,1024x768" "$gallery" "$item" "Z:$dir" >"$dir/log" 2>&1 &
+  pid=$!
+  for _ in $(seq 600); do
+    [ -f "$dir/rect.txt" ] && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if [ ! -f "$dir/rect.txt" ]; then
+    echo "screenshots: $item did not show a window" >&2
+    cat "$dir/log" >&2
+    status=1
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    continue
+  fi
+  read -r left top right bottom < <(tr -d "\r" <"$dir/rect.txt")
+  wid=$(xdotool search --name "^$desktop" | head -n1)
+  import -window "$wid" -crop "$((right - left))x$((bottom - top))+$left+$top" +repage "$dir/shot.png"
+  # Palette PNG, no metadata: small files in the repository.
+  convert "$dir/shot.png" -strip -define png:exclude-chunks=date,time PNG8:"$out/$item.png" 2>/dev/null ||
+    convert "$dir/shot.png" -strip "$out/$item.png"
+  touch "$dir/done"
+  wait "$pid" 2>/dev/null || true
+  echo "screenshots: $out/$item.png"
+done
+exit $status
