@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "gui/picture.h"
+#include "platform/converterror.h"
 #include "platform/exception.h"
 
 namespace kiv {
 
-// A value that does not convert: "\"%s\" is not a valid boolean." or "\"%s\" is an invalid integer".
-KIV_DECLARE_EXCEPTION(EConvertError, Exception);
+// A value that does not convert raises EConvertError (platform/converterror.h):
+// "\"%s\" is not a valid boolean." or "\"%s\" is an invalid integer".
 // launcher.conf is missing, or a default folder cannot be determined.
 KIV_DECLARE_EXCEPTION(EConfigurationError, Exception);
 

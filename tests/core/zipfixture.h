@@ -1,0 +1,197 @@
+#pragma once
+// Small ZIP packages for the archive reader's tests, written byte by byte so a
+// test can shape every field: offsets counted from the archive or from the file
+// start, comments, bytes after the archive, stored entries, damaged data.
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace kiv::fixture {
+
+struct ZipEntrySpec {
+  ZipEntrySpec(std::string name_, std::string data_, std::uint16_t method_ = 8,
+               std::optional<std::uint32_t> crc_ = std::nullopt, std::uint8_t host_ = 0, std::uint32_t attributes_ = 0)
+      : name(std::move(name_)),
+        data(std::move(data_)),
+        method(method_),
+        crc(crc_),
+        host(host_),
+        attributes(attributes_) {}
+
+  std::string name;
+  std::string data;
+  std::uint16_t method = 8;            // 0 stored, 8 Deflate, anything else as given
+  std::optional<std::uint32_t> crc;    // default: the true CRC-32 of data
+  std::uint8_t host = 0;               // high byte of version-made-by
+  std::uint32_t attributes = 0;        // external attributes as stored
+  std::string localExtra;              // extra field of the local header
+  std::string compressed;              // raw compressed bytes instead of deflating data
+  bool deflateAsStoredBlocks = false;  // Deflate level 0: the data appears verbatim
+};
+
+struct ZipSpec {
+  std::string prefix = std::string(1000, 'X');  // stands for the executable part
+  bool offsetsFromFileStart = false;
+  std::string comment;
+  std::string trailer;  // bytes after the end record and its comment
+};
+
+inline void Put16(std::string& out, std::uint32_t v) {
+  out += static_cast<char>(v & 0xFF);
+  out += static_cast<char>((v >> 8) & 0xFF);
+}
+inline void Put32(std::string& out, std::uint32_t v) {
+  Put16(out, v & 0xFFFF);
+  Put16(out, v >> 16);
+}
+
+inline std::string RawDeflate(const std::string& data, int level = Z_BEST_COMPRESSION) {
+  z_stream z{};
+  if (deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    throw std::runtime_error("deflateInit2");
+  std::string out(deflateBound(&z, static_cast<uLong>(data.size())) + 16, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  const int rc = deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  if (rc != Z_STREAM_END) throw std::runtime_error("deflate");
+  return out;
+}
+
+inline std::uint32_t Crc(const std::string& data) {
+  return static_cast<std::uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
+}
+
+inline std::string BuildZip(const std::vector<ZipEntrySpec>& entries, const ZipSpec& spec = {}) {
+  std::string archive;
+  std::string directory;
+  const std::uint32_t base = spec.offsetsFromFileStart ? static_cast<std::uint32_t>(spec.prefix.size()) : 0;
+  for (const auto& e : entries) {
+    std::string body = e.compressed;
+    if (body.empty() && e.method == 8) body = RawDeflate(e.data, e.deflateAsStoredBlocks ? 0 : Z_BEST_COMPRESSION);
+    if (body.empty() && e.method != 8) body = e.data;
+    const std::uint32_t crc = e.crc ? *e.crc : Crc(e.data);
+    const auto offset = static_cast<std::uint32_t>(archive.size()) + base;
+    Put32(archive, 0x04034B50);
+    Put16(archive, 20);
+    Put16(archive, 0);
+    Put16(archive, e.method);
+    Put32(archive, 0);
+    Put32(archive, crc);
+    Put32(archive, static_cast<std::uint32_t>(body.size()));
+    Put32(archive, static_cast<std::uint32_t>(e.data.size()));
+    Put16(archive, static_cast<std::uint32_t>(e.name.size()));
+    Put16(archive, static_cast<std::uint32_t>(e.localExtra.size()));
+    archive += e.name + e.localExtra + body;
+
+    Put32(directory, 0x02014B50);
+    Put16(directory, (static_cast<std::uint32_t>(e.host) << 8) | 20);
+    Put16(directory, 20);
+    Put16(directory, 0);
+    Put16(directory, e.method);
+    Put32(directory, 0);
+    Put32(directory, crc);
+    Put32(directory, static_cast<std::uint32_t>(body.size()));
+    Put32(directory, static_cast<std::uint32_t>(e.data.size()));
+    Put16(directory, static_cast<std::uint32_t>(e.name.size()));
+    Put16(directory, 0);  // extra
+    Put16(directory, 0);  // comment
+    Put16(directory, 0);  // disk
+    Put16(directory, 0);  // internal attributes
+    Put32(directory, e.attributes);
+    Put32(directory, offset);
+    directory += e.name;
+  }
+  const auto directoryOffset = static_cast<std::uint32_t>(archive.size()) + base;
+  archive += directory;
+  Put32(archive, 0x06054B50);
+  Put16(archive, 0);
+  Put16(archive, 0);
+  Put16(archive, static_cast<std::uint32_t>(entries.size()));
+  Put16(archive, static_cast<std::uint32_t>(entries.size()));
+  Put32(archive, static_cast<std::uint32_t>(directory.size()));
+  Put32(archive, directoryOffset);
+  Put16(archive, static_cast<std::uint32_t>(spec.comment.size()));
+  archive += spec.comment;
+  return spec.prefix + archive + spec.trailer;
+}
+
+// A valid PNG of width x height RGBA pixels, each pixel (x, y, 7, 200).
+inline std::string MakePng(std::uint32_t width, std::uint32_t height) {
+  auto chunk = [](std::string& out, const char* type, const std::string& data) {
+    std::string be;
+    for (int s = 24; s >= 0; s -= 8) be += static_cast<char>((data.size() >> s) & 0xFF);
+    out += be;
+    const std::string typed = std::string(type, 4) + data;
+    out += typed;
+    const std::uint32_t crc = Crc(typed);
+    for (int s = 24; s >= 0; s -= 8) out += static_cast<char>((crc >> s) & 0xFF);
+  };
+  auto be32 = [](std::uint32_t v) {
+    std::string s;
+    for (int k = 24; k >= 0; k -= 8) s += static_cast<char>((v >> k) & 0xFF);
+    return s;
+  };
+  std::string raw;
+  for (std::uint32_t y = 0; y < height; ++y) {
+    raw += '\0';  // filter: none
+    for (std::uint32_t x = 0; x < width; ++x) {
+      raw += static_cast<char>(x & 0xFF);
+      raw += static_cast<char>(y & 0xFF);
+      raw += static_cast<char>(7);
+      raw += static_cast<char>(200);
+    }
+  }
+  uLongf size = compressBound(static_cast<uLong>(raw.size()));
+  std::string zdata(size, '\0');
+  compress(reinterpret_cast<Bytef*>(zdata.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
+           static_cast<uLong>(raw.size()));
+  zdata.resize(size);
+  std::string png = "\x89PNG\r\n\x1a\n";
+  std::string ihdr = be32(width) + be32(height);
+  ihdr += static_cast<char>(8);  // bit depth
+  ihdr += static_cast<char>(6);  // RGBA
+  ihdr += std::string(3, '\0');
+  chunk(png, "IHDR", ihdr);
+  chunk(png, "IDAT", zdata);
+  chunk(png, "IEND", "");
+  return png;
+}
+
+// A unique folder below the system's temporary folder, removed with the object.
+class TempDir {
+ public:
+  TempDir() {
+    static int counter = 0;
+    path_ = std::filesystem::temp_directory_path() /
+            ("kiv-core-test-" + std::to_string(std::random_device()()) + "-" + std::to_string(++counter));
+    std::filesystem::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  std::string File(const std::string& name, const std::string& content) const {
+    const auto file = path_ / name;
+    std::ofstream(file, std::ios::binary) << content;
+    return file.string();
+  }
+  std::string Path(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace kiv::fixture
