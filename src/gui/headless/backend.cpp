@@ -15,6 +15,13 @@ TBackendState& BackendState() {
   return state;
 }
 
+void Fail(const std::string& message) {
+  BackendState().Errors.push_back(message);
+  throw std::logic_error(message);
+}
+
+const std::vector<std::string>& Errors() { return BackendState().Errors; }
+
 void ReactivateActiveForm() {
   TForm* form = Application().ActiveForm();
   if (form && form->IsShowing()) form->NativeActivated();
@@ -55,7 +62,7 @@ void ProcessMessages() { ++headless::BackendState().ProcessMessagesCalls; }
 void HandleMessage() {
   auto& st = headless::BackendState();
   if (st.LoopSteps.empty()) {
-    throw std::logic_error("headless message loop: no queued step left, the window would wait forever");
+    headless::Fail("headless message loop: no queued step left, the window would wait forever");
   }
   auto step = std::move(st.LoopSteps.front());
   st.LoopSteps.pop_front();

@@ -68,13 +68,13 @@ TModalResult Answer(const TShownDialog& shown) {
       for (const auto& b : shown.Buttons) {
         if (b.Answer == entry.Value) return b.Answer;
       }
-      throw std::logic_error("scripted answer " + std::to_string(entry.Value) + " matches no button of dialog " +
+      Fail("scripted answer " + std::to_string(entry.Value) + " matches no button of dialog " +
                              Describe(shown));
     case TScriptEntry::Press:
       for (const auto& b : shown.Buttons) {
         if (StripAccel(b.Caption) == StripAccel(entry.Caption)) return b.Answer;
       }
-      throw std::logic_error("scripted caption \"" + entry.Caption + "\" matches no button of dialog " +
+      Fail("scripted caption \"" + entry.Caption + "\" matches no button of dialog " +
                              Describe(shown));
   }
   return mrNone;

@@ -12,7 +12,8 @@
 // When the script is empty, a question is answered as Enter would answer it:
 // with its default button, or mrNone when it has none. Scripting an answer or a
 // caption that none of the dialog's buttons carries is a test error: the dialog
-// throws std::logic_error so the mistake cannot pass unnoticed.
+// throws std::logic_error and records it in headless::Errors() (headless.h),
+// so the mistake cannot pass unnoticed even when a window's guard catches it.
 // Everything here runs on the one GUI thread; nothing is synchronised.
 
 #include <functional>

@@ -11,13 +11,13 @@ namespace kiv::headless {
 namespace {
 
 void RequireUsable(const TControl& c, const char* action) {
-  if (!c.IsShowing()) throw std::logic_error(std::string(action) + ": " + c.Name() + " is not showing");
-  if (!c.IsEnabled()) throw std::logic_error(std::string(action) + ": " + c.Name() + " is disabled");
+  if (!c.IsShowing()) Fail(std::string(action) + ": " + c.Name() + " is not showing");
+  if (!c.IsEnabled()) Fail(std::string(action) + ": " + c.Name() + " is disabled");
 }
 
 void RequireEditable(TEdit& edit, const char* action) {
   RequireUsable(edit, action);
-  if (edit.ReadOnly()) throw std::logic_error(std::string(action) + ": " + edit.Name() + " is read-only");
+  if (edit.ReadOnly()) Fail(std::string(action) + ": " + edit.Name() + " is read-only");
 }
 
 // Replaces the selection of `edit` with `insert` and reports the result as
@@ -94,7 +94,7 @@ void Paste(TEdit& edit, const std::string& text) {
 
 void Type(TMemo& memo, const std::string& keys) {
   RequireUsable(memo, "Type");
-  if (memo.ReadOnly()) throw std::logic_error("Type: " + memo.Name() + " is read-only");
+  if (memo.ReadOnly()) Fail("Type: " + memo.Name() + " is read-only");
   memo.SetFocus();
   for (char32_t key : gui::DecodeUtf8(keys)) {
     std::string text = memo.Text();
@@ -122,15 +122,15 @@ void Type(TMemo& memo, const std::string& keys) {
 }
 
 void ClickCloseBox(TForm& form) {
-  if (!form.IsShowing()) throw std::logic_error("ClickCloseBox: " + form.Name() + " is not showing");
+  if (!form.IsShowing()) Fail("ClickCloseBox: " + form.Name() + " is not showing");
   if (form.BorderStyle() == TBorderStyle::bsNone || !(form.BorderIcons() & biSystemMenu)) {
-    throw std::logic_error("ClickCloseBox: " + form.Name() + " has no close box");
+    Fail("ClickCloseBox: " + form.Name() + " has no close box");
   }
   form.NativeCloseBox();
 }
 
 void PressEnter(TForm& form) {
-  if (!form.IsShowing()) throw std::logic_error("PressEnter: " + form.Name() + " is not showing");
+  if (!form.IsShowing()) Fail("PressEnter: " + form.Name() + " is not showing");
   TControl* focused = form.ActiveControl();
   if (focused && focused->Kind() == TControlKind::Button && focused->IsShowing() && focused->IsEnabled()) {
     static_cast<TButton*>(focused)->NativeClick();

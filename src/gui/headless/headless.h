@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "gui/application.h"
 #include "gui/comctrls.h"
@@ -61,6 +62,11 @@ void ClickCloseBox(TForm& form);
 // Enter: presses the focused button, or else the form's default button
 // (nothing when there is none).
 void PressEnter(TForm& form);
+
+// Every misuse of the test API since Reset (each also threw
+// std::logic_error). Check it is empty at the end of a test: a window's
+// error guard may have caught the exception.
+const std::vector<std::string>& Errors();
 
 // Adds a step for the next iteration of a message loop.
 void QueueLoopStep(std::function<void()> step);

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "gui/graphics.h"
 
@@ -13,7 +15,11 @@ struct TBackendState {
   std::deque<std::function<void()>> LoopSteps;
   TSize Screen{1280, 1024};
   std::size_t ProcessMessagesCalls = 0;
+  std::vector<std::string> Errors;
 };
+
+// Records a misuse of the test API and throws std::logic_error with it.
+[[noreturn]] void Fail(const std::string& message);
 
 TBackendState& BackendState();
 

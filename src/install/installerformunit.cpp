@@ -1,0 +1,451 @@
+#include "install/installerformunit.h"
+
+#include <exception>
+
+#include "core/resources.h"
+#include "gui/application.h"
+#include "gui/dialogs.h"
+#include "platform/exception.h"
+#include "platform/filewalk.h"
+#include "platform/sleep.h"
+#include "proxy/proxyformunit.h"
+
+namespace kiv {
+
+TInstallerForm* InstallerForm = nullptr;
+
+namespace {
+
+TFont BoldFont(int height) {
+  TFont font;
+  font.Name = "Sans";
+  font.Height = height;
+  font.Bold = true;
+  return font;
+}
+
+// Class name and message of a caught error.
+struct TErrorInfo {
+  std::string ClassName;
+  std::string Message;
+};
+
+TErrorInfo CurrentError() {
+  try {
+    throw;
+  } catch (const Exception& e) {
+    return {e.ClassName(), e.Message()};
+  } catch (const std::exception& e) {
+    return {"Exception", e.what()};
+  }
+}
+
+constexpr int kButtonTop = 328;
+constexpr int kButtonWidth = 115;
+constexpr int kButtonHeight = 25;
+
+}  // namespace
+
+TWizardHeader::TWizardHeader(TWinControl* page, const std::string& prefix, const std::string& title,
+                             const std::string& subtitle)
+    : Panel(page, prefix + "HeaderPanel"),
+      Image(&Panel, prefix + "HeaderImage"),
+      Title(&Panel, prefix + "HeaderTitleStaticText"),
+      SubTitle(&Panel, prefix + "HeaderSubTitleStaticText") {
+  Panel.SetBounds(0, 0, 500, 64);
+  Panel.SetColor(clWhite);
+  Image.SetBounds(432, 0, 64, 64);
+  Image.SetAnchors(akTop | akRight);
+  Title.SetBounds(16, 12, 409, 19);
+  Title.SetCaption(title);
+  Title.SetColor(clWhite);
+  Title.SetFont(BoldFont(-13));
+  SubTitle.SetBounds(40, 28, 385, 28);
+  SubTitle.SetCaption(subtitle);
+  SubTitle.SetColor(clWhite);
+}
+
+TInstallerForm::TInstallerForm() : TForm("InstallerForm"), Pause(SleepMs) {
+  InstallerForm = this;
+  SetCaption("KIV Desktop - Setup Wizard");
+  SetBorderStyle(TBorderStyle::bsSingle);
+  SetBorderIcons(biSystemMenu | biMinimize);
+  SetClientSize(505, 360);
+
+  InstallerPageControl.SetBounds(0, 0, 504, 320);
+
+  // Page 0: welcome.
+  WelcomeImage.SetBounds(0, 0, 160, 320);
+  WelcomeTitleLabel.SetBounds(176, 16, 312, 48);
+  WelcomeTitleLabel.SetCaption("Bem vindo ao assistente de instalação do KIV.");
+  WelcomeTitleLabel.SetFont(BoldFont(-16));
+  WelcomeTitleLabel.SetWordWrap(true);
+  WelcomeMessageStaticText.SetBounds(176, 80, 312, 120);
+  WelcomeMessageStaticText.SetCaption(
+      "Este assistente de instalação irá instalar o KIV no computador.\r\n\r\n"
+      "Clique em \"Próximo\" para continuar ou \"Cancelar\" para sair do assistente.");
+
+  // Page 1: Internet access. Keyboard order: the four edits, then the choice.
+  SemProxyRadioButton.SetBounds(40, 79, 75, 19);
+  SemProxyRadioButton.SetCaption("Sem proxy");
+  SemProxyRadioButton.SetChecked(true);
+  SemProxyRadioButton.SetTabOrder(4);
+  SemProxyRadioButton.OnClick = [this](TControl&) { SemProxyButtonClick(); };
+  ManualProxyRadioButton.SetBounds(40, 104, 183, 19);
+  ManualProxyRadioButton.SetCaption("Configuração manual de proxy");
+  ManualProxyRadioButton.SetTabOrder(5);
+  ManualProxyRadioButton.OnClick = [this](TControl&) { ManualProxyButtonClick(); };
+  ServidorLabel.SetBounds(40, 152, 64, 15);
+  ServidorLabel.SetCaption("Servidor");
+  ServidorEdit.SetBounds(112, 144, 311, 23);
+  ServidorEdit.SetMaxLength(40);
+  ServidorEdit.SetTabOrder(0);
+  PortaLabel.SetBounds(60, 184, 44, 15);
+  PortaLabel.SetCaption("Porta");
+  PortaEdit.SetBounds(112, 176, 80, 23);
+  PortaEdit.SetMaxLength(5);
+  PortaEdit.SetNumbersOnly(true);
+  PortaEdit.SetTabOrder(1);
+  PortaEdit.OnChange = [this](TControl&) { PortaEditChange(); };
+  PortaEdit.OnKeyPress = [this](TControl&, char32_t& key) { PortaEditKeyPress(key); };
+  UsuarioLabel.SetBounds(45, 216, 60, 15);
+  UsuarioLabel.SetCaption("Usuário");
+  UsuarioEdit.SetBounds(112, 208, 175, 23);
+  UsuarioEdit.SetMaxLength(40);
+  UsuarioEdit.SetTabOrder(2);
+  SenhaLabel.SetBounds(56, 244, 48, 15);
+  SenhaLabel.SetCaption("Senha");
+  SenhaEdit.SetBounds(112, 240, 175, 23);
+  SenhaEdit.SetMaxLength(20);
+  SenhaEdit.SetPasswordChar(U'*');
+  SenhaEdit.SetTabOrder(3);
+  SenhaEdit.SetText(" ");  // the design-time text; FormCreate empties it
+
+  // Page 2: install folder and options.
+  InstallDirLabel.SetBounds(40, 84, 344, 15);
+  InstallDirLabel.SetCaption("Instalar em:");
+  InstallDirEdit.SetBounds(40, 102, 344, 23);
+  InstallDirEdit.SetTabOrder(0);
+  InstallDirButton.SetBounds(392, 101, 104, 25);
+  InstallDirButton.SetCaption("Selecionar Pasta");
+  InstallDirButton.SetTabOrder(1);
+  InstallDirButton.OnClick = [this](TControl&) { InstallDirButtonClick(); };
+  AdditionalInstallParamsGroupBox.SetBounds(40, 144, 456, 64);
+  AdditionalInstallParamsGroupBox.SetCaption("Opções de Instalação");
+  AdditionalInstallParamsGroupBox.SetTabOrder(2);
+  CreateDesktopIconCheckBox.SetBounds(16, 26, 420, 19);
+  CreateDesktopIconCheckBox.SetCaption("Criar um ícone na área de trabalho.");
+  CreateDesktopIconCheckBox.SetChecked(true);
+
+  // Page 3: summary.
+  InstallSummaryMemo.SetBounds(16, 76, 472, 236);
+  InstallSummaryMemo.SetReadOnly(true);
+  InstallSummaryMemo.SetScrollBars(TScrollStyle::ssAutoVertical);
+  InstallSummaryMemo.SetWantReturns(false);
+  InstallSummaryMemo.OnChange = [this](TControl&) { InstallSummaryMemoChange(); };
+  InstallSummaryTabSheet.OnShow = [this](TControl&) { InstallSummaryTabSheetShow(); };
+
+  // Page 4: progress.
+  InternetImage.SetBounds(16, 76, 24, 24);
+  InstallProgressStateLabel.SetBounds(48, 81, 436, 15);
+  InstallProgressStateLabel.SetCaption("Pronto para instalar...");
+  InstallProgressProgressBar.SetBounds(16, 108, 468, 20);
+  InstallProgressProgressBar.SetSmooth(true);
+  InstallProgressProgressBar.SetRange(0, 100);
+  InstallProgressMemo.SetBounds(16, 136, 468, 176);
+  InstallProgressMemo.SetReadOnly(true);
+  InstallProgressMemo.SetScrollBars(TScrollStyle::ssAutoBoth);
+  InstallProgressMemo.SetWordWrap(false);
+
+  // Page 5: report.
+  InstallReportMemo.SetBounds(16, 76, 472, 236);
+  InstallReportMemo.SetScrollBars(TScrollStyle::ssAutoVertical);
+  InstallReportMemo.SetWantReturns(false);
+  InstallReportTabSheet.OnShow = [this](TControl&) { InstallReportTabSheetShow(); };
+
+  // The row of buttons, all hidden at design time.
+  LauncherVersionLabel.SetBounds(8, 336, 100, 15);
+  struct {
+    TButton* Button;
+    const char* Caption;
+    int Left;
+  } const buttons[] = {{&PreviousButton, "&Anterior", 134}, {&NextButton, "&Próximo", 248},
+                       {&InstallButton, "&Instalar", 248},  {&CancelButton, "&Cancelar", 376},
+                       {&FinishButton, "&Finalizar", 376}};
+  int order = 1;
+  for (const auto& b : buttons) {
+    b.Button->SetBounds(b.Left, kButtonTop, kButtonWidth, kButtonHeight);
+    b.Button->SetCaption(b.Caption);
+    b.Button->SetVisible(false);
+    b.Button->SetTabOrder(order++);
+  }
+  PreviousButton.OnClick = [this](TControl&) { PreviousButtonClick(); };
+  NextButton.OnClick = [this](TControl&) { NextButtonClick(); };
+  InstallButton.OnClick = [this](TControl&) { InstallButtonClick(); };
+  CancelButton.OnClick = [this](TControl&) { CancelButtonClick(); };
+  FinishButton.OnClick = [this](TControl&) { FinishButtonClick(); };
+
+  OnCreate = [this](TControl&) { FormCreate(); };
+  OnShow = [this](TControl&) { FormShow(); };
+  OnClose = [this](TForm&, TCloseAction& action) { FormClose(action); };
+}
+
+TInstallerForm::~TInstallerForm() {
+  if (InstallerForm == this) InstallerForm = nullptr;
+}
+
+// ---- Accessors
+
+void TInstallerForm::AddProgressLine(const std::string& line) {
+  InstallProgressMemo.AddLine(line);
+  InstallProgressMemo.ScrollToLastLine();
+}
+
+void TInstallerForm::AddSummaryLine(const std::string& line) {
+  InstallSummaryMemo.AddLine(line);
+  InstallSummaryMemo.ScrollToLastLine();
+}
+
+void TInstallerForm::AddReportLine(const std::string& line) {
+  InstallReportMemo.AddLine(line);
+  InstallReportMemo.ScrollToLastLine();
+}
+
+void TInstallerForm::CopyProgressToReport() {
+  for (const std::string& line : InstallProgressMemo.Lines()) InstallReportMemo.AddLine(line);
+}
+
+// ---- Internal operations
+
+void TInstallerForm::ShowPage(TPage page) { InstallerPageControl.SetActivePageIndex(page); }
+
+void TInstallerForm::UpdateButtons() {
+  const int p = PageIndex();
+  PreviousButton.SetVisible(p >= 1 && p <= 3);
+  NextButton.SetVisible(p >= 0 && p <= 2);
+  InstallButton.SetVisible(p == 3);
+  CancelButton.SetVisible(p >= 0 && p <= 3);
+  FinishButton.SetVisible(p == 5);
+
+  Application().ProcessMessages();
+
+  if (p >= 0 && p <= 2) {
+    NextButton.SetDefault(true);
+    InstallButton.SetDefault(false);
+    FinishButton.SetDefault(false);
+  } else if (p == 3) {
+    InstallButton.SetDefault(true);
+    NextButton.SetDefault(false);
+    FinishButton.SetDefault(false);
+  } else if (p == 5) {
+    FinishButton.SetDefault(true);
+    NextButton.SetDefault(false);
+    InstallButton.SetDefault(false);
+  }
+
+  if (p == 0) {
+    NextButton.SetFocus();
+  } else if (p == 2) {
+    InstallDirEdit.SetFocus();
+  } else if (p == 3) {
+    InstallSummaryMemo.SetFocus();
+  }
+}
+
+bool TInstallerForm::ValidateInstallDir() {
+  const std::string dir = InstallDirEdit.Text();
+  if (DirectoryExists(dir)) return true;
+  return QuestionDlg("Confirmação", FormatStr(screatedirectories, dir), TMsgDlgType::mtConfirmation,
+                     {{mrYes, "Sim", true}, {mrNo, "Não"}}) == mrYes;
+}
+
+bool TInstallerForm::ValidateFields() {
+  if (!ManualProxyRadioButton.Checked()) return true;
+  const std::string missing =
+      FirstMissingProxyField(ServidorEdit.Text(), PortaEdit.Text(), UsuarioEdit.Text(), SenhaEdit.Text());
+  if (missing.empty()) return true;
+  WarnMissingProxyField(missing);
+  return false;
+}
+
+bool TInstallerForm::ConfirmLauncherVersion() {
+  if (!OnCheckLauncherVersion || OnCheckLauncherVersion()) return true;
+  return QuestionDlg("Confirmação", satualizelauncher, TMsgDlgType::mtConfirmation,
+                     {{mrYes, "Sim", true}, {mrNo, "Não"}}) == mrYes;
+}
+
+void TInstallerForm::EnableFields() {
+  ManualProxyRadioButton.SetChecked(true);
+  ServidorEdit.SetEnabled(true);
+  PortaEdit.SetEnabled(true);
+  UsuarioEdit.SetEnabled(true);
+  SenhaEdit.SetEnabled(true);
+}
+
+void TInstallerForm::DisableFields() {
+  SemProxyRadioButton.SetChecked(true);
+  ServidorEdit.SetEnabled(false);
+  PortaEdit.SetEnabled(false);
+  UsuarioEdit.SetEnabled(false);
+  SenhaEdit.SetEnabled(false);
+}
+
+void TInstallerForm::ClearFields() {
+  ServidorEdit.SetText("");
+  PortaEdit.SetText("");
+  UsuarioEdit.SetText("");
+  SenhaEdit.SetText("");
+}
+
+void TInstallerForm::SetVersionLabel() { LauncherVersionLabel.SetCaption("v1.0"); }
+
+// ---- Handlers
+
+void TInstallerForm::FormCreate() {
+  CloseWithoutAsking = false;
+  CentreOnScreen();
+  ShowPage(pgWelcome);
+  ClearFields();
+  SetVersionLabel();
+}
+
+void TInstallerForm::FormShow() {
+  if (IsManualProxy()) {
+    EnableFields();
+  } else {
+    DisableFields();
+  }
+  UpdateButtons();
+}
+
+void TInstallerForm::FormClose(TCloseAction& action) {
+  if (PageIndex() == pgReport || CloseWithoutAsking) {
+    Hide();
+    Application().ProcessMessages();
+    action = TCloseAction::caHide;
+    return;
+  }
+  if (QuestionDlg("Confirmação", scancelinstallationquestion, TMsgDlgType::mtConfirmation,
+                  {{mrYes, "Sim", true}, {mrNo, "Não"}}) == mrYes) {
+    action = TCloseAction::caHide;
+    Hide();
+    Application().ProcessMessages();
+  } else {
+    action = TCloseAction::caNone;
+  }
+}
+
+void TInstallerForm::NextButtonClick() {
+  const int p = PageIndex();
+  if (p == pgParams && !ValidateInstallDir()) return;
+  if (p == pgProxy) {
+    if (!ValidateFields()) return;
+    try {
+      if (!ConfirmLauncherVersion()) {
+        CloseWithoutAsking = true;
+        Close();
+        return;
+      }
+    } catch (...) {
+      const TErrorInfo error = CurrentError();
+      TModalResult answer;
+      if (error.ClassName == "EDownloadFailed") {
+        answer = QuestionDlg("Erro", smsger0043, TMsgDlgType::mtError, {{mrRetry, "Sim", true}, {mrAbort, "Não"}});
+      } else {
+        answer = QuestionDlg("Erro", FormatStr(sfailedtoinstall, error.Message), TMsgDlgType::mtError,
+                             {{mrRetry, "Tentar novamente", true}, {mrAbort, "Desistir"}});
+      }
+      if (answer != mrRetry) {
+        CloseWithoutAsking = true;
+        Close();
+      }
+      return;
+    }
+  }
+  ShowPage(static_cast<TPage>(p + 1));
+  UpdateButtons();
+}
+
+void TInstallerForm::PreviousButtonClick() {
+  ShowPage(static_cast<TPage>(PageIndex() - 1));
+  UpdateButtons();
+}
+
+void TInstallerForm::InstallButtonClick() {
+  ShowPage(pgProgress);
+  UpdateButtons();
+  Application().ProcessMessages();
+  SetStatus(sinstallinprogress);
+  InstallProgressMemo.Clear();
+
+  enum { Success, Report, ReturnToProxy } outcome;
+  for (;;) {
+    try {
+      if (OnInstall) OnInstall();
+      outcome = Success;
+      break;
+    } catch (...) {
+      const TErrorInfo error = CurrentError();
+      AddProgressLine(error.ClassName + " " + error.Message);
+      if (error.ClassName == "EDescriptorDownloadFailed") {
+        const TModalResult answer =
+            QuestionDlg("Erro", smsger0043, TMsgDlgType::mtError, {{mrRetry, "Sim", true}, {mrAbort, "Não"}});
+        outcome = answer == mrAbort ? Report : ReturnToProxy;
+        break;
+      }
+      const TModalResult answer = QuestionDlg("Erro", FormatStr(sfailedtoinstall, error.Message),
+                                              TMsgDlgType::mtError,
+                                              {{mrRetry, "Tentar novamente", true}, {mrAbort, "Desistir"}});
+      if (answer == mrAbort) {
+        outcome = Report;
+        break;
+      }
+    }
+  }
+
+  switch (outcome) {
+    case Report:
+      ShowPage(pgReport);
+      UpdateButtons();
+      break;
+    case ReturnToProxy:
+      ShowPage(pgProxy);
+      UpdateButtons();
+      break;
+    case Success:
+      AddProgressLine(sinstallcomplete);
+      SetStatus(sinstallcomplete);
+      Application().ProcessMessages();
+      if (Pause) Pause(1000);
+      ShowPage(pgReport);
+      UpdateButtons();
+      break;
+  }
+}
+
+void TInstallerForm::InstallDirButtonClick() {
+  std::string chosen;
+  if (!SelectDirectory("Selecionar Pasta", InstallDirEdit.Text(), chosen)) return;
+  InstallDirEdit.SetText(chosen);
+  InstallDirEdit.SelectAll();  // selection start 0, length = the whole text
+}
+
+void TInstallerForm::PortaEditChange() {
+  if (!IsValidInt32(PortaEdit.Text())) PortaEdit.SetText("");
+}
+
+void TInstallerForm::PortaEditKeyPress(char32_t& key) {
+  if (!PortaKeyAllowed(key)) key = 0;
+}
+
+void TInstallerForm::InstallSummaryTabSheetShow() {
+  InstallSummaryMemo.Clear();
+  if (OnShowSummary) OnShowSummary();
+}
+
+void TInstallerForm::InstallReportTabSheetShow() {
+  InstallReportMemo.Clear();
+  if (OnShowReport) OnShowReport();
+}
+
+}  // namespace kiv
