@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/converterror.h"
 #include "platform/exception.h"
 
 namespace kiv {
@@ -45,6 +46,6 @@ class EDownloadFailed : public Exception {
 
 // A header value that should be a number is not one (a non-numeric
 // "Content-Length:" line).
-KIV_DECLARE_EXCEPTION(EConvertError, Exception);
+
 
 }  // namespace kiv
