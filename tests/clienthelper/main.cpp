@@ -1,0 +1,95 @@
+// Test client. Every argument is echoed; arguments starting with "--kiv-" are
+// also commands, run in order:
+//   --kiv-echo=FILE    write "ARGC=<n>", one "ARG=<value>" line per argument and
+//                      "CWD=<current folder>" to FILE (UTF-8, replaced)
+//   --kiv-stdout=N     write N bytes to standard output: lines of '*'
+//   --kiv-stderr=N     write N bytes to standard error: lines of '#'
+//   --kiv-sleep=MS     sleep
+//   --kiv-exit=CODE    the exit code (may be negative); default 0
+// Standard output also gets one "ARG <value>" line per argument first.
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#endif
+
+namespace {
+
+void Fill(std::FILE* stream, long long count, char c) {
+  std::string line(63, c);
+  line += '\n';
+  while (count > 0) {
+    const size_t n = static_cast<size_t>(std::min<long long>(count, static_cast<long long>(line.size())));
+    if (std::fwrite(line.data() + line.size() - n, 1, n, stream) != n) std::exit(90);
+    count -= static_cast<long long>(n);
+  }
+  std::fflush(stream);
+}
+
+std::string Value(const std::string& arg, const std::string& option) {
+  return arg.rfind(option, 0) == 0 ? arg.substr(option.size()) : std::string();
+}
+
+int Run(const std::vector<std::string>& args) {
+#ifdef _WIN32
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+#endif
+  for (const std::string& arg : args) std::printf("ARG %s\n", arg.c_str());
+  std::fflush(stdout);
+  int code = 0;
+  for (const std::string& arg : args) {
+    if (arg.rfind("--kiv-echo=", 0) == 0) {
+      std::string text = "ARGC=" + std::to_string(args.size()) + "\n";
+      for (const std::string& a : args) text += "ARG=" + a + "\n";
+      const std::u8string cwd = std::filesystem::current_path().u8string();
+      text += "CWD=" + std::string(cwd.begin(), cwd.end()) + "\n";
+      const std::string file = Value(arg, "--kiv-echo=");
+      std::FILE* out = std::fopen(file.c_str(), "wb");
+#ifdef _WIN32
+      if (!out) {
+        const std::u8string name(file.begin(), file.end());
+        out = _wfopen(std::filesystem::path(name).c_str(), L"wb");
+      }
+#endif
+      if (!out) return 91;
+      std::fwrite(text.data(), 1, text.size(), out);
+      std::fclose(out);
+    } else if (arg.rfind("--kiv-stdout=", 0) == 0) {
+      Fill(stdout, std::atoll(Value(arg, "--kiv-stdout=").c_str()), '*');
+    } else if (arg.rfind("--kiv-stderr=", 0) == 0) {
+      Fill(stderr, std::atoll(Value(arg, "--kiv-stderr=").c_str()), '#');
+    } else if (arg.rfind("--kiv-sleep=", 0) == 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::atoll(Value(arg, "--kiv-sleep=").c_str())));
+    } else if (arg.rfind("--kiv-exit=", 0) == 0) {
+      code = std::atoi(Value(arg, "--kiv-exit=").c_str());
+    }
+  }
+  return code;
+}
+
+}  // namespace
+
+#ifdef _WIN32
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, nullptr, 0, nullptr, nullptr);
+    std::string arg(static_cast<size_t>(size > 0 ? size - 1 : 0), '\0');
+    if (size > 1) WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, arg.data(), size, nullptr, nullptr);
+    args.push_back(arg);
+  }
+  return Run(args);
+}
+#else
+int main(int argc, char** argv) { return Run(std::vector<std::string>(argv + 1, argv + argc)); }
+#endif
