@@ -1,0 +1,214 @@
+# shellcheck shell=bash
+# Shell helpers shared by scripts/e2e.sh and scripts/demo.sh (sourced, bash).
+# They run the win64 build under wine64 in a prefix of their own, on a display
+# of their own, and drive the launcher's windows with e2e-driver.exe.
+#
+# Inputs (environment, all optional):
+#   KIV_E2E_BUILD    win64 build folder      (default <repo>/build/win64)
+#   KIV_E2E_NATIVE   native build folder     (default <repo>/build/native)
+#   KIV_E2E_DISPLAY  an X display to use instead of starting Xvfb
+
+e2e_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+source "$e2e_root/scripts/env.sh"
+export LC_ALL=C.UTF-8 LANG=C.UTF-8
+# No desktop entries in the Unix home for the shortcuts the installer creates.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}winemenubuilder.exe=d"
+
+E2E_BUILD=${KIV_E2E_BUILD:-$e2e_root/build/win64}
+E2E_NATIVE=${KIV_E2E_NATIVE:-$e2e_root/build/native}
+E2E_BIN=$E2E_BUILD/tests/e2e
+E2E_LAUNCHER=$E2E_BUILD/src/app/kiv-launcher.exe
+E2E_XVFB_PID=""
+
+e2e_log() { printf '%s\n' "$*"; }
+
+# --- tools -------------------------------------------------------------------
+
+# Runs a tool natively when the native build has it, else its win64 build under Wine.
+e2e_tool() {
+  local name=$1
+  shift
+  if [ -x "$E2E_NATIVE/tools/$name/$name" ]; then
+    "$E2E_NATIVE/tools/$name/$name" "$@"
+  elif [ -f "$E2E_BUILD/tools/$name/$name.exe" ]; then
+    local args=() a
+    for a in "$@"; do
+      # Absolute Unix paths become Z: paths for the Windows build.
+      if [[ $a == /* ]]; then args+=("Z:${a//\//\\}"); else args+=("$a"); fi
+    done
+    "$WINE64" "$E2E_BUILD/tools/$name/$name.exe" "${args[@]}"
+  else
+    echo "e2e: $name is not built (neither $E2E_NATIVE/tools/$name/$name nor its .exe)" >&2
+    return 127
+  fi
+}
+
+e2e_have_tool() { [ -x "$E2E_NATIVE/tools/$1/$1" ] || [ -f "$E2E_BUILD/tools/$1/$1.exe" ]; }
+
+# drv <command> ...: the driver, with an outer time limit so nothing can hang.
+drv() { timeout 120 "$WINE64" "$E2E_BIN/e2e-driver.exe" "$@"; }
+
+# --- Wine prefix and display ---------------------------------------------------
+
+# Copies the project's prefix to $1 and makes it the current one.
+e2e_prefix() {
+  local dest=$1 base=$WINEPREFIX
+  [ -f "$base/system.reg" ] || "$e2e_root/scripts/wine-prefix.sh"
+  rm -rf "$dest"
+  cp -a "$base" "$dest"
+  export WINEPREFIX=$dest
+  "$WINESERVER" -p
+}
+
+e2e_display() {
+  if [ -n "${KIV_E2E_DISPLAY:-}" ]; then
+    export DISPLAY=$KIV_E2E_DISPLAY
+    return 0
+  fi
+  local n
+  for n in $(seq 90 120); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    E2E_XVFB_PID=$!
+    export DISPLAY=":$n"
+    local i
+    for i in $(seq 50); do
+      [ -e "/tmp/.X11-unix/X$n" ] && return 0
+      kill -0 "$E2E_XVFB_PID" 2>/dev/null || break
+      sleep 0.1
+    done
+  done
+  echo "e2e: cannot start Xvfb" >&2
+  return 1
+}
+
+e2e_stop_display() {
+  [ -z "$E2E_XVFB_PID" ] || kill "$E2E_XVFB_PID" 2>/dev/null || true
+  E2E_XVFB_PID=""
+}
+
+e2e_screenshot() {
+  local file=$1
+  mkdir -p "$(dirname "$file")"
+  import -display "$DISPLAY" -window root "$file" 2>/dev/null || echo "e2e: no screenshot $file" >&2
+}
+
+# --- paths -----------------------------------------------------------------------
+
+# C:\A\B -> <prefix>/drive_c/A/B (the folders the tests create keep their case).
+e2e_unix() {
+  local p=$1 drive rest
+  drive=$(printf '%s' "${p:0:1}" | tr 'A-Z' 'a-z')
+  rest=${p:2}
+  rest=${rest//\\//}
+  if [ "$drive" = z ]; then printf '%s' "$rest"; else printf '%s' "$WINEPREFIX/drive_$drive$rest"; fi
+}
+
+# /a/b -> Z:\a\b
+e2e_win() { local p=$1; printf 'Z:%s' "${p//\//\\}"; }
+
+# --- package and release ---------------------------------------------------------
+
+# Draws the three pictures (PNG with alpha, the shipped sizes) into $1.
+e2e_pictures() {
+  local dir=$1 label=${2:-KIV} font
+  mkdir -p "$dir"
+  # A TrueType font by file: ImageMagick's default (Helvetica) needs Ghostscript's fonts.
+  font=$(fc-match -f '%{file}' 'DejaVu Sans:bold' 2>/dev/null)
+  if [ -n "$font" ] && [ -f "$font" ]; then set -- -font "$font"; else set --; fi
+  convert -size 64x64 xc:none -fill '#1f6fb2' -draw 'roundrectangle 2,2 61,61 12,12' \
+    "$@" -fill white -gravity center -pointsize 22 -annotate 0 "$label" "PNG32:$dir/icon.png"
+  convert -size 500x200 gradient:'#0b3d6b'-'#1f8fd2' -alpha set -channel A -evaluate set 96% +channel \
+    "$@" -fill white -gravity west -pointsize 40 -annotate +30-20 "$label" \
+    -pointsize 16 -annotate +32+30 'Atualizando a aplicação...' "PNG32:$dir/splash.png"
+  convert -size 160x320 gradient:'#1f8fd2'-'#0b3d6b' -alpha set -channel A -evaluate set 90% +channel \
+    "$@" -fill white -gravity north -pointsize 30 -annotate +0+40 "$label" \
+    -pointsize 13 -annotate +0+90 'Assistente de' -annotate +0+108 'instalação' "PNG32:$dir/welcome.png"
+}
+
+# Writes a launcher.conf from the fixture: e2e_conf <out> <program> <publisher> <baseurl>
+e2e_conf() {
+  sed -e "s|@PROGRAM@|$2|g" -e "s|@PUBLISHER@|$3|g" -e "s|@BASEURL@|$4|g" -e "s|@PORT@|$KIV_HTTP_PORT|g" \
+    "$e2e_root/tests/e2e/fixtures/launcher.conf.in" >"$1"
+}
+
+# Packs the launcher: e2e_pack <out.exe> <launcher.conf> <pictures dir>
+e2e_pack() {
+  local out=$1 conf=$2 pics=$3
+  rm -f "$out"
+  e2e_tool kivpack --help >/dev/null 2>&1 || { echo "e2e: kivpack is missing" >&2; return 1; }
+  e2e_tool kivpack "$E2E_LAUNCHER" "$conf" "$pics/icon.png" "$pics/splash.png" "$pics/welcome.png" -o "$out" \
+    || e2e_tool kivpack --launcher "$E2E_LAUNCHER" --conf "$conf" --icon "$pics/icon.png" \
+      --splash "$pics/splash.png" --welcome "$pics/welcome.png" --output "$out"
+  [ -s "$out" ]
+}
+
+# Publishes a release folder in place with kivpublish.
+e2e_publish() { e2e_tool kivpublish -q "$@"; }
+
+# The listed paths of a SHA1SUMS file with their digests: "<digest> <path>" lines.
+e2e_sums() {
+  local line digest rest
+  while IFS= read -r line || [ -n "$line" ]; do
+    line=${line%$'\r'}
+    [ -n "$line" ] || continue
+    digest=${line:0:40}
+    rest=${line:42}
+    printf '%s %s\n' "${digest,,}" "${rest%%@kiv@*}"
+  done <"$1"
+}
+
+# Compares a client folder with a published release: every listed file present
+# with its digest, the same SHA1SUMS, nothing else except the given extra paths.
+# Prints one line per difference; status 1 when there is any.
+e2e_compare_folder() {
+  local published=$1 folder=$2
+  shift 2
+  local -A allowed=([SHA1SUMS]=1)
+  local extra digest path bad=0 actual
+  for extra in "$@"; do allowed[$extra]=1; done
+  while read -r digest path; do
+    allowed[$path]=1
+    if [ ! -f "$folder/$path" ]; then
+      echo "missing: $path"; bad=1; continue
+    fi
+    actual=$(sha1sum "$folder/$path" | cut -c1-40)
+    [ "$actual" = "$digest" ] || { echo "different content: $path"; bad=1; }
+  done < <(e2e_sums "$published/SHA1SUMS")
+  cmp -s "$published/SHA1SUMS" "$folder/SHA1SUMS" || { echo "SHA1SUMS differs from the server's"; bad=1; }
+  while IFS= read -r path; do
+    [ -n "${allowed[$path]:-}" ] || { echo "unexpected file: $path"; bad=1; }
+  done < <(cd "$folder" && find . -type f | sed 's|^\./||' | sort)
+  return $bad
+}
+
+# --- processes ---------------------------------------------------------------------
+
+# Starts a Windows program in the background from a Unix folder; sets E2E_PID.
+# e2e_start <log file> <unix working folder> <windows path> [args...]
+e2e_start() {
+  local log=$1 cwd=$2
+  shift 2
+  mkdir -p "$(dirname "$log")"
+  (cd "$cwd" && exec "$WINE64" "$@" >>"$log" 2>&1) &
+  E2E_PID=$!
+}
+
+# Waits until a process ends: e2e_wait_exit <pid> <seconds>
+e2e_wait_exit() {
+  local pid=$1 end=$((SECONDS + $2))
+  while kill -0 "$pid" 2>/dev/null; do
+    [ $SECONDS -lt $end ] || return 1
+    sleep 0.2
+  done
+  wait "$pid" 2>/dev/null || true
+  return 0
+}
+
+# Ends a background process and its Wine process, if still there.
+e2e_kill() {
+  local pid=$1
+  [ -n "$pid" ] || return 0
+  kill -9 "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
