@@ -1,0 +1,463 @@
+// The synchroniser against the real nginx (and tinyproxy) of scripts/servers.sh,
+// with releases made by the publish tool's library.
+#include "update/filesynchronizer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <thread>
+
+#include "core/resources.h"
+#include "platform/filewalk.h"
+#include "platform/fspath.h"
+#include "platform/sha1.h"
+#include "publisher.h"
+#include "zipwriter.h"
+
+namespace kiv {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? std::string() : std::string(value);
+}
+
+// A Unix path from the environment as this process sees it (Wine maps / to Z:).
+std::string HostPath(const std::string& path) {
+  return PathDelimiter() == '\\' && !path.empty() && path[0] == '/' ? "Z:" + ToNativeSeparators(path) : path;
+}
+
+std::string Unique() {
+  std::random_device device;
+  return std::to_string(device()) + std::to_string(device() & 0xFFFF);
+}
+
+void WriteFile(const std::string& folder, const std::string& relative, const std::string& content) {
+  const fs::path path = Utf8Path(JoinPath(folder, relative));
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string ReadFile(const std::string& folder, const std::string& relative) {
+  std::ifstream in(Utf8Path(JoinPath(folder, relative)), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool Exists(const std::string& folder, const std::string& relative) {
+  std::error_code error;
+  return fs::exists(Utf8Path(JoinPath(folder, relative)), error);
+}
+
+std::string ListLine(const std::string& path, const std::string& content, const std::string& archive = "") {
+  return FormatFileHashLine(TFileHash{path, SHA1OfBuffer(content), archive}) + "\n";
+}
+
+struct TReport {
+  std::string text;
+  int value;
+};
+
+class SynchronizerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string www = Env("KIV_TEST_WWW");
+    const std::string port = Env("KIV_HTTP_PORT");
+    ASSERT_FALSE(www.empty() || port.empty())
+        << "test servers not running: scripts/servers.sh start && source /tmp/kiv-servers/env";
+    const std::string name = std::string("sync-") +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" + Unique();
+    serverDir = JoinPath(HostPath(www), name);
+    baseURL = "http://127.0.0.1:" + port + "/" + name;
+    localDir = PathUtf8(fs::temp_directory_path() / Utf8Path("kivsync-" + name));
+    fs::create_directories(Utf8Path(serverDir));
+    sync.FileRetryTimeoutMs = 300;
+    sync.OnUpdateProgress = [this](TFileSinchronizer* sender, const std::string& text, std::int32_t value) {
+      EXPECT_EQ(sender, &sync);
+      reports.push_back({text, value});
+      if (onReport) onReport(text);
+    };
+  }
+  void TearDown() override {
+    std::error_code error;
+    fs::remove_all(Utf8Path(serverDir), error);
+    fs::remove_all(Utf8Path(localDir), error);
+  }
+
+  void Publish(std::vector<TArchiveSpec> archives = {}) {
+    TPublishOptions options;
+    options.ReleaseDir = serverDir;
+    options.Archives = std::move(archives);
+    kiv::Publish(options);
+  }
+  void Synchronize() { sync.Synchronize(baseURL, ignore, localDir, proxy, ""); }
+
+  std::vector<std::string> TextsStartingWith(const std::string& prefix) const {
+    std::vector<std::string> texts;
+    for (const TReport& report : reports)
+      if (report.text.rfind(prefix, 0) == 0) texts.push_back(report.text.substr(prefix.size()));
+    return texts;
+  }
+  // Every file below LocalDir with its content.
+  std::map<std::string, std::string> LocalTree() const {
+    std::map<std::string, std::string> tree;
+    for (const std::string& file : ListFilesRecursive(localDir)) tree[file] = ReadFile(localDir, file);
+    return tree;
+  }
+
+  std::string serverDir, localDir, baseURL;
+  std::vector<std::string> ignore{"app/conf/", "log/", "*.log"};
+  TProxyConfig proxy;
+  TFileSinchronizer sync;
+  std::vector<TReport> reports;
+  std::function<void(const std::string&)> onReport;
+};
+
+TEST_F(SynchronizerTest, FolderInStepReportsEveryStepAndChangesNothing) {
+  WriteFile(serverDir, "a.txt", "alpha");
+  WriteFile(serverDir, "bin/b.exe", "beta");
+  WriteFile(serverDir, "lib/c.jar", "gamma");
+  Publish();
+  Synchronize();
+  const auto before = LocalTree();
+  reports.clear();
+  Synchronize();
+
+  const std::string list = ReadFile(serverDir, "SHA1SUMS");
+  std::vector<TReport> expected{{"Criando pastas da instalação...", 0},
+                                {"Baixando arquivos de versão...", 1},
+                                {"Concluido - " + std::to_string(list.size()), 1},
+                                {"Carregando arquivo de versão...", 2},
+                                {"Comparando arquivos locais...", 3}};
+  const std::vector<std::string> paths{"a.txt", "bin/b.exe", "lib/c.jar"};
+  for (int i = 0; i < 3; ++i) {
+    const int value = i * 75 / 3 * 22 / 100 + 3;
+    expected.push_back({"Checando hash: " + paths[i], value});
+    expected.push_back({"Arquivo Inalterado: " + paths[i], value});
+  }
+  for (const char* line : {"Arquivos inalterados: 3", "Arquivos de atualização já disponíveis: 0",
+                           "Arquivos que serão baixados: 0", "Arquivos que serão apagados: 0"})
+    expected.push_back({line, 25});
+  expected.push_back({"", 100});
+  ASSERT_EQ(reports.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(reports[i].text, expected[i].text) << i;
+    EXPECT_EQ(reports[i].value, expected[i].value) << i;
+  }
+  EXPECT_EQ(LocalTree(), before);
+  EXPECT_EQ(sync.LastProgress(), 100);
+}
+
+TEST_F(SynchronizerTest, ChangedNewObsoleteAndIgnoredFiles) {
+  WriteFile(serverDir, "changed.txt", "new content");
+  WriteFile(serverDir, "dir/new file.txt", "fresh");  // a blank goes into the URL encoded
+  WriteFile(serverDir, "same.txt", "same");
+  Publish();
+  WriteFile(localDir, "changed.txt", "old content");
+  WriteFile(localDir, "same.txt", "same");
+  WriteFile(localDir, "obsolete.txt", "gone soon");
+  WriteFile(localDir, "app/conf/proxy.properties", "servidor=x\r\n");
+  WriteFile(localDir, "log/launcher.log", "log");
+  WriteFile(localDir, "app/tmp/x.LOG", "log");
+  WriteFile(localDir, "SHA1SUMS", "stale list");
+
+  Synchronize();
+
+  EXPECT_EQ(ReadFile(localDir, "changed.txt"), "new content");
+  EXPECT_EQ(ReadFile(localDir, "dir/new file.txt"), "fresh");
+  EXPECT_FALSE(Exists(localDir, "obsolete.txt"));
+  EXPECT_TRUE(Exists(localDir, "app/conf/proxy.properties"));
+  EXPECT_TRUE(Exists(localDir, "log/launcher.log"));
+  EXPECT_TRUE(Exists(localDir, "app/tmp/x.LOG"));
+  EXPECT_EQ(ReadFile(localDir, "SHA1SUMS"), ReadFile(serverDir, "SHA1SUMS"));
+  EXPECT_EQ(TextsStartingWith("Arquivos inalterados: "), std::vector<std::string>{"1"});
+  EXPECT_EQ(TextsStartingWith("Arquivos que serão baixados: "), std::vector<std::string>{"2"});
+  EXPECT_EQ(TextsStartingWith("Arquivos que serão apagados: "), std::vector<std::string>{"1"});
+  EXPECT_EQ(TextsStartingWith("Arquivo apagado: "), std::vector<std::string>{"obsolete.txt"});
+  // No temporary file is left behind.
+  for (const auto& [file, content] : LocalTree()) EXPECT_EQ(file.find(".kiv"), std::string::npos) << file;
+}
+
+TEST_F(SynchronizerTest, DownloadPhaseProgressWithFourSingleFiles) {
+  for (const char* name : {"1", "2", "3", "4"}) WriteFile(serverDir, name, name);
+  Publish();
+  Synchronize();
+  std::vector<int> values;
+  for (const TReport& report : reports)
+    if (report.text.rfind("Baixando arquivo: ", 0) == 0 || report.text.rfind("Arquivo baixado: ", 0) == 0)
+      values.push_back(report.value);
+  EXPECT_EQ(values, (std::vector<int>{50, 56, 56, 62, 62, 68, 68, 75}));
+  // Status lines of each download are shown at the current value.
+  EXPECT_EQ(TextsStartingWith("Concluido - ").size(), 5u);
+}
+
+TEST_F(SynchronizerTest, ThreeFilesInOneArchiveAreFetchedOnce) {
+  WriteFile(serverDir, "app/lib/x.jar", std::string(200000, 'x'));
+  WriteFile(serverDir, "app/lib/y.jar", "y");
+  WriteFile(serverDir, "app/lib/sub/z.jar", "z");
+  WriteFile(serverDir, "app/main.exe", "main");
+  Publish({{"app/lib/libs.kivzip", {"app/lib/"}}});
+  Synchronize();
+
+  EXPECT_EQ(ReadFile(localDir, "app/lib/x.jar"), std::string(200000, 'x'));
+  EXPECT_EQ(ReadFile(localDir, "app/lib/y.jar"), "y");
+  EXPECT_EQ(ReadFile(localDir, "app/lib/sub/z.jar"), "z");
+  EXPECT_EQ(ReadFile(localDir, "app/main.exe"), "main");
+  EXPECT_FALSE(Exists(localDir, "app/lib/libs.kivzip"));
+  EXPECT_EQ(TextsStartingWith("Baixando arquivo: "), (std::vector<std::string>{"app/lib/libs.kivzip", "app/main.exe"}));
+  for (const auto& entry : fs::directory_iterator(Utf8Path(localDir)))
+    EXPECT_EQ(PathUtf8(entry.path().filename()).find(".kivextract"), std::string::npos);
+}
+
+TEST_F(SynchronizerTest, ListThatIsNotAFileListChangesNothing) {
+  const std::string good = ListLine("a.txt", "a");
+  struct {
+    const char* name;
+    std::string list;
+  } cases[] = {
+      {"html page", "<html><body>Login required</body></html>\n"},
+      {"cut short by a bad line", good + "<html>\n" + ListLine("b.txt", "b")},
+      {"blank line in the middle", good + "\n" + ListLine("b.txt", "b")},
+      {"no entry at all", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(serverDir, "SHA1SUMS", c.list);
+    WriteFile(localDir, "SHA1SUMS", "previous list");
+    WriteFile(localDir, "a.txt", "a");
+    WriteFile(localDir, "b.txt", "b");
+    WriteFile(localDir, "keep.txt", "not listed anywhere");
+    const auto before = LocalTree();
+    try {
+      Synchronize();
+      ADD_FAILURE() << "no exception";
+    } catch (const EDescriptorDownloadFailed& error) {
+      EXPECT_EQ(error.ClassName(), "EDescriptorDownloadFailed");
+      EXPECT_EQ(error.Message().rfind("Download do arquivo de versão falhou. Erro do servidor: ", 0), 0u);
+      EXPECT_NE(error.Message().find("malformada"), std::string::npos) << error.Message();
+    }
+    EXPECT_EQ(LocalTree(), before);
+  }
+}
+
+TEST_F(SynchronizerTest, EmptyLinesAfterTheLastEntryAreAccepted) {
+  WriteFile(serverDir, "a.txt", "a");
+  WriteFile(serverDir, "SHA1SUMS", ListLine("a.txt", "a") + "\r\n\n");
+  WriteFile(localDir, "old.txt", "old");
+  Synchronize();
+  EXPECT_EQ(ReadFile(localDir, "a.txt"), "a");
+  EXPECT_FALSE(Exists(localDir, "old.txt"));
+}
+
+TEST_F(SynchronizerTest, MissingListRaisesWithTheDownloadError) {
+  WriteFile(localDir, "SHA1SUMS", "previous list");
+  try {
+    Synchronize();
+    FAIL() << "no exception";
+  } catch (const EDescriptorDownloadFailed& error) {
+    EXPECT_EQ(error.Message(), FormatStr(sdownloaddescriptorfailed, "EDownloadFailed 404 Not Found"));
+  }
+  EXPECT_EQ(ReadFile(localDir, "SHA1SUMS"), "previous list");
+  EXPECT_EQ(ListFilesRecursive(localDir).size(), 1u);
+}
+
+TEST_F(SynchronizerTest, UnsafePathsInTheListAreRefusedBeforeAnythingIsWritten) {
+  const char* unsafe[] = {"../evil.txt", "/abs.txt", "\\abs.txt", "C:/evil.txt", "a/../../evil.txt",
+                          "sub\\..\\..\\evil.txt", "file.txt:stream", "./a.txt", "a//b.txt"};
+  for (const char* path : unsafe) {
+    SCOPED_TRACE(path);
+    WriteFile(serverDir, "SHA1SUMS", ListLine("a.txt", "a") + ListLine(path, "evil"));
+    WriteFile(localDir, "SHA1SUMS", "previous list");
+    WriteFile(localDir, "old.txt", "old");
+    const auto before = LocalTree();
+    EXPECT_THROW(Synchronize(), EUnsafePath);
+    EXPECT_EQ(LocalTree(), before);
+  }
+  WriteFile(serverDir, "SHA1SUMS", ListLine("a.txt", "a", "../pkg.kivzip"));
+  EXPECT_THROW(Synchronize(), EUnsafePath);
+  EXPECT_FALSE(fs::exists(Utf8Path(localDir) / ".." / "evil.txt"));
+  EXPECT_FALSE(fs::exists(Utf8Path(localDir) / ".." / "pkg.kivzip"));
+}
+
+TEST_F(SynchronizerTest, UnsafeEntryInsideAnArchiveIsRefused) {
+  WriteFile(serverDir, "payload", "evil");
+  for (const char* entry : {"../evil.txt", "sub/../../evil.txt", "/evil.txt", "C:evil.txt"}) {
+    SCOPED_TRACE(entry);
+    {
+      TZipWriter writer(JoinPath(serverDir, "pkg.kivzip"));
+      writer.AddFile("ok.txt", JoinPath(serverDir, "payload"));
+      writer.AddFile(entry, JoinPath(serverDir, "payload"));
+      writer.Finish();
+    }
+    WriteFile(serverDir, "SHA1SUMS", ListLine("ok.txt", "evil", "pkg.kivzip"));
+    EXPECT_THROW(Synchronize(), EUnsafePath);
+    EXPECT_FALSE(Exists(localDir, "ok.txt"));
+    EXPECT_FALSE(fs::exists(Utf8Path(localDir) / ".." / "evil.txt"));
+    EXPECT_FALSE(fs::exists(Utf8Path(localDir).parent_path() / "evil.txt"));
+  }
+}
+
+TEST_F(SynchronizerTest, DigestMismatchLeavesTheOldFileInPlace) {
+  WriteFile(serverDir, "a.txt", "tampered");
+  WriteFile(serverDir, "SHA1SUMS", ListLine("a.txt", "expected"));
+  WriteFile(localDir, "a.txt", "old");
+  try {
+    Synchronize();
+    FAIL() << "no exception";
+  } catch (const EFileVerificationFailed& error) {
+    EXPECT_NE(error.Message().find("a.txt"), std::string::npos);
+    EXPECT_NE(error.Message().find(SHA1ToHex(SHA1OfBuffer("expected"))), std::string::npos);
+    EXPECT_NE(error.Message().find(SHA1ToHex(SHA1OfBuffer("tampered"))), std::string::npos);
+  }
+  EXPECT_EQ(ReadFile(localDir, "a.txt"), "old");
+  EXPECT_EQ(ListFilesRecursive(localDir).size(), 2u);  // a.txt and SHA1SUMS, no temporary file
+
+  // The same inside an archive: nothing of it is placed.
+  WriteFile(serverDir, "b.txt", "b");
+  Publish({{"pkg.kivzip", {"*.txt"}}});
+  WriteFile(serverDir, "SHA1SUMS",
+            ListLine("a.txt", "expected", "pkg.kivzip") + ListLine("b.txt", "b", "pkg.kivzip"));
+  EXPECT_THROW(Synchronize(), EFileVerificationFailed);
+  EXPECT_EQ(ReadFile(localDir, "a.txt"), "old");
+  EXPECT_FALSE(Exists(localDir, "b.txt"));
+}
+
+TEST_F(SynchronizerTest, FileThatCannotBeDeletedDoesNotStopThePhase) {
+  WriteFile(serverDir, "a.txt", "a");
+  Publish();
+  WriteFile(localDir, "a.txt", "a");
+  WriteFile(localDir, "held.txt", "held");
+  WriteFile(localDir, "other.txt", "other");
+  // While the phase runs, held.txt turns into a folder with content: a path
+  // the deletion cannot remove, whatever the system.
+  onReport = [this](const std::string& text) {
+    if (text == "Apagando arquivo: held.txt") {
+      fs::remove(Utf8Path(JoinPath(localDir, "held.txt")));
+      WriteFile(localDir, "held.txt/inside", "x");
+    }
+  };
+  Synchronize();
+  EXPECT_FALSE(Exists(localDir, "other.txt"));
+  EXPECT_TRUE(Exists(localDir, "held.txt/inside"));
+  EXPECT_EQ(TextsStartingWith("Arquivo apagado: ").size(), 2u);
+  EXPECT_EQ(reports.back().value, 100);
+}
+
+TEST_F(SynchronizerTest, ReplacementWaitsForABrieflyHeldFile) {
+  WriteFile(serverDir, "a.txt", "new");
+  Publish();
+  WriteFile(localDir, "a.txt", "old");
+  sync.FileRetryTimeoutMs = 5000;
+  std::thread release;
+  onReport = [&](const std::string& text) {
+    if (text == "Baixando arquivo: a.txt") {
+      fs::remove(Utf8Path(JoinPath(localDir, "a.txt")));
+      WriteFile(localDir, "a.txt/inside", "x");
+      release = std::thread([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        std::error_code error;
+        fs::remove_all(Utf8Path(JoinPath(localDir, "a.txt")), error);
+      });
+    }
+  };
+  Synchronize();
+  release.join();
+  EXPECT_EQ(ReadFile(localDir, "a.txt"), "new");
+}
+
+TEST_F(SynchronizerTest, ListedFilesAreNeverDeletionCandidates) {
+  // A listed path written with "\".
+  WriteFile(serverDir, "SHA1SUMS", ListLine("sub\\file.txt", "content"));
+  WriteFile(localDir, "sub/file.txt", "content");
+  Synchronize();
+  EXPECT_EQ(ReadFile(localDir, "sub/file.txt"), "content");
+  EXPECT_EQ(TextsStartingWith("Arquivos que serão apagados: "), std::vector<std::string>{"0"});
+
+  if (FileNameKey("a") != FileNameKey("A")) GTEST_SKIP() << "file names are case-sensitive here";
+  reports.clear();
+  WriteFile(serverDir, "SHA1SUMS", ListLine("Sub/File.TXT", "content"));
+  Synchronize();
+  EXPECT_EQ(ReadFile(localDir, "sub/file.txt"), "content");
+  EXPECT_EQ(TextsStartingWith("Arquivos que serão apagados: "), std::vector<std::string>{"0"});
+}
+
+TEST_F(SynchronizerTest, UpgradeSourceFilesAreCopied) {
+  WriteFile(serverDir, "a.txt", "a");
+  Publish();
+  const std::string source = localDir + "-source";
+  WriteFile(source, "a.txt", "a");
+  sync.Synchronize(baseURL, ignore, localDir, proxy, source);
+  EXPECT_EQ(ReadFile(localDir, "a.txt"), "a");
+  EXPECT_EQ(TextsStartingWith("Arquivo copiado: "), std::vector<std::string>{"a.txt"});
+  EXPECT_TRUE(TextsStartingWith("Baixando arquivo: ").empty());
+  std::error_code error;
+  fs::remove_all(Utf8Path(source), error);
+}
+
+TEST_F(SynchronizerTest, ThroughTheAuthenticatingProxy) {
+  const std::string port = Env("KIV_PROXY_PORT");
+  ASSERT_FALSE(port.empty());
+  WriteFile(serverDir, "a.txt", "a");
+  Publish();
+  proxy.SetProxy("127.0.0.1", port, Env("KIV_PROXY_USER"), Env("KIV_PROXY_PASSWORD"));
+  Synchronize();
+  EXPECT_EQ(ReadFile(localDir, "a.txt"), "a");
+
+  proxy.Password = "wrong";
+  reports.clear();
+  try {
+    Synchronize();
+    FAIL() << "no exception";
+  } catch (const EDescriptorDownloadFailed& error) {
+    EXPECT_NE(error.Message().find("EDownloadFailed"), std::string::npos) << error.Message();
+  }
+  EXPECT_EQ(TextsStartingWith("Autenticacao_Requerida - ").size(), 1u);
+}
+
+TEST_F(SynchronizerTest, LauncherVersionDescriptor) {
+  const struct {
+    const char* content;
+    bool current;
+  } cases[] = {{"launcherVersion1.0\n", true}, {"launcherVersion1.0.3", true}, {"launcherVersion=1.0\n", false},
+               {"LauncherVersion1.0\n", false}, {"", false}};
+  const std::string folder = localDir + "-launcher";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content);
+    WriteFile(serverDir, "VERSAOINFO", c.content);
+    EXPECT_EQ(sync.IsLauncherUpToDate(folder, baseURL, proxy), c.current);
+    EXPECT_FALSE(Exists(folder, "VERSAOINFO"));
+  }
+  std::error_code error;
+  fs::remove_all(Utf8Path(folder), error);
+}
+
+TEST(NoCacheParameter, AppendsMillisecondsSince1899) {
+  const std::string plain = AddNoCacheParameter("http://h/x");
+  const std::string query = AddNoCacheParameter("http://h/x?a=1");
+  ASSERT_EQ(plain.rfind("http://h/x?i=", 0), 0u);
+  ASSERT_EQ(query.rfind("http://h/x?a=1&i=", 0), 0u);
+  const long long stamp = std::stoll(plain.substr(13));
+  // 25569 days lie between 30 December 1899 and 1 January 1970; the local
+  // offset is at most a day.
+  const long long unixMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::system_clock::now().time_since_epoch())
+                               .count();
+  EXPECT_LT(std::llabs(stamp - (unixMs + 25569LL * 86400000)), 86400000LL);
+  EXPECT_EQ(plain.size() - 13, 13u);
+}
+
+TEST(EncodeURLPath, KeepsSeparatorsAndEncodesTheRest) {
+  EXPECT_EQ(EncodeURLPath("app/lib/a-b_c.~jar"), "app/lib/a-b_c.~jar");
+  EXPECT_EQ(EncodeURLPath("dir/new file.txt"), "dir/new%20file.txt");
+  EXPECT_EQ(EncodeURLPath("100%#?.txt"), "100%25%23%3F.txt");
+  EXPECT_EQ(EncodeURLPath("ação"), "a%C3%A7%C3%A3o");
+}
+
+}  // namespace
+}  // namespace kiv

@@ -1,0 +1,51 @@
+// SHA-1 through the system's library (libcrypto natively, CNG on Windows):
+// the same FIPS 180-1 vectors on both.
+#include "platform/sha1.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/fspath.h"
+
+namespace kiv {
+namespace {
+
+TEST(SHA1, StandardVectors) {
+  const struct {
+    std::string data;
+    const char* digest;
+  } cases[] = {
+      {"", "da39a3ee5e6b4b0d3255bfef95601890afd80709"},
+      {"abc", "a9993e364706816aba3e25717850c26c9cd0d89d"},
+      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
+      {std::string(1000000, 'a'), "34aa973cd4c4daa4f61eeb2bdbad27316534016f"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SHA1ToHex(SHA1OfBuffer(c.data)), c.digest) << c.data.size();
+}
+
+TEST(SHA1, IncrementalEqualsWhole) {
+  TSHA1Context context;
+  context.Update("ab", 2);
+  context.Update("", 0);
+  context.Update("c", 1);
+  EXPECT_EQ(SHA1ToHex(context.Final()), "a9993e364706816aba3e25717850c26c9cd0d89d");
+}
+
+TEST(SHA1, FilesAndFilesThatCannotBeOpened) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / Utf8Path("kivsha1-ação");
+  fs::create_directories(dir);
+  const std::string big(3 * 1024 * 1024 + 17, 'a');  // spans several read blocks
+  std::ofstream(dir / "big.bin", std::ios::binary) << big;
+  bool opened = false;
+  EXPECT_EQ(SHA1OfFile(PathUtf8(dir / "big.bin"), &opened), SHA1OfBuffer(big));
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(SHA1ToHex(SHA1OfFile(PathUtf8(dir / "missing"), &opened)), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
+  EXPECT_FALSE(opened);
+  fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace kiv
