@@ -44,8 +44,7 @@ class EDownloadFailed : public Exception {
   int resultCode_;
 };
 
-// A header value that should be a number is not one (a non-numeric
-// "Content-Length:" line).
-
+// A header value that should be a number and is not one (a non-numeric
+// "Content-Length:" line) raises EConvertError (platform/converterror.h).
 
 }  // namespace kiv
