@@ -65,7 +65,12 @@ std::string AdjustLineBreaks(const std::string& text) {
 }
 
 void ShowExceptionReport(const std::exception& error) {
-  ShowMessage(AdjustLineBreaks(ExceptionReportText(error)));
+  const std::string report = AdjustLineBreaks(ExceptionReportText(error));
+  // Also on standard error, where a console or a log catches it (a GUI
+  // program without one loses nothing: the write just fails).
+  std::fprintf(stderr, "%s\n", report.c_str());
+  std::fflush(stderr);
+  ShowMessage(report);
   // End at once: nothing the caller would do after the report may run.
   std::fflush(nullptr);
   std::_Exit(0);

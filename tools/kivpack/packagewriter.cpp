@@ -1,0 +1,249 @@
+#include "packagewriter.h"
+
+#include <zlib.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "core/embeddedunzipper.h"
+#include "core/launcherconfiguration.h"
+#include "core/unembed.h"
+#include "gui/picture.h"
+#include "platform/fileops.h"
+#include "platform/filestream.h"
+#include "platform/fspath.h"
+
+namespace kiv {
+namespace {
+
+// Every key the launcher knows, for spotting one hidden by spaces around "=".
+const char* const kKnownKeys[] = {"ProgramName",
+                                  "Publisher",
+                                  "BaseURL",
+                                  "UniqueInstance",
+                                  "CheckUpdateProgramExitCode",
+                                  "LauncherExecutablePath",
+                                  "AppExecutablePath",
+                                  "AppParameters",
+                                  "LogFile",
+                                  "OnlyAdmin",
+                                  "DefaultLauncherInstallDir",
+                                  "DefaultAppInstallDir",
+                                  "IgnoreFiles",
+                                  "ExecutableFiles",
+                                  "PreUpdateURL"};
+// Keys without which the launcher cannot install or start the client.
+const char* const kRequiredKeys[] = {"ProgramName", "BaseURL", "LauncherExecutablePath", "AppExecutablePath"};
+
+void Put16(std::string& out, std::uint32_t v) {
+  out += static_cast<char>(v & 0xFF);
+  out += static_cast<char>((v >> 8) & 0xFF);
+}
+void Put32(std::string& out, std::uint32_t v) {
+  Put16(out, v & 0xFFFF);
+  Put16(out, v >> 16);
+}
+
+std::string Deflate(const std::string& data) {
+  z_stream z{};
+  if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    throw EPackageError("zlib: deflateInit2 falhou");
+  std::string out(deflateBound(&z, static_cast<uLong>(data.size())) + 16, '\0');
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  z.avail_in = static_cast<uInt>(data.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  const int rc = deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  if (rc != Z_STREAM_END) throw EPackageError("zlib: deflate falhou");
+  return out;
+}
+
+std::string Trim(const std::string& text) {
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && static_cast<unsigned char>(text[begin]) <= 32) ++begin;
+  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 32) --end;
+  return text.substr(begin, end - begin);
+}
+
+bool SameKey(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+std::string ReadWholeFile(const std::string& label, const std::string& path) {
+  try {
+    TFileStream file(path, TFileStream::fmOpenRead);
+    std::string data(static_cast<std::size_t>(file.Size()), '\0');
+    if (!data.empty()) file.ReadBuffer(data.data(), data.size());
+    return data;
+  } catch (const Exception& e) {
+    throw EPackageError(label + ": " + e.Message());
+  }
+}
+
+}  // namespace
+
+std::string BuildZipArchive(const std::vector<TZipItem>& items) {
+  std::string archive;
+  std::string directory;
+  for (const auto& item : items) {
+    const std::string body = Deflate(item.Data);
+    const std::uint32_t crc = UpdateCrc32(0, item.Data.data(), item.Data.size());
+    const auto offset = static_cast<std::uint32_t>(archive.size());
+    Put32(archive, 0x04034B50);
+    Put16(archive, 20);      // version needed: 2.0 (Deflate)
+    Put16(archive, 0x0800);  // flags: names are UTF-8
+    Put16(archive, 8);
+    Put32(archive, 0x00210000);  // 1980-01-01 00:00, so a package's bytes depend on its content only
+    Put32(archive, crc);
+    Put32(archive, static_cast<std::uint32_t>(body.size()));
+    Put32(archive, static_cast<std::uint32_t>(item.Data.size()));
+    Put16(archive, static_cast<std::uint32_t>(item.Name.size()));
+    Put16(archive, 0);
+    archive += item.Name + body;
+
+    Put32(directory, 0x02014B50);
+    Put16(directory, 20);  // made by: MS-DOS host, 2.0
+    Put16(directory, 20);
+    Put16(directory, 0x0800);
+    Put16(directory, 8);
+    Put32(directory, 0x00210000);
+    Put32(directory, crc);
+    Put32(directory, static_cast<std::uint32_t>(body.size()));
+    Put32(directory, static_cast<std::uint32_t>(item.Data.size()));
+    Put16(directory, static_cast<std::uint32_t>(item.Name.size()));
+    Put16(directory, 0);
+    Put16(directory, 0);
+    Put16(directory, 0);
+    Put16(directory, 0);
+    Put32(directory, 0x20);  // archive attribute
+    Put32(directory, offset);
+    directory += item.Name;
+  }
+  const auto directoryOffset = static_cast<std::uint32_t>(archive.size());
+  archive += directory;
+  Put32(archive, 0x06054B50);
+  Put16(archive, 0);
+  Put16(archive, 0);
+  Put16(archive, static_cast<std::uint32_t>(items.size()));
+  Put16(archive, static_cast<std::uint32_t>(items.size()));
+  Put32(archive, static_cast<std::uint32_t>(directory.size()));
+  Put32(archive, directoryOffset);
+  Put16(archive, 0);
+  return archive;
+}
+
+std::string CheckLauncherConf(const std::string& text) {
+  if (text.rfind("\xEF\xBB\xBF", 0) == 0)
+    return "launcher.conf: começa com a marca de ordem de bytes (BOM) do UTF-8, que o lançador leria como parte da "
+           "primeira chave; salve o arquivo em UTF-8 sem BOM";
+  const std::vector<std::string> lines = SplitLines(text);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string::size_type equals = lines[i].find('=');
+    if (equals == std::string::npos) continue;
+    const std::string name = lines[i].substr(0, equals);
+    const std::string trimmed = Trim(name);
+    for (const char* key : kKnownKeys) {
+      if (!SameKey(name, key) && SameKey(trimmed, key))
+        return "launcher.conf, linha " + std::to_string(i + 1) + ": a chave " + key +
+               " não é reconhecida por causa dos espaços em volta de \"=\" (nome lido: \"" + name + "\")";
+    }
+  }
+  const std::string uniqueInstance = ReadConfigValue(lines, "UniqueInstance");
+  try {
+    if (!uniqueInstance.empty()) StrToBool(uniqueInstance);
+  } catch (const EConvertError& e) {
+    return "launcher.conf, chave UniqueInstance: " + e.Message();
+  }
+  const std::string exitCode = ReadConfigValue(lines, "CheckUpdateProgramExitCode");
+  try {
+    if (!exitCode.empty()) StrToInt(exitCode);
+  } catch (const EConvertError& e) {
+    return "launcher.conf, chave CheckUpdateProgramExitCode: " + e.Message();
+  }
+  for (const char* key : kRequiredKeys)
+    if (ReadConfigValue(lines, key).empty())
+      return std::string("launcher.conf: falta a chave ") + key + " (ou está vazia)";
+  // Finally the launcher's own reading of the keys.
+  try {
+    TLauncherConfiguration configuration;
+    configuration.LoadFromLines(lines);
+  } catch (const Exception& e) {
+    return "launcher.conf: " + e.ClassName() + " " + e.Message();
+  }
+  return "";
+}
+
+void WritePackage(const TPackageSources& sources, const std::string& output) {
+  const std::string launcher = ReadWholeFile("lançador " + sources.Launcher, sources.Launcher);
+  {
+    TMemoryStream stream(launcher);
+    if (FindEndHeader(stream) >= 0)
+      throw EPackageError("lançador " + sources.Launcher +
+                          ": já termina com um arquivo ZIP (um pacote?); use o executável do lançador sem pacote");
+  }
+  const std::string config = ReadWholeFile("launcher.conf " + sources.Config, sources.Config);
+  if (const std::string problem = CheckLauncherConf(config); !problem.empty()) throw EPackageError(problem);
+
+  std::vector<TZipItem> items;
+  const std::pair<const char*, const std::string*> pictures[] = {
+      {"icon.png", &sources.Icon}, {"splash.png", &sources.Splash}, {"welcome.png", &sources.Welcome}};
+  for (const auto& [name, path] : pictures) {
+    if (path->empty()) continue;
+    std::string data = ReadWholeFile(std::string(name) + " " + *path, *path);
+    try {
+      TPicture picture(data);
+    } catch (const Exception& e) {
+      throw EPackageError(std::string(name) + " " + *path + ": " + e.Message());
+    }
+    items.push_back({name, std::move(data)});
+  }
+  items.push_back({"launcher.conf", config});
+
+  const std::string temporary = output + ".kivpack-tmp";
+  auto removeTemporary = [&] {
+    std::error_code ignored;
+    std::filesystem::remove(Utf8Path(temporary), ignored);
+  };
+  try {
+    {
+      TFileStream file(temporary, TFileStream::fmCreate);
+      file.Write(launcher.data(), launcher.size());
+      const std::string archive = BuildZipArchive(items);
+      file.Write(archive.data(), archive.size());
+      file.Close();
+    }
+    std::error_code ignored;  // the package runs where the launcher ran
+    std::filesystem::permissions(Utf8Path(temporary), std::filesystem::status(Utf8Path(sources.Launcher)).permissions(),
+                                 ignored);
+    // Read it back the way the launcher will.
+    TLauncherConfiguration configuration;
+    configuration.LoadFromFile(temporary);
+    TUnEmbedder unEmbedder(temporary);
+    for (const auto& item : items)
+      if (unEmbedder.ExtractBytes(item.Name) != item.Data)
+        throw EPackageError("verificação: " + item.Name + " lido do pacote difere do original");
+    MoveFileReplacing(temporary, output);
+  } catch (const EPackageError&) {
+    removeTemporary();
+    throw;
+  } catch (const Exception& e) {
+    removeTemporary();
+    throw EPackageError(output + ": " + e.ClassName() + " " + e.Message());
+  }
+}
+
+std::string EmbeddedConfig(const std::string& fileName) {
+  const std::optional<std::string> config = TUnEmbedder(fileName).ExtractBytes("launcher.conf");
+  if (!config) throw EPackageError(fileName + ": o pacote não contém launcher.conf");
+  return *config;
+}
+
+}  // namespace kiv

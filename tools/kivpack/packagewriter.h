@@ -1,0 +1,46 @@
+#pragma once
+// A launcher package: the launcher executable followed by a ZIP archive (Deflate,
+// offsets counted from the archive's start) holding launcher.conf and the
+// optional pictures icon.png, splash.png and welcome.png.
+
+#include <string>
+#include <vector>
+
+#include "platform/exception.h"
+
+namespace kiv {
+
+// The package cannot be built; the message names the file or key at fault.
+KIV_DECLARE_EXCEPTION(EPackageError, Exception);
+
+struct TPackageSources {
+  std::string Launcher;  // the launcher executable, without a package
+  std::string Config;    // launcher.conf
+  std::string Icon;      // each picture optional: "" leaves it out
+  std::string Splash;
+  std::string Welcome;
+};
+
+struct TZipItem {
+  std::string Name;
+  std::string Data;
+};
+
+// A ZIP archive of `items` in this order, each Deflate-compressed, offsets
+// counted from the archive's first byte, no comment.
+std::string BuildZipArchive(const std::vector<TZipItem>& items);
+
+// Checks launcher.conf the way the launcher reads it, plus what a package needs
+// (no byte-order mark, no key hidden by spaces around "=", the keys the
+// launcher cannot work without). Returns "" when it is fine, or the problem.
+std::string CheckLauncherConf(const std::string& text);
+
+// Validates every source, writes the package to `output` (through a temporary
+// file beside it, so a failure leaves no half-written package), then reads it
+// back with the launcher's own loader. Raises EPackageError.
+void WritePackage(const TPackageSources& sources, const std::string& output);
+
+// The launcher.conf embedded in the package `fileName`, byte for byte.
+std::string EmbeddedConfig(const std::string& fileName);
+
+}  // namespace kiv
