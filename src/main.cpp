@@ -1,14 +1,17 @@
-// Program entry: the launch cycle runs on the GUI thread and the process ends
-// with status 0 on every handled path.
+// Program entry: COM for the GUI thread, then the launch cycle. The process
+// ends with status 0 on every handled path; an error that escapes the cycle is
+// shown through the exception report, which also ends with status 0.
 #include <exception>
 
 #include "core/exceptionreport.h"
-#include "core/launcherconfiguration.h"
+#include "core/launcher.h"
+#include "platform/comapartment.h"
 
 int main() {
-  kiv::TLauncherConfiguration configuration;
+  kiv::TComApartment com;
   try {
-    configuration.LoadFromEmbedded();
+    kiv::TLauncher launcher;
+    launcher.Run();
   } catch (const std::exception& error) {
     kiv::ShowExceptionReport(error);
   }

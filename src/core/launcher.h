@@ -1,0 +1,52 @@
+#pragma once
+// TLauncher: the launch cycle. Loads the configuration from the archive
+// appended to the executable, finds the installation record and takes one of
+// two paths: the setup wizard when this executable is not the registered,
+// installed launcher; otherwise the update-and-run loop (update behind the
+// splash, start the client, wait, and update again when the client asks for
+// it with the configured exit code).
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/launcherconfiguration.h"
+
+namespace kiv {
+
+class TLauncher {
+ public:
+  TLauncher();
+  ~TLauncher();
+  TLauncher(const TLauncher&) = delete;
+  TLauncher& operator=(const TLauncher&) = delete;
+
+  // The whole cycle. A configuration that cannot be loaded goes to the
+  // exception report, which ends the process.
+  void Run();
+
+  // Before every update when UniqueInstance is set: true to go on, false to end.
+  bool CheckRunningInstance();
+
+  std::string LauncherInstallDir;
+  std::string AppInstallDir;
+  TLauncherConfiguration& Configuration() noexcept { return *configuration_; }
+
+ private:
+  // True when the running executable is exactly the registered launcher.
+  bool IsInstalledLauncher() const;
+  void RunInstaller();
+  void RunUpdateLoop();
+  // The start-failure dialog with its error text.
+  void ShowStartFailure(const std::string& errorText);
+
+  std::unique_ptr<TLauncherConfiguration> configuration_;
+};
+
+// What the launch cycle does after the client ended with `exitCode`, when the
+// configuration evaluates exit codes: 0 ends quietly, the update-check code
+// runs the update and the client again, anything else is reported.
+enum class TExitCodeVerdict { Finish, UpdateAgain, ReportFailure };
+TExitCodeVerdict EvaluateExitCode(std::int32_t exitCode, std::int32_t checkUpdateExitCode);
+
+}  // namespace kiv

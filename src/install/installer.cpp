@@ -1,0 +1,193 @@
+#include "install/installer.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "core/pictureicon.h"
+#include "core/resources.h"
+#include "gui/application.h"
+#include "install/installerformunit.h"
+#include "platform/fileops.h"
+#include "platform/folderpermission.h"
+#include "platform/fspath.h"
+#include "platform/installrecord.h"
+#include "platform/modulefile.h"
+#include "platform/nativepath.h"
+#include "platform/shortcut.h"
+
+namespace kiv {
+namespace {
+
+bool IsDelimiter(char c) { return c == '\\' || c == '/'; }
+
+// Creates a folder with its missing parents. An empty name is an error (it
+// would address the current folder); any other failure shows up in the step
+// that writes into the folder.
+void ForceFolder(const std::string& folder) {
+  if (folder.empty()) throw Exception("Pasta de instalação não informada");
+  std::error_code error;
+  std::filesystem::create_directories(Utf8Path(folder), error);
+}
+
+// Copies the running executable to `target` through a temporary file in the
+// target's folder, so an interrupted copy never leaves a half-written
+// launcher. The target folder is not created; a failure is not reported.
+void CopyRunningExecutable(const std::string& target) {
+  const std::filesystem::path source = Utf8Path(ModuleFileName());
+  const std::filesystem::path destination = Utf8Path(target);
+  std::error_code error;
+  if (std::filesystem::equivalent(source, destination, error)) return;
+  const std::filesystem::path temporary = destination.string() + ".kivtmp";
+  if (!std::filesystem::copy_file(source, temporary, std::filesystem::copy_options::overwrite_existing, error)) {
+    std::filesystem::remove(temporary, error);
+    return;
+  }
+  try {
+    MoveFileReplacing(PathUtf8(temporary), target);
+  } catch (const Exception&) {
+    std::filesystem::remove(temporary, error);
+  }
+}
+
+}  // namespace
+
+bool IsAbsoluteInstallPath(const std::string& path) {
+  const auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  if (path.size() > 2 && isLetter(path[0]) && path[1] == ':' && IsDelimiter(path[2])) return true;
+  return path.size() >= 2 && IsDelimiter(path[0]) && IsDelimiter(path[1]);
+}
+
+std::string ExtractFilePath(const std::string& path) {
+  const std::size_t last = path.find_last_of("\\/");
+  return last == std::string::npos ? std::string() : path.substr(0, last + 1);
+}
+
+TInstaller::TInstaller(const TLauncherConfiguration& configuration)
+    : configuration_(configuration),
+      proxyConfig_(std::make_unique<TProxyConfig>()),
+      synchronizer_(std::make_unique<TFileSinchronizer>()) {}
+
+TInstaller::~TInstaller() = default;
+
+void TInstaller::Run() {
+  installed_ = false;
+  launcherInstallDir_ = configuration_.DefaultLauncherInstallDir;
+  appInstallDir_ = configuration_.DefaultAppInstallDir;
+  synchronizer_->OnUpdateProgress = [this](TFileSinchronizer* sender, const std::string& text, std::int32_t value) {
+    UpdateProgress(sender, text, value);
+  };
+  std::unique_ptr<TInstallerForm> form = CreateForm<TInstallerForm>();
+  form->OnInstall = [this] { Install(); };
+  form->OnShowSummary = [this] { FillSummary(); };
+  form->OnShowReport = [this] { FillReport(); };
+  form->OnCheckLauncherVersion = [this] { return CheckLauncherVersion(); };
+  form->SetInstallDir(launcherInstallDir_);
+  proxyConfig_->DetectSystemProxy();
+  form->SetServidor(proxyConfig_->Host);
+  form->SetPorta(proxyConfig_->Port);
+  form->SetUsuario(proxyConfig_->User);
+  form->SetSenha(proxyConfig_->Password);
+  form->SetManualProxy(proxyConfig_->HasProxy());
+  form->SetWelcomePicture(configuration_.WelcomePicture.get());
+  form->Show();
+  Application().Run();
+  synchronizer_->OnUpdateProgress = nullptr;
+}
+
+void TInstaller::FillSummary() {
+  TInstallerForm& form = *InstallerForm;
+  launcherInstallDir_ = form.GetInstallDir();
+  form.AddSummaryLine("Baixar aplicação de: ");
+  form.AddSummaryLine("\t" + configuration_.BaseURL);
+  form.AddSummaryLine("");
+  if (launcherInstallDir_ != appInstallDir_) {
+    form.AddSummaryLine("Instalar lançador na pasta: ");
+    form.AddSummaryLine("\t" + launcherInstallDir_);
+    form.AddSummaryLine("");
+    form.AddSummaryLine("Instalar aplicação na pasta: ");
+    form.AddSummaryLine("\t" + appInstallDir_);
+  } else {
+    form.AddSummaryLine("Instalar na pasta: ");
+    form.AddSummaryLine("\t" + launcherInstallDir_);
+  }
+  form.AddSummaryLine("");
+  form.AddSummaryLine("Criar entradas no menu do sistema; ");
+  if (form.IsCreateDesktopIcon()) {
+    form.AddSummaryLine("");
+    form.AddSummaryLine("Criar ícone na área de trabalho; ");
+  }
+  if (form.IsManualProxy()) {
+    form.AddSummaryLine("");
+    form.AddSummaryLine("Configuração manual de proxy: ");
+    form.AddSummaryLine("\tServidor: " + proxyConfig_->Host);
+    form.AddSummaryLine("\tPorta   : " + proxyConfig_->Port);
+    form.AddSummaryLine("\tUsuario : " + proxyConfig_->User);
+  } else {
+    form.AddSummaryLine("");
+    form.AddSummaryLine("Sem proxy");
+  }
+}
+
+bool TInstaller::CheckLauncherVersion() {
+  TInstallerForm& form = *InstallerForm;
+  if (form.IsManualProxy())
+    proxyConfig_->SetProxy(form.GetServidor(), form.GetPorta(), form.GetUsuario(), form.GetSenha());
+  else
+    proxyConfig_->Clear();
+  return synchronizer_->IsLauncherUpToDate(ExtractFilePath(ModuleFileName()), configuration_.BaseURL,
+                                           *proxyConfig_);
+}
+
+void TInstaller::Install() {
+  TInstallerForm& form = *InstallerForm;
+  launcherInstallDir_ = form.GetInstallDir();
+  const std::string& defaultApp = configuration_.DefaultAppInstallDir;
+  appInstallDir_ = IsAbsoluteInstallPath(defaultApp) ? defaultApp : launcherInstallDir_ + PathDelim + defaultApp;
+  const std::string launcherPath = launcherInstallDir_ + PathDelim + configuration_.LauncherExecutablePath;
+  try {
+    ForceFolder(launcherInstallDir_);
+    ForceFolder(appInstallDir_);
+    CopyRunningExecutable(launcherPath);
+    synchronizer_->Synchronize(configuration_.BaseURL, configuration_.IgnoreFiles, appInstallDir_, *proxyConfig_, "");
+    WriteInstallDirs(launcherInstallDir_, appInstallDir_, configuration_.ProgramName, configuration_.Publisher);
+    if (proxyConfig_->HasProxy()) {
+      form.AddProgressLine("Salvando arquivo de configuração de proxy...");
+      proxyConfig_->Save(appInstallDir_);
+    } else {
+      form.AddProgressLine("Excluindo arquivo de configuração de proxy...");
+      proxyConfig_->Delete(appInstallDir_);
+    }
+    GrantFolderPermissions(appInstallDir_);
+    const std::string iconPath =
+        WriteIconFile(configuration_.IconPicture.get(), launcherInstallDir_, configuration_.ProgramName);
+    CreateShortcut(launcherPath, "", GetCommonProgramsFolder(), configuration_.ProgramName, iconPath);
+    if (form.IsCreateDesktopIcon())
+      CreateShortcut(launcherPath, "", GetCommonDesktopFolder(), configuration_.ProgramName, iconPath);
+    installed_ = true;
+  } catch (...) {
+    installed_ = false;
+    throw;
+  }
+}
+
+void TInstaller::UpdateProgress(TFileSinchronizer*, const std::string& taskText, std::int32_t progress) {
+  if (TInstallerForm* form = InstallerForm) {
+    if (!taskText.empty()) {
+      form->SetStatus(std::string(sinstallinprogress) + taskText);
+      form->AddProgressLine(taskText);
+    }
+    form->SetProgress(progress);
+  }
+  Application().ProcessMessages();
+}
+
+void TInstaller::FillReport() {
+  TInstallerForm& form = *InstallerForm;
+  form.CopyProgressToReport();
+  form.AddReportLine(std::string(62, '-'));
+  form.AddReportLine(installed_ ? "Aplicação instalada com sucesso!" : "Instalação da aplicação falhou!");
+  form.AddReportLine("");
+  form.AddReportLine("Clique em \"Finalizar\" para encerrar o instalador.");
+}
+
+}  // namespace kiv

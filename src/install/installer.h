@@ -1,0 +1,65 @@
+#pragma once
+// TInstaller: the first-run setup. Run shows the setup wizard as the
+// application's main window and answers its four requests: the summary text,
+// the launcher-version check when the user leaves the proxy page, the
+// installation itself and the report text. An installation copies the running
+// executable into the chosen folder, brings the client's files from the server,
+// records both folders, writes or removes the proxy settings file, opens the
+// client's folder to all users, writes the icon file and creates the shortcuts.
+// The client is never started from here.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/launcherconfiguration.h"
+#include "proxy/proxyconfig.h"
+#include "update/filesynchronizer.h"
+
+namespace kiv {
+
+class TInstallerForm;
+
+class TInstaller {
+ public:
+  // The configuration is borrowed and must outlive the installer.
+  explicit TInstaller(const TLauncherConfiguration& configuration);
+  ~TInstaller();
+  TInstaller(const TInstaller&) = delete;
+  TInstaller& operator=(const TInstaller&) = delete;
+
+  // Shows the wizard and returns when it has closed.
+  void Run();
+
+  // The wizard's requests (bound to its events by Run).
+  void FillSummary();
+  bool CheckLauncherVersion();
+  // One installation attempt; raises the error of the failed step.
+  void Install();
+  void FillReport();
+  void UpdateProgress(TFileSinchronizer* sender, const std::string& taskText, std::int32_t progress);
+
+  bool Installed() const noexcept { return installed_; }
+  const std::string& LauncherInstallDir() const noexcept { return launcherInstallDir_; }
+  const std::string& AppInstallDir() const noexcept { return appInstallDir_; }
+  TProxyConfig& ProxyConfig() noexcept { return *proxyConfig_; }
+  TFileSinchronizer& Synchronizer() noexcept { return *synchronizer_; }
+
+ private:
+  const TLauncherConfiguration& configuration_;
+  std::unique_ptr<TProxyConfig> proxyConfig_;
+  std::unique_ptr<TFileSinchronizer> synchronizer_;
+  std::string launcherInstallDir_;
+  std::string appInstallDir_;
+  bool installed_ = false;
+};
+
+// A folder setting is absolute when it is longer than two characters and
+// starts with a drive letter, ":" and a delimiter, or is at least two long and
+// starts with two delimiters ("\" and "/" both count).
+bool IsAbsoluteInstallPath(const std::string& path);
+
+// The folder part of a path: everything up to and including its last "\" or "/".
+std::string ExtractFilePath(const std::string& path);
+
+}  // namespace kiv

@@ -1,0 +1,65 @@
+#pragma once
+// TUpdater: one update pass behind the splash window, before every start of
+// the client. Run shows the splash as the application's main window; its
+// activation runs DoUpdate, which brings the client's folder in step with the
+// server, offers the proxy window when the server cannot be reached and retry
+// or give-up on any other failure, then stores (or removes) the proxy settings
+// file and closes the splash, which ends the message loop Run entered.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/launcherconfiguration.h"
+#include "proxy/proxyconfig.h"
+#include "update/filesynchronizer.h"
+
+namespace kiv {
+
+class TUpdater {
+ public:
+  // The configuration is borrowed and must outlive the updater.
+  TUpdater(const TLauncherConfiguration& configuration, std::string launcherInstallDir, std::string appInstallDir);
+  ~TUpdater();
+  TUpdater(const TUpdater&) = delete;
+  TUpdater& operator=(const TUpdater&) = delete;
+
+  // One pass: loads the proxy settings file, shows the splash, runs the
+  // message loop until the splash closes. May be called any number of times.
+  void Run();
+
+  // True when the user gave the update up during the last Run.
+  bool Aborted() const noexcept { return aborted_; }
+
+  // The splash window's activation handler: the retry loop. Re-entry while an
+  // update runs for the current showing is ignored.
+  void DoUpdate();
+
+  // The synchroniser's progress handler: status line, bar, repaint.
+  void UpdateProgress(TFileSinchronizer* sender, const std::string& taskText, std::int32_t progress);
+
+  TFileSinchronizer& Synchronizer() noexcept { return *synchronizer_; }
+  TProxyConfig& ProxyConfig() noexcept { return *proxyConfig_; }
+  const std::string& LauncherInstallDir() const noexcept { return launcherInstallDir_; }
+  const std::string& AppInstallDir() const noexcept { return appInstallDir_; }
+
+ private:
+  // The proxy window over the splash; copies its four fields back however it closed.
+  void EditProxySettings();
+  // The error question: true when the user chose to try again.
+  bool AskRetry(const std::string& errorText);
+
+  const TLauncherConfiguration& configuration_;
+  std::unique_ptr<TProxyConfig> proxyConfig_;
+  std::unique_ptr<TFileSinchronizer> synchronizer_;
+  std::string launcherInstallDir_;
+  std::string appInstallDir_;
+  bool aborted_ = false;
+
+ public:
+  // The pause after a successful update before the splash closes (1000 ms).
+  std::function<void(unsigned milliseconds)> Pause;
+};
+
+}  // namespace kiv

@@ -1,0 +1,196 @@
+// The update pass behind the splash window, against the test nginx and the
+// headless GUI backend: dialogs are answered from a script.
+#include "update/updater.h"
+
+#include <gtest/gtest.h>
+
+#include "core/resources.h"
+#include "gui/headless/headless.h"
+#include "proxy/proxyformunit.h"
+#include "releasefixture.h"
+#include "update/updaterformunit.h"
+
+namespace kiv {
+namespace {
+
+using testing::ReadFile;
+using testing::TRelease;
+using testing::TTempFolder;
+using testing::WriteFile;
+
+class UpdaterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    headless::Reset();
+    configuration.IgnoreFiles = {"app/conf/*", "*.log"};
+  }
+
+  // An updater whose waits are recorded instead of slept.
+  std::unique_ptr<TUpdater> MakeUpdater(const std::string& appDir) {
+    auto updater = std::make_unique<TUpdater>(configuration, "", appDir);
+    updater->Pause = [this](unsigned ms) { pauses.push_back(ms); };
+    updater->Synchronizer().Downloader().Pause = [](unsigned) {};
+    return updater;
+  }
+
+  static std::filesystem::path ProxyFile(const TTempFolder& folder) {
+    return Utf8Path(TProxyConfig::FilePath(folder.Utf8()));
+  }
+
+  TLauncherConfiguration configuration;
+  std::vector<unsigned> pauses;
+};
+
+TEST_F(UpdaterTest, BringsTheFolderInStepAndClosesTheSplash) {
+  TRelease release("updater-step");
+  if (!release.Available()) GTEST_SKIP() << "test servers are not running (scripts/servers.sh start)";
+  release.Add("app/kiv.exe", "new client");
+  release.Add("app/lib/a.dll", "library");
+  release.Publish();
+  TTempFolder local("updater-step");
+  WriteFile(local.Path() / "app/kiv.exe", "old client");
+  WriteFile(local.Path() / "obsolete.txt", "gone after the update");
+  WriteFile(local.Path() / "app/conf/settings.properties", "kept: ignored pattern");
+  WriteFile(local.Path() / "client.log", "kept: ignored pattern");
+  configuration.BaseURL = release.BaseURL();
+
+  auto updater = MakeUpdater(local.Utf8());
+  std::vector<std::string> statuses;
+  updater->Run();
+
+  EXPECT_FALSE(updater->Aborted());
+  EXPECT_EQ(ReadFile(local.Path() / "app/kiv.exe"), "new client");
+  EXPECT_EQ(ReadFile(local.Path() / "app/lib/a.dll"), "library");
+  EXPECT_FALSE(std::filesystem::exists(local.Path() / "obsolete.txt"));
+  EXPECT_TRUE(std::filesystem::exists(local.Path() / "app/conf/settings.properties"));
+  EXPECT_TRUE(std::filesystem::exists(local.Path() / "client.log"));
+  EXPECT_FALSE(std::filesystem::exists(ProxyFile(local)));
+  EXPECT_EQ(pauses, std::vector<unsigned>{1000});
+  EXPECT_TRUE(headless::ShownDialogs().empty());
+  EXPECT_EQ(UpdaterForm, nullptr) << "the splash is freed when Run returns";
+  EXPECT_GT(headless::ProcessMessagesCount(), 0u);
+  EXPECT_TRUE(headless::Errors().empty());
+
+  // A second pass on the same object shows a new splash and finds nothing to do.
+  WriteFile(local.Path() / "app/kiv.exe", "changed again locally");
+  updater->Run();
+  EXPECT_FALSE(updater->Aborted());
+  EXPECT_EQ(ReadFile(local.Path() / "app/kiv.exe"), "new client");
+}
+
+TEST_F(UpdaterTest, ProgressShowsTheStatusAndKeepsTheLabelForEmptyTexts) {
+  TTempFolder local("updater-progress");
+  auto updater = MakeUpdater(local.Utf8());
+  auto form = CreateForm<TUpdaterForm>();
+  updater->UpdateProgress(nullptr, "Baixando arquivos de versão...", 1);
+  EXPECT_EQ(form->LoadingProgressLabel.Caption(), "v1.0 Atualizando...Baixando arquivos de versão...");
+  EXPECT_EQ(form->LoadingProgressBar.Position(), 1);
+  updater->UpdateProgress(nullptr, "", 40);
+  EXPECT_EQ(form->LoadingProgressLabel.Caption(), "v1.0 Atualizando...Baixando arquivos de versão...");
+  EXPECT_EQ(form->LoadingProgressBar.Position(), 40);
+}
+
+TEST_F(UpdaterTest, UnreachableServerAnsweredNaoSkipsTheUpdate) {
+  TTempFolder local("updater-nao");
+  // A proxy file naming a server but no port counts as no proxy, and is
+  // removed at the end of an update that was not given up.
+  WriteFile(ProxyFile(local), "servidor=proxy.example\r\nporta=\r\nusuario=\r\nsenha=\r\n");
+  WriteFile(local.Path() / "app/kiv.exe", "local copy");
+  configuration.BaseURL = "http://127.0.0.1:9/unreachable";
+  headless::QueuePress("Não");
+
+  auto updater = MakeUpdater(local.Utf8());
+  updater->Run();
+
+  ASSERT_EQ(headless::ShownDialogs().size(), 1u);
+  const auto& question = headless::ShownDialogs()[0];
+  EXPECT_EQ(question.Title, "Confirmação");
+  EXPECT_EQ(question.Text, smsger0043);
+  EXPECT_EQ(question.Type, TMsgDlgType::mtConfirmation);
+  ASSERT_EQ(question.Buttons.size(), 2u);
+  EXPECT_EQ(question.Buttons[0].Caption, "Sim");
+  EXPECT_TRUE(question.Buttons[0].IsDefault);
+  EXPECT_EQ(question.Buttons[1].Caption, "Não");
+  EXPECT_FALSE(updater->Aborted());
+  EXPECT_EQ(pauses, std::vector<unsigned>{1000});
+  EXPECT_FALSE(std::filesystem::exists(ProxyFile(local)));
+  EXPECT_EQ(ReadFile(local.Path() / "app/kiv.exe"), "local copy");
+}
+
+TEST_F(UpdaterTest, SimOpensTheProxyWindowAndItsFieldsAreKeptWhateverTheClose) {
+  TTempFolder local("updater-sim");
+  configuration.BaseURL = "http://127.0.0.1:9/unreachable";
+  headless::QueuePress("Sim");
+  // The proxy window: fill it, then leave it with the close box.
+  bool proxyWindowShown = false;
+  headless::QueueLoopStep([&] {
+    ASSERT_NE(ProxyForm, nullptr);
+    proxyWindowShown = true;
+    EXPECT_FALSE(ProxyForm->IsManualProxy());
+    ProxyForm->SetManualProxy(true);
+    ProxyForm->SetServidor("127.0.0.1");
+    ProxyForm->SetPorta("9");
+    ProxyForm->SetUsuario("maria");
+    ProxyForm->SetSenha("s3nh@");
+    headless::ClickCloseBox(*ProxyForm);
+  });
+  headless::QueuePress("Não");  // the second attempt fails as well: skip the update
+
+  auto updater = MakeUpdater(local.Utf8());
+  updater->Run();
+
+  EXPECT_TRUE(proxyWindowShown);
+  EXPECT_EQ(ProxyForm, nullptr);
+  EXPECT_EQ(headless::ShownDialogs().size(), 2u);
+  EXPECT_FALSE(updater->Aborted());
+  EXPECT_EQ(updater->ProxyConfig().Host, "127.0.0.1");
+  EXPECT_EQ(updater->ProxyConfig().Password, "s3nh@");
+  const std::string stored = ReadFile(ProxyFile(local));
+  EXPECT_EQ(stored, "servidor=127.0.0.1\r\nporta=9\r\nusuario=maria\r\nsenha=czNuaEA=\r\n");
+}
+
+TEST_F(UpdaterTest, OtherFailureOffersRetryAndDesistirAborts) {
+  TRelease release("updater-fail");
+  if (!release.Available()) GTEST_SKIP() << "test servers are not running (scripts/servers.sh start)";
+  release.Add("app/kiv.exe", "published");
+  release.Publish();
+  // The file changes on the server after publishing: its digest no longer matches.
+  release.Add("app/kiv.exe", "tampered");
+  TTempFolder local("updater-fail");
+  WriteFile(local.Path() / "app/kiv.exe", "old");
+  WriteFile(ProxyFile(local), "untouched");
+  configuration.BaseURL = release.BaseURL();
+  headless::QueuePress("Tentar novamente");
+  headless::QueuePress("Desistir");
+
+  auto updater = MakeUpdater(local.Utf8());
+  updater->Run();
+
+  ASSERT_EQ(headless::ShownDialogs().size(), 2u);
+  const auto& error = headless::ShownDialogs()[0];
+  EXPECT_EQ(error.Title, "Erro");
+  EXPECT_EQ(error.Type, TMsgDlgType::mtError);
+  EXPECT_EQ(error.Text.rfind("Não foi possivel completar a atualização do sistema.  Erro: ", 0), 0u) << error.Text;
+  EXPECT_NE(error.Text.find("app/kiv.exe"), std::string::npos) << error.Text;
+  EXPECT_EQ(error.Buttons.at(0).Caption, "Tentar novamente");
+  EXPECT_TRUE(error.Buttons.at(0).IsDefault);
+  EXPECT_EQ(error.Buttons.at(1).Caption, "Desistir");
+  EXPECT_TRUE(updater->Aborted());
+  EXPECT_TRUE(pauses.empty()) << "no pause after giving up";
+  EXPECT_EQ(ReadFile(ProxyFile(local)), "untouched");
+  EXPECT_EQ(ReadFile(local.Path() / "app/kiv.exe"), "old") << "a damaged download never replaces the file";
+}
+
+TEST_F(UpdaterTest, ReactivationDuringTheUpdateDoesNotStartASecondOne) {
+  TTempFolder local("updater-reentry");
+  auto updater = MakeUpdater(local.Utf8());
+  auto form = CreateForm<TUpdaterForm>();
+  form->Updating = true;  // an update is under way for this showing
+  updater->DoUpdate();
+  EXPECT_TRUE(headless::ShownDialogs().empty());
+  EXPECT_TRUE(pauses.empty());
+  EXPECT_TRUE(form->Updating);
+}
+
+}  // namespace
+}  // namespace kiv
