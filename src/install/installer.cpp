@@ -65,7 +65,9 @@ std::string ExtractFilePath(const std::string& path) {
 TInstaller::TInstaller(const TLauncherConfiguration& configuration)
     : configuration_(configuration),
       proxyConfig_(std::make_unique<TProxyConfig>()),
-      synchronizer_(std::make_unique<TFileSinchronizer>()) {}
+      synchronizer_(std::make_unique<TFileSinchronizer>()),
+      launcherInstallDir_(configuration.DefaultLauncherInstallDir),
+      appInstallDir_(configuration.DefaultAppInstallDir) {}
 
 TInstaller::~TInstaller() = default;
 

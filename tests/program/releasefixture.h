@@ -12,6 +12,16 @@
 #include "platform/fspath.h"
 #include "publisher.h"
 
+// The servers are started by the test run (scripts/servers.sh). In CI their
+// absence is a failure; on a developer's machine the test is skipped.
+#define KIV_REQUIRE_SERVERS(release)                                                        \
+  do {                                                                                      \
+    if (!(release).Available()) {                                                           \
+      if (::kiv::testing::EnvOrEmpty("CI") == "true") FAIL() << "test servers are not running"; \
+      GTEST_SKIP() << "test servers are not running (scripts/servers.sh start)";            \
+    }                                                                                       \
+  } while (false)
+
 namespace kiv::testing {
 
 inline std::string EnvOrEmpty(const char* name) {

@@ -43,7 +43,7 @@ class UpdaterTest : public ::testing::Test {
 
 TEST_F(UpdaterTest, BringsTheFolderInStepAndClosesTheSplash) {
   TRelease release("updater-step");
-  if (!release.Available()) GTEST_SKIP() << "test servers are not running (scripts/servers.sh start)";
+  KIV_REQUIRE_SERVERS(release);
   release.Add("app/kiv.exe", "new client");
   release.Add("app/lib/a.dll", "library");
   release.Publish();
@@ -151,7 +151,7 @@ TEST_F(UpdaterTest, SimOpensTheProxyWindowAndItsFieldsAreKeptWhateverTheClose) {
 
 TEST_F(UpdaterTest, OtherFailureOffersRetryAndDesistirAborts) {
   TRelease release("updater-fail");
-  if (!release.Available()) GTEST_SKIP() << "test servers are not running (scripts/servers.sh start)";
+  KIV_REQUIRE_SERVERS(release);
   release.Add("app/kiv.exe", "published");
   release.Publish();
   // The file changes on the server after publishing: its digest no longer matches.

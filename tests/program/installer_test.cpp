@@ -1,0 +1,173 @@
+// The installer's answers to the wizard: summary, version check, the
+// installation itself and the report, with the headless wizard window, the
+// test nginx and the native stand-ins of the registry record and shortcuts.
+#include "install/installer.h"
+
+#include <gtest/gtest.h>
+
+#include "gui/headless/headless.h"
+#include "install/installerformunit.h"
+#include "platform/installrecord.h"
+#include "platform/modulefile.h"
+#include "platform/nativepath.h"
+#include "platform/shortcut.h"
+#include "platform/specialfolder.h"
+#include "releasefixture.h"
+
+namespace kiv {
+namespace {
+
+using testing::ReadFile;
+using testing::TRelease;
+using testing::TTempFolder;
+using testing::WriteFile;
+
+class InstallerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    headless::Reset();
+    configuration.ProgramName = "KIV Teste";
+    configuration.Publisher = "Talvor";
+    configuration.LauncherExecutablePath = "kiv-launcher.exe";
+    configuration.DefaultLauncherInstallDir = "C:\\Programas\\KIV";
+    configuration.DefaultAppInstallDir = "app";
+    configuration.IgnoreFiles = {"app/conf/*"};
+    configuration.BaseURL = "http://kiv.example/release";
+    WriteFile(root.Path() / "running.exe", "the running launcher's bytes");
+    SetModuleFileNameForTesting(PathUtf8(root.Path() / "running.exe"));
+    SetInstallRecordRootForTesting(PathUtf8(root.Path() / "registry"));
+    SetSpecialFolderRootForTesting(PathUtf8(root.Path() / "shell"));
+  }
+  void TearDown() override {
+    SetModuleFileNameForTesting("");
+    SetInstallRecordRootForTesting("");
+    SetSpecialFolderRootForTesting("");
+  }
+
+  std::vector<std::string> Summary(TInstaller& installer, TInstallerForm& form) {
+    form.InstallSummaryMemo.SetLines({});
+    installer.FillSummary();
+    return form.InstallSummaryMemo.Lines();
+  }
+
+  TTempFolder root{"installer"};
+  TLauncherConfiguration configuration;
+};
+
+TEST_F(InstallerTest, SummaryLines) {
+  TInstaller installer(configuration);
+  auto form = CreateForm<TInstallerForm>();
+  form->SetInstallDir("C:\\Programas\\KIV");
+  form->CreateDesktopIconCheckBox.SetChecked(false);
+
+  EXPECT_EQ(Summary(installer, *form),
+            (std::vector<std::string>{"Baixar aplicação de: ", "\thttp://kiv.example/release", "",
+                                      "Instalar lançador na pasta: ", "\tC:\\Programas\\KIV", "",
+                                      "Instalar aplicação na pasta: ", "\tapp", "",
+                                      "Criar entradas no menu do sistema; ", "", "Sem proxy"}));
+
+  // Same folders, desktop icon, manual proxy: the password never appears.
+  form->SetInstallDir("app");
+  form->CreateDesktopIconCheckBox.SetChecked(true);
+  form->SetManualProxy(true);
+  installer.ProxyConfig().SetProxy("proxy.corp", "3128", "maria", "segredo");
+  const auto lines = Summary(installer, *form);
+  EXPECT_EQ(lines, (std::vector<std::string>{"Baixar aplicação de: ", "\thttp://kiv.example/release", "",
+                                             "Instalar na pasta: ", "\tapp", "", "Criar entradas no menu do sistema; ",
+                                             "", "Criar ícone na área de trabalho; ", "",
+                                             "Configuração manual de proxy: ", "\tServidor: proxy.corp",
+                                             "\tPorta   : 3128", "\tUsuario : maria"}));
+  for (const auto& line : lines) EXPECT_EQ(line.find("segredo"), std::string::npos);
+}
+
+TEST_F(InstallerTest, InstallsFromTheServerAndReports) {
+  TRelease release("installer-ok");
+  KIV_REQUIRE_SERVERS(release);
+  release.Add("kiv-cliente.exe", "client");
+  release.Add("lib/a.dll", "library");
+  release.Publish();
+  configuration.BaseURL = release.BaseURL();
+  const std::string launcherDir = PathUtf8(root.Path() / "Programas" / "KIV Ação");
+
+  // The shell's folders exist on every system.
+  std::filesystem::create_directories(Utf8Path(GetCommonProgramsFolder()));
+  std::filesystem::create_directories(Utf8Path(GetCommonDesktopFolder()));
+
+  TInstaller installer(configuration);
+  installer.Synchronizer().Downloader().Pause = [](unsigned) {};
+  auto form = CreateForm<TInstallerForm>();
+  form->SetInstallDir(launcherDir);
+  form->CreateDesktopIconCheckBox.SetChecked(true);
+  installer.Install();
+
+  EXPECT_TRUE(installer.Installed());
+  const std::string appDir = launcherDir + PathDelim + "app";
+  EXPECT_EQ(installer.AppInstallDir(), appDir);
+  EXPECT_EQ(ReadFile(Utf8Path(launcherDir) / "kiv-launcher.exe"), "the running launcher's bytes");
+  EXPECT_EQ(ReadFile(Utf8Path(appDir) / "kiv-cliente.exe"), "client");
+  EXPECT_EQ(ReadFile(Utf8Path(appDir) / "lib" / "a.dll"), "library");
+  std::string storedLauncher, storedApp;
+  ReadInstallDirs(storedLauncher, storedApp, "KIV Teste", "Talvor");
+  EXPECT_EQ(storedLauncher, launcherDir);
+  EXPECT_EQ(storedApp, appDir);
+  EXPECT_TRUE(std::filesystem::exists(Utf8Path(GetCommonProgramsFolder()) / ShortcutFileName("KIV Teste")));
+  EXPECT_TRUE(std::filesystem::exists(Utf8Path(GetCommonDesktopFolder()) / ShortcutFileName("KIV Teste")));
+  EXPECT_FALSE(std::filesystem::exists(Utf8Path(TProxyConfig::FilePath(appDir))));
+  const auto& progress = form->InstallProgressMemo.Lines();
+  EXPECT_NE(std::find(progress.begin(), progress.end(), "Excluindo arquivo de configuração de proxy..."),
+            progress.end());
+
+  form->InstallReportMemo.SetLines({});
+  installer.FillReport();
+  const auto& report = form->InstallReportMemo.Lines();
+  ASSERT_GE(report.size(), 4u);
+  EXPECT_EQ(report[report.size() - 4], std::string(62, '-'));
+  EXPECT_EQ(report[report.size() - 3], "Aplicação instalada com sucesso!");
+  EXPECT_EQ(report[report.size() - 2], "");
+  EXPECT_EQ(report.back(), "Clique em \"Finalizar\" para encerrar o instalador.");
+  EXPECT_EQ(report.size(), progress.size() + 4);
+}
+
+TEST_F(InstallerTest, EmptyInstallFolderFailsAndTheReportSaysSo) {
+  TInstaller installer(configuration);
+  auto form = CreateForm<TInstallerForm>();
+  form->SetInstallDir("");
+  EXPECT_THROW(installer.Install(), Exception);
+  EXPECT_FALSE(installer.Installed());
+  form->InstallReportMemo.SetLines({});
+  installer.FillReport();
+  EXPECT_EQ(form->InstallReportMemo.Lines().at(form->InstallReportMemo.Lines().size() - 3),
+            "Instalação da aplicação falhou!");
+}
+
+TEST_F(InstallerTest, VersionCheckTakesTheWizardsProxyFields) {
+  TRelease current("installer-version");
+  KIV_REQUIRE_SERVERS(current);
+  current.Add("kiv-cliente.exe", "client");
+  current.Publish("1.0");
+  TRelease newer("installer-version-new");
+  newer.Add("kiv-cliente.exe", "client");
+  newer.Publish("2.0");
+
+  TInstaller installer(configuration);
+  installer.Synchronizer().Downloader().Pause = [](unsigned) {};
+  auto form = CreateForm<TInstallerForm>();
+  configuration.BaseURL = current.BaseURL();
+  EXPECT_TRUE(installer.CheckLauncherVersion());
+  EXPECT_FALSE(installer.ProxyConfig().HasProxy());
+  configuration.BaseURL = newer.BaseURL();
+  EXPECT_FALSE(installer.CheckLauncherVersion());
+
+  // Through the authenticating proxy with the wizard's fields.
+  form->SetManualProxy(true);
+  form->SetServidor("127.0.0.1");
+  form->SetPorta(testing::EnvOrEmpty("KIV_PROXY_PORT"));
+  form->SetUsuario(testing::EnvOrEmpty("KIV_PROXY_USER"));
+  form->SetSenha(testing::EnvOrEmpty("KIV_PROXY_PASSWORD"));
+  configuration.BaseURL = current.BaseURL();
+  EXPECT_TRUE(installer.CheckLauncherVersion());
+  EXPECT_EQ(installer.ProxyConfig().User, testing::EnvOrEmpty("KIV_PROXY_USER"));
+}
+
+}  // namespace
+}  // namespace kiv
