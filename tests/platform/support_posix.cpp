@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <vector>
 #include <fstream>
 
 #include "platform/installrecord.h"
@@ -38,6 +39,21 @@ void PlantNumberValue(const std::string& programName, const std::string& publish
   std::ofstream(KeyFolder(programName, publisher) / valueName, std::ios::binary) << "REG_DWORD\n\x2a";
 }
 
+namespace {
+// Every folder made for a test is removed when the test executable ends.
+struct TTempFolders {
+  std::vector<std::filesystem::path> Folders;
+  ~TTempFolders() {
+    std::error_code ignored;
+    for (const auto& folder : Folders) std::filesystem::remove_all(folder, ignored);
+  }
+};
+TTempFolders& TempFolders() {
+  static TTempFolders folders;
+  return folders;
+}
+}  // namespace
+
 std::string MakeTempFolder(const std::string& tag) {
   static std::atomic<int> counter{0};
   const std::filesystem::path folder = std::filesystem::temp_directory_path() /
@@ -45,6 +61,7 @@ std::string MakeTempFolder(const std::string& tag) {
                                         std::to_string(counter++));
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
+  TempFolders().Folders.push_back(folder);
   return folder.string();
 }
 

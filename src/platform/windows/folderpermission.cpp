@@ -3,14 +3,34 @@
 #include <aclapi.h>
 #include <windows.h>
 
+#include "platform/windows/folderacl.h"
 #include "platform/windows/wide.h"
 
 namespace kiv {
+namespace {
 
-void GrantFolderPermissions(const std::string& folder) {
+class TSid {
+ public:
+  TSid() = default;
+  ~TSid() {
+    if (sid_) FreeSid(sid_);
+  }
+  TSid(const TSid&) = delete;
+  TSid& operator=(const TSid&) = delete;
+  PSID Get() const noexcept { return sid_; }
+  PSID* Out() noexcept { return &sid_; }
+
+ private:
+  PSID sid_ = nullptr;
+};
+
+}  // namespace
+
+TLocalAcl BuildEveryoneFullControlAcl() {
+  TLocalAcl acl;
   SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
-  PSID everyone = nullptr;
-  if (!AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &everyone)) return;
+  TSid everyone;
+  if (!AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, everyone.Out())) return acl;
 
   EXPLICIT_ACCESSW access = {};
   access.grfAccessPermissions = GENERIC_ALL;
@@ -18,16 +38,19 @@ void GrantFolderPermissions(const std::string& folder) {
   access.grfInheritance = SUB_CONTAINERS_AND_OBJECTS_INHERIT;
   access.Trustee.TrusteeForm = TRUSTEE_IS_SID;
   access.Trustee.TrusteeType = TRUSTEE_IS_WELL_KNOWN_GROUP;
-  access.Trustee.ptstrName = static_cast<LPWSTR>(everyone);
+  access.Trustee.ptstrName = static_cast<LPWSTR>(everyone.Get());
+  // No existing list: the new one holds only this entry.
+  if (SetEntriesInAclW(1, &access, nullptr, acl.Out()) != ERROR_SUCCESS) *acl.Out() = nullptr;
+  return acl;
+}
 
-  PACL acl = nullptr;
-  if (SetEntriesInAclW(1, &access, nullptr, &acl) == ERROR_SUCCESS) {
-    std::wstring path = Widen(folder);
-    // No PROTECTED flag: the parent's inheritable entries keep applying.
-    SetNamedSecurityInfoW(path.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, acl, nullptr);
-  }
-  if (acl) LocalFree(acl);
-  FreeSid(everyone);
+void GrantFolderPermissions(const std::string& folder) {
+  const TLocalAcl acl = BuildEveryoneFullControlAcl();
+  if (!acl.Get()) return;
+  std::wstring path = Widen(folder);
+  // Only the DACL is replaced, and without the PROTECTED flag, so the
+  // parent's inheritable entries keep applying beside this one.
+  SetNamedSecurityInfoW(path.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, acl.Get(), nullptr);
 }
 
 }  // namespace kiv

@@ -1,0 +1,121 @@
+#include "platform/childprocess.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "clienthelper/clienthelper.h"
+#include "platform/fspath.h"
+#include "platform/nativepath.h"
+#include "platform/oserror.h"
+#include "platform/support.h"
+
+namespace kiv {
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(Utf8Path(path), std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Bytes of filler the test client writes for N bytes: lines of 63 + "\n".
+long long Filler(long long bytes) { return bytes - (bytes + 63) / 64; }
+
+TEST(ChildProcessTest, ArgumentsArriveWhole) {
+  const std::string echo = kivtest::MakeTempFolder("args") + PathDelim + "echo.txt";
+  const std::vector<std::string> arguments = {
+      "treinamento", "C:\\Program Files\\KIV", "", "say \"hi there\"", "trailing\\", "dir with space\\",
+      "Ação ünïcode", "a\tb", "--kiv-echo=" + echo};
+  auto child = TChildProcess::Start(kivtest::ClientHelperPath(), arguments, TChildOutput::Discard);
+  ASSERT_EQ(child->Wait(), 0);
+  std::string expected = "ARGC=" + std::to_string(arguments.size()) + "\n";
+  for (const std::string& argument : arguments) expected += "ARG=" + argument + "\n";
+  const std::string echoed = ReadFile(echo);
+  EXPECT_EQ(echoed.substr(0, echoed.find("CWD=")), expected);
+}
+
+TEST(ChildProcessTest, BothStreamsAreDrainedWhicheverFillsFirst) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    long long out, err;
+  };
+  const Case cases[] = {
+      {"error first", {"--kiv-stderr=6000000", "--kiv-stdout=300000"}, 300000, 6000000},
+      {"output first", {"--kiv-stdout=5000000", "--kiv-stderr=200000"}, 5000000, 200000},
+      {"error only", {"--kiv-stderr=4194304"}, 0, 4194304},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto child = TChildProcess::Start(kivtest::ClientHelperPath(), c.arguments, TChildOutput::Pipes);
+    std::string all;
+    std::size_t largest = 0;
+    child->DrainOutput([&](const char* data, std::size_t size) {
+      all.append(data, size);
+      largest = std::max(largest, size);
+    });
+    EXPECT_EQ(child->Wait(), 0);
+    std::string echoLines;
+    for (const std::string& argument : c.arguments) echoLines += "ARG " + argument + "\n";
+    EXPECT_EQ(all.size(), echoLines.size() + c.out + c.err);
+    EXPECT_EQ(std::count(all.begin(), all.end(), '*'), Filler(c.out));
+    EXPECT_EQ(std::count(all.begin(), all.end(), '#'), Filler(c.err));
+    EXPECT_LE(largest, kChildOutputChunk);
+  }
+}
+
+TEST(ChildProcessTest, ExitCodeIsSigned) {
+  struct Case {
+    int requested;
+    std::int32_t reported;
+  };
+#ifdef _WIN32
+  const Case cases[] = {{0, 0}, {2, 2}, {-1, -1}, {-1073741819, -1073741819}, {300, 300}};
+#else
+  // A POSIX exit status keeps 8 bits.
+  const Case cases[] = {{0, 0}, {2, 2}, {-1, 255}, {-3, 253}, {300, 44}};
+#endif
+  for (const Case& c : cases) {
+    auto child = TChildProcess::Start(kivtest::ClientHelperPath(), {"--kiv-exit=" + std::to_string(c.requested)},
+                                      TChildOutput::Discard);
+    EXPECT_EQ(child->Wait(), c.reported) << c.requested;
+  }
+}
+
+TEST(ChildProcessTest, MissingProgramRaisesWithTheSystemsNumberAndText) {
+  const std::string missing = kivtest::MakeTempFolder("missing") + PathDelim + "no-such-client.exe";
+  for (const TChildOutput output : {TChildOutput::Inherit, TChildOutput::Pipes, TChildOutput::Discard}) {
+    try {
+      TChildProcess::Start(missing, {}, output);
+      FAIL() << "no exception";
+    } catch (const EOSError& e) {
+#ifdef _WIN32
+      EXPECT_TRUE(e.Code() == 2 || e.Code() == 3) << e.Code();  // file or path not found
+#else
+      EXPECT_EQ(e.Code(), 2u);  // ENOENT
+#endif
+      EXPECT_NE(e.Message().find(missing), std::string::npos) << e.Message();
+      EXPECT_NE(e.Message().find(SystemErrorMessage(e.Code())), std::string::npos) << e.Message();
+      EXPECT_NE(e.Message().find("(" + std::to_string(e.Code()) + ")"), std::string::npos) << e.Message();
+    }
+  }
+}
+
+TEST(ChildProcessTest, FailingSinkStillDrainsToTheEnd) {
+  auto child =
+      TChildProcess::Start(kivtest::ClientHelperPath(), {"--kiv-stderr=3000000", "--kiv-exit=7"}, TChildOutput::Pipes);
+  int calls = 0;
+  EXPECT_THROW(child->DrainOutput([&](const char*, std::size_t) {
+    ++calls;
+    throw std::runtime_error("disk full");
+  }),
+               std::runtime_error);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(child->Wait(), 7) << "the client ran to its end";
+}
+
+}  // namespace
+}  // namespace kiv

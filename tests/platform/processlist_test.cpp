@@ -1,0 +1,88 @@
+#include "platform/processlist.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "clienthelper/clienthelper.h"
+#include "platform/childprocess.h"
+#include "platform/fspath.h"
+#include "platform/nativepath.h"
+#include "platform/support.h"
+
+namespace kiv {
+namespace {
+
+#ifdef _WIN32
+const std::string kSuffix = ".exe";
+#else
+const std::string kSuffix;
+#endif
+
+std::string Upper(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; });
+  return text;
+}
+
+// The test client copied under a name no other process has.
+class ProcessListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    name_ = "kivfindme-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + kSuffix;
+    path_ = kivtest::MakeTempFolder("proc") + PathDelim + name_;
+    std::filesystem::copy_file(Utf8Path(kivtest::ClientHelperPath()), Utf8Path(path_));
+  }
+  std::unique_ptr<TChildProcess> StartCopy() {
+    return TChildProcess::Start(path_, {"--kiv-sleep=60000"}, TChildOutput::Discard);
+  }
+  std::string name_;
+  std::string path_;
+};
+
+TEST_F(ProcessListTest, FoundByNameInAnyLetterCaseButNotByALongerName) {
+  EXPECT_EQ(FindProcessByName(name_), 0u);
+  auto child = StartCopy();
+  EXPECT_EQ(FindProcessByName(Upper(name_)), child->Id());
+  EXPECT_EQ(FindProcessByName(name_), child->Id());
+  EXPECT_EQ(FindProcessByName(name_ + ".bak"), 0u);
+  EXPECT_EQ(FindProcessByName(name_.substr(1)), 0u);
+  EXPECT_EQ(FindProcessByName("bin\\" + name_), 0u);
+  KillProcess(child->Id());
+  child->Wait();
+}
+
+TEST_F(ProcessListTest, KillEndsTheProcessWhichIsThenNoLongerFound) {
+  auto child = StartCopy();
+  ASSERT_EQ(FindProcessByName(name_), child->Id());
+  KillProcess(child->Id());
+#ifdef _WIN32
+  EXPECT_EQ(child->Wait(), 0) << "ended with exit code 0";
+#else
+  EXPECT_EQ(child->Wait(), 128 + 9) << "ended by SIGKILL";
+#endif
+  EXPECT_EQ(FindProcessByName(name_), 0u);
+}
+
+TEST_F(ProcessListTest, TwoCopiesOneEndedTheOtherStillFound) {
+  auto first = StartCopy();
+  auto second = StartCopy();
+  const TProcessId found = FindProcessByName(name_);
+  ASSERT_TRUE(found == first->Id() || found == second->Id());
+  KillProcess(found);
+  TChildProcess& ended = found == first->Id() ? *first : *second;
+  TChildProcess& running = found == first->Id() ? *second : *first;
+  ended.Wait();
+  EXPECT_EQ(FindProcessByName(name_), running.Id());
+  KillProcess(running.Id());
+  running.Wait();
+}
+
+TEST(KillProcessTest, NoProcessIsSilent) {
+  KillProcess(0);
+  KillProcess(0x7FFFFFF0u);  // no such process
+  KillProcess(0xFFFFFFF0u);  // not a process id at all
+}
+
+}  // namespace
+}  // namespace kiv
