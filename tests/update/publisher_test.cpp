@@ -1,0 +1,91 @@
+// The publish tool's library: what it writes is what the launcher reads.
+#include "publisher.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "platform/filewalk.h"
+#include "platform/fspath.h"
+#include "platform/sha1.h"
+#include "update/filecomparation.h"
+
+namespace kiv {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PublisherTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device device;
+    options.ReleaseDir = PathUtf8(fs::temp_directory_path() / Utf8Path("kivpub-" + std::to_string(device())));
+    fs::create_directories(Utf8Path(options.ReleaseDir));
+  }
+  void TearDown() override {
+    std::error_code error;
+    fs::remove_all(Utf8Path(options.ReleaseDir), error);
+  }
+  void Write(const std::string& relative, const std::string& content) {
+    const fs::path path = Utf8Path(JoinPath(options.ReleaseDir, relative));
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+  }
+  std::string Read(const std::string& relative) {
+    std::ifstream in(Utf8Path(JoinPath(options.ReleaseDir, relative)), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  TPublishOptions options;
+};
+
+TEST_F(PublisherTest, WritesListVersionAndArchives) {
+  Write("bin/client.exe", "exe");
+  Write("app/lib/a.jar", "a");
+  Write("app/lib/B.JAR", "b");
+  Write("app/lib/old.kivzip", "left from an earlier run");
+  options.Archives = {{"app/lib/libs.kivzip", {"*.jar"}}};
+  const TPublishSummary summary = Publish(options);
+  EXPECT_EQ(summary.Files, 3u);
+  EXPECT_EQ(summary.ArchivedFiles, 2u);
+  EXPECT_EQ(Read("SHA1SUMS"), SHA1ToHex(SHA1OfBuffer("b")) + "  app/lib/B.JAR@kiv@app/lib/libs.kivzip\n" +
+                                  SHA1ToHex(SHA1OfBuffer("a")) + "  app/lib/a.jar@kiv@app/lib/libs.kivzip\n" +
+                                  SHA1ToHex(SHA1OfBuffer("exe")) + "  bin/client.exe\n");
+  EXPECT_EQ(Read("VERSAOINFO"), "launcherVersion1.0\n");
+  EXPECT_TRUE(IsLauncherVersionCurrent(JoinPath(options.ReleaseDir, "VERSAOINFO")));
+  EXPECT_TRUE(fs::exists(Utf8Path(JoinPath(options.ReleaseDir, "app/lib/libs.kivzip"))));
+  // A second run over its own output gives the same list.
+  const std::string list = Read("SHA1SUMS");
+  Publish(options);
+  EXPECT_EQ(Read("SHA1SUMS"), list);
+}
+
+TEST_F(PublisherTest, RefusesWhatTheLauncherWouldRefuse) {
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::vector<TArchiveSpec> archives;
+  } cases[] = {
+      {"marker in a name", {{"a@kiv@b", "x"}}, {}},
+      {"names differing only in case", {{"a.txt", "1"}, {"A.TXT", "2"}}, {}},
+      {"archive outside the folder tree", {{"a.txt", "1"}}, {{"../x.kivzip", {"*"}}}},
+      {"archive name without .kivzip", {{"a.txt", "1"}}, {{"x.zip", {"*"}}}},
+      {"file not below the archive's folder", {{"a.txt", "1"}}, {{"lib/x.kivzip", {"*.txt"}}}},
+      {"archive without files", {{"a.txt", "1"}}, {{"x.kivzip", {"*.jar"}}}},
+      {"empty release", {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.files.size() == 2 && FileNameKey("a") == FileNameKey("A")) continue;  // the system cannot hold both
+    TearDown();
+    SetUp();
+    for (const auto& [file, content] : c.files) Write(file, content);
+    options.Archives = c.archives;
+    EXPECT_THROW(Publish(options), Exception);
+    EXPECT_FALSE(fs::exists(Utf8Path(JoinPath(options.ReleaseDir, "SHA1SUMS"))));
+  }
+}
+
+}  // namespace
+}  // namespace kiv
