@@ -21,6 +21,7 @@ mkdir -p "$out"
 items=("$@")
 if [ ${#items[@]} -eq 0 ]; then
   items=(
+    proxy-manual proxy-none splash wizard-0 wizard-1 wizard-2 wizard-3 wizard-4 wizard-5
     dialog-warning dialog-error dialog-information dialog-confirmation dialog-killprevious message folder
   )
 fi
@@ -79,8 +80,9 @@ for item in "${items[@]}"; do
   read -r left top right bottom < <(tr -d "\r" <"$dir/rect.txt")
   wid=$(xdotool search --name "^$desktop" | head -n1)
   import -window "$wid" -crop "$((right - left))x$((bottom - top))+$left+$top" +repage "$dir/shot.png"
-  # Palette PNG, no metadata: small files in the repository.
-  convert "$dir/shot.png" -strip -define png:exclude-chunks=date,time PNG8:"$out/$item.png" 2>/dev/null ||
+  # No metadata (the files stay the same when nothing changed); 24-bit: a
+  # palette would band the pictures' gradients.
+  convert "$dir/shot.png" -strip -define png:exclude-chunks=date,time -define png:compression-level=9 PNG24:"$out/$item.png" 2>/dev/null ||
     convert "$dir/shot.png" -strip "$out/$item.png"
   touch "$dir/done"
   wait "$pid" 2>/dev/null || true

@@ -9,14 +9,79 @@
 #include <map>
 #include <string>
 
+#include "gallery/pictures.h"
 #include "gallery/snapshot.h"
+#include "gui/application.h"
 #include "gui/dialogs.h"
+#include "install/installerformunit.h"
+#include "proxy/proxyformunit.h"
+#include "update/updaterformunit.h"
 #include "platform/windows/wide.h"
 
 namespace kiv::gallery {
 namespace {
 
 using TItem = std::function<void()>;
+
+void ShowProxyForm(bool manual) {
+  auto form = CreateForm<TProxyForm>();
+  if (manual) {
+    form->SetManualProxy(true);
+    form->SetServidor("proxy.empresa.com.br");
+    form->SetPorta("3128");
+    form->SetUsuario("joão.conceição");
+    form->SetSenha("segredo");
+  }
+  form->ShowModal();
+}
+
+void ShowSplash() {
+  auto form = CreateForm<TUpdaterForm>();
+  const TPicture splash(SplashPng(400, 200));
+  form->SetSplash(&splash);
+  form->Show();
+  form->SetStatus("Atualizando...Baixando arquivo: lib/cliente-ação.jar");
+  form->SetProgress(42);
+  Application().Run();
+}
+
+void ShowWizardPage(int page) {
+  auto form = CreateForm<TInstallerForm>();
+  const TPicture welcome(WelcomePng(160, 320));
+  form->SetWelcomePicture(&welcome);
+  form->SetInstallDir("C:\\Program Files\\Talvor\\KIV Desktop");
+  if (page == 1) {
+    form->SetManualProxy(true);
+    form->SetServidor("proxy.empresa.com.br");
+    form->SetPorta("3128");
+    form->SetUsuario("joão");
+    form->SetSenha("segredo");
+  }
+  form->OnShowSummary = [&] {
+    form->AddSummaryLine("Pasta de instalação: C:\\Program Files\\Talvor\\KIV Desktop");
+    form->AddSummaryLine("Criar ícone na área de trabalho: Sim");
+    form->AddSummaryLine("Proxy: sem proxy");
+  };
+  form->OnShowReport = [&] {
+    form->AddReportLine("Instalação em andamento...");
+    form->AddReportLine("Baixando arquivos de versão...");
+    form->AddReportLine("Arquivos que serão baixados: 12");
+    form->AddReportLine("Instalação completa.");
+  };
+  form->Show();
+  if (page == 4) {
+    form->SetStatus("Instalação em andamento...Baixando arquivo: lib/cliente-ação.jar");
+    form->SetProgress(60);
+    for (const char* line : {"Criando pastas da instalação...", "Baixando arquivos de versão...",
+                             "Carregando arquivo de versão...", "Comparando arquivos locais...",
+                             "Arquivos inalterados: 0", "Arquivos que serão baixados: 12", "Baixando arquivos...",
+                             "Baixando arquivo: lib/cliente-ação.jar"})
+      form->AddProgressLine(line);
+  }
+  form->InstallerPageControl.SetActivePageIndex(page);
+  form->UpdateButtons();
+  Application().Run();
+}
 
 std::map<std::string, TItem> Items() {
   std::map<std::string, TItem> items;
@@ -48,6 +113,12 @@ std::map<std::string, TItem> Items() {
         "Program exception! \r\nStacktrace:\r\n\r\nException class: EZipError\r\nMessage: Embedded ZIP file not "
         "Found\r\n  $0040A1B2\r\n  $0040C3D4\r\n  $00401000");
   };
+  items["proxy-manual"] = [] { ShowProxyForm(true); };
+  items["proxy-none"] = [] { ShowProxyForm(false); };
+  items["splash"] = [] { ShowSplash(); };
+  for (int page = 0; page <= 5; ++page) {
+    items["wizard-" + std::to_string(page)] = [page] { ShowWizardPage(page); };
+  }
   items["folder"] = [] {
     std::string chosen;
     SelectDirectory("Selecionar Pasta", "C:\\windows", chosen);
@@ -66,6 +137,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   LocalFree(argv);
 
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  kiv::Application().Initialize();
   auto items = kiv::gallery::Items();
   auto found = items.find(item);
   if (found == items.end()) {
