@@ -1,0 +1,116 @@
+#include "core/runninginstance.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "clienthelper/clienthelper.h"
+#include "core/resources.h"
+#include "gui/headless/dialogscript.h"
+#include "platform/childprocess.h"
+#include "platform/fspath.h"
+#include "platform/nativepath.h"
+#include "platform/processlist.h"
+
+namespace kiv {
+namespace {
+
+// Copies of the test client under a name no other process has, standing for
+// a client that is already running.
+class RunningInstanceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    headless::ResetDialogs();
+    const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    name_ = "kivinst-" + test + std::filesystem::path(kivtest::ClientHelperPath()).extension().string();
+    folder_ = PathUtf8(std::filesystem::temp_directory_path() / ("kiv-instance-" + test));
+    std::filesystem::create_directories(Utf8Path(folder_));
+    path_ = folder_ + PathDelim + name_;
+    std::filesystem::copy_file(Utf8Path(kivtest::ClientHelperPath()), Utf8Path(path_),
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  void TearDown() override {
+    for (auto& child : running_) {
+      KillProcess(child->Id());
+      child->Wait();
+    }
+    headless::ResetDialogs();
+    std::error_code ignored;
+    std::filesystem::remove_all(Utf8Path(folder_), ignored);
+  }
+  TChildProcess& StartCopy() {
+    running_.push_back(TChildProcess::Start(path_, {"--kiv-sleep=60000"}, TChildOutput::Discard));
+    return *running_.back();
+  }
+
+  std::string name_, folder_, path_;
+  std::vector<std::unique_ptr<TChildProcess>> running_;
+};
+
+TEST_F(RunningInstanceTest, NothingRunningAsksNothing) {
+  EXPECT_TRUE(CheckRunningInstance("KIV-Treinamento", name_));
+  EXPECT_TRUE(headless::ShownDialogs().empty());
+}
+
+TEST_F(RunningInstanceTest, AsksWithTheProgramNameAndEndsTheCopyOnSim) {
+  TChildProcess& copy = StartCopy();
+  headless::QueuePress("Sim");
+  EXPECT_TRUE(CheckRunningInstance("KIV-Treinamento", name_));
+
+  ASSERT_EQ(headless::ShownDialogs().size(), 1u);
+  const headless::TShownDialog& dialog = headless::ShownDialogs()[0];
+  EXPECT_EQ(dialog.Kind, headless::TDialogKind::Question);
+  EXPECT_EQ(dialog.Title, "KIV-Treinamento");
+  EXPECT_EQ(dialog.Text, "Já existe uma instância do KIV-Treinamento sendo executada. Deseja encerrá-la?");
+  EXPECT_EQ(dialog.Type, TMsgDlgType::mtConfirmation);
+  ASSERT_EQ(dialog.Buttons.size(), 2u);
+  EXPECT_EQ(dialog.Buttons[0].Answer, mrYes);
+  EXPECT_EQ(dialog.Buttons[0].Caption, "Sim");
+  EXPECT_TRUE(dialog.Buttons[0].IsDefault);
+  EXPECT_EQ(dialog.Buttons[1].Answer, mrNo);
+  EXPECT_EQ(dialog.Buttons[1].Caption, "Nao");
+  EXPECT_FALSE(dialog.Buttons[1].IsDefault);
+
+  copy.Wait();  // returns only because the copy was ended
+  running_.clear();
+  EXPECT_EQ(FindProcessByName(name_), 0u);
+}
+
+TEST_F(RunningInstanceTest, NaoOrClosingTheDialogLeavesTheCopyRunning) {
+  TChildProcess& copy = StartCopy();
+  headless::QueuePress("Nao");
+  EXPECT_FALSE(CheckRunningInstance("KIV-Treinamento", name_));
+  headless::QueueCloseBox();
+  EXPECT_FALSE(CheckRunningInstance("KIV-Treinamento", name_));
+  EXPECT_EQ(headless::ShownDialogs().size(), 2u);
+  EXPECT_EQ(FindProcessByName(name_), copy.Id());
+}
+
+TEST_F(RunningInstanceTest, NameIsComparedWholeIgnoringLetterCase) {
+  StartCopy();
+  headless::QueuePress("Nao");
+  std::string upper = name_;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_FALSE(CheckRunningInstance("KIV", upper));
+  EXPECT_TRUE(CheckRunningInstance("KIV", name_ + ".bak"));
+  EXPECT_TRUE(CheckRunningInstance("KIV", std::string("bin") + PathDelim + name_));
+  EXPECT_EQ(headless::ShownDialogs().size(), 1u);
+}
+
+TEST_F(RunningInstanceTest, OfTwoCopiesOneIsEndedAndTheOtherFoundNextTime) {
+  StartCopy();
+  StartCopy();
+  headless::QueuePress("Sim");
+  EXPECT_TRUE(CheckRunningInstance("KIV", name_));
+  // The ended copy is gone once reaped; the other still runs and is asked about again.
+  const TProcessId left = FindProcessByName(name_);
+  for (auto& child : running_) {
+    if (child->Id() != left) child->Wait();
+  }
+  ASSERT_NE(FindProcessByName(name_), 0u);
+  headless::QueuePress("Nao");
+  EXPECT_FALSE(CheckRunningInstance("KIV", name_));
+}
+
+}  // namespace
+}  // namespace kiv
