@@ -36,7 +36,11 @@ namespace {
 class TContainerPeer : public TWin32Peer {
  public:
   explicit TContainerPeer(TControl& control) : TWin32Peer(control) {
-    CreateChild(kContainerClass, WS_CLIPCHILDREN, WS_EX_CONTROLPARENT);
+    // A group box's frame is a transparent child covering it all: the group
+    // box must paint under it (no WS_CLIPCHILDREN), or the area keeps
+    // whatever was on screen before.
+    CreateChild(kContainerClass, control.Kind() == TControlKind::GroupBox ? 0 : WS_CLIPCHILDREN,
+                WS_EX_CONTROLPARENT);
     if (control.Kind() == TControlKind::GroupBox && hwnd_) {
       // The frame with the caption is a real group box, so its caption is
       // native window text; it stays below the controls it frames.

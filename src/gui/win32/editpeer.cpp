@@ -249,6 +249,9 @@ class TMemoPeer : public TEditPeerBase {
     if (message != WM_GETDLGCODE) return false;
     result = CallWindowProcW(reinterpret_cast<WNDPROC>(GetPropW(hwnd_, kOriginalProc)), hwnd_, message, wParam, lParam);
     const auto* msg = reinterpret_cast<const MSG*>(lParam);
+    // Getting the focus does not select the whole text of a memo (the
+    // dialog manager would, as for a one-line edit).
+    result &= ~static_cast<LRESULT>(DLGC_HASSETSEL);
     // Without WantReturns, Enter belongs to the form's default button.
     if (msg && msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN && !Memo().WantReturns())
       result &= ~static_cast<LRESULT>(DLGC_WANTALLKEYS | DLGC_WANTMESSAGE);

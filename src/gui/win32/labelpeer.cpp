@@ -41,7 +41,12 @@ class TLabelPeer : public TWin32Peer {
 
   HBRUSH CtlColor(HDC dc) override {
     SetTextColor(dc, TextColor());
-    if (IsLabel()) return ParentSurfaceBrush(dc);
+    if (IsLabel()) {
+      // The text itself is drawn without a background box.
+      SetBkMode(dc, TRANSPARENT);
+      SetBkColor(dc, EffectiveBackground(*control_.Parent()));
+      return ParentSurfaceBrush(dc);
+    }
     const COLORREF color = EffectiveBackground(control_);
     SetBkColor(dc, color);
     if (!ownBrush_ || ownColor_ != color) {
