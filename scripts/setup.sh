@@ -12,7 +12,7 @@ packages=(
   mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   gcc-mingw-w64-x86-64-posix gcc-mingw-w64-i686-posix binutils-mingw-w64
   libz-mingw-w64-dev
-  wine64 xvfb xdotool imagemagick x11-utils
+  wine64 fonts-wine xvfb xdotool imagemagick x11-utils
   clang-14 libclang-rt-14-dev
   nginx-light tinyproxy openssl curl python3 file
 )
