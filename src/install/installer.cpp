@@ -37,7 +37,8 @@ void CopyRunningExecutable(const std::string& target) {
   const std::filesystem::path destination = Utf8Path(target);
   std::error_code error;
   if (std::filesystem::equivalent(source, destination, error)) return;
-  const std::filesystem::path temporary = destination.string() + ".kivtmp";
+  std::filesystem::path temporary = destination;
+  temporary += ".kivtmp";
   if (!std::filesystem::copy_file(source, temporary, std::filesystem::copy_options::overwrite_existing, error)) {
     std::filesystem::remove(temporary, error);
     return;

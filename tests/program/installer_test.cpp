@@ -7,6 +7,7 @@
 
 #include "gui/headless/headless.h"
 #include "install/installerformunit.h"
+#include "platform/comapartment.h"
 #include "platform/installrecord.h"
 #include "platform/modulefile.h"
 #include "platform/nativepath.h"
@@ -50,6 +51,7 @@ class InstallerTest : public ::testing::Test {
     return form.InstallSummaryMemo.Lines();
   }
 
+  TComApartment com;  // shortcuts are made through COM on Windows
   TTempFolder root{"installer"};
   TLauncherConfiguration configuration;
 };
