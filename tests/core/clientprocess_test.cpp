@@ -151,7 +151,7 @@ TEST_F(ClientProcessTest, LogFolderThatCannotBeCreatedRaisesBeforeStarting) {
 TEST_F(ClientProcessTest, LogThatCannotBeOpenedRaisesAndTheClientRunsUnblocked) {
   // A folder stands where the log file should be.
   std::filesystem::create_directories(Utf8Path(appFolder_ + PathDelim + "log" + PathDelim + "kiv.log"));
-  EXPECT_THROW(RunApplication(client_, "--kiv-stderr=4000000 --kiv-stdout=4000000 " + EchoOption(), "log/kiv.log"),
+  EXPECT_THROW(RunApplication(client_, "--kiv-stderr=100000 --kiv-stdout=1000000 " + EchoOption(), "log/kiv.log"),
                EOSError);
   // The echo comes after the output: it appears only if the client is not held up.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
