@@ -18,7 +18,9 @@
 // control.Kind() and static_cast to the class named there). Afterwards every
 // state change made through the portable API calls peer->Changed(what) after
 // the new value is stored; the peer re-reads what it needs. A peer is
-// destroyed before its control, and children's peers before their parent's.
+// destroyed before its control, and children's peers before their parent's;
+// a peer's destructor must not call into its control (it may be partly
+// destroyed) and must not fire events.
 //
 // Native events go the other way through the controls' Native*() members
 // (TButton::NativeClick, TEdit::NativeKeyPress / NativeTextChanged,

@@ -144,12 +144,13 @@ TWinControl::TWinControl(TControlKind kind, TWinControl* parent, std::string nam
 TWinControl::~TWinControl() {
   DestroyPeerTree();
   // Children still alive (declared before their parent) lose their parent.
-  TForm* form = ParentForm();
+  // A form is past its TForm part here: it has nothing left to be told.
+  TForm* form = Kind() == TControlKind::Form ? nullptr : ParentForm();
   std::vector<TControl*> stack = children_;
   while (!stack.empty()) {
     TControl* c = stack.back();
     stack.pop_back();
-    if (form && form != this) form->ControlDestroyed(c);
+    if (form) form->ControlDestroyed(c);
     if (auto* w = dynamic_cast<TWinControl*>(c)) stack.insert(stack.end(), w->children_.begin(), w->children_.end());
   }
   for (TControl* c : children_) c->parent_ = nullptr;

@@ -33,6 +33,8 @@ TForm::~TForm() {
     modal_ = false;
     Changed(TChange::ModalEnd);
   }
+  // The native window goes while the object is still a whole TForm.
+  DestroyPeerTree();
   Application().FormDestroyed(this);
 }
 
