@@ -1,8 +1,10 @@
 #include "update/httpdownloader.h"
 
+#include <cctype>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 #include <system_error>
 
 #include "platform/fileops.h"
@@ -116,6 +118,42 @@ class TClientHooks {
   THTTPClient& client_;
 };
 
+// Raised from the body notification to abort an answer with the wrong range.
+struct TWrongRange {};
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
+
+// The value of the answer's "Content-Range" header (any letter case), or "".
+std::string ContentRange(const std::vector<std::string>& headers) {
+  constexpr std::string_view kName = "content-range:";
+  for (const std::string& line : headers) {
+    if (line.size() >= kName.size() && EqualsIgnoringCase(std::string_view(line).substr(0, kName.size()), kName)) {
+      const std::size_t begin = line.find_first_not_of(" \t", kName.size());
+      return begin == std::string::npos ? std::string() : line.substr(begin);
+    }
+  }
+  return std::string();
+}
+
+// False only when the answer names a range ("bytes <first>-<last>/<size>")
+// that does not start at `offset`.
+bool RangeStartsAt(const std::vector<std::string>& headers, std::int64_t offset) {
+  const std::string range = ContentRange(headers);
+  constexpr std::string_view kUnit = "bytes ";
+  if (range.compare(0, kUnit.size(), kUnit) != 0) return true;
+  std::int64_t first = 0;
+  const char* begin = range.data() + kUnit.size();
+  const auto [end, ec] = std::from_chars(begin, range.data() + range.size(), first);
+  if (ec != std::errc() || end == begin) return true;
+  return first == offset;
+}
+
 bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 32; }
 
 }  // namespace
@@ -209,14 +247,21 @@ void THTTPDownloader::Run(const std::string& URL, TDownloadTarget& target) {
   }
 
   // A 200 answer carries the whole resource: what an earlier, cut-off answer
-  // delivered is dropped before its first byte is stored.
+  // delivered is dropped before its first byte is stored. A 206 answer whose
+  // range does not start where the file stands would corrupt it: its body is
+  // not stored and the download fails.
   bool answerStarted = false;
+  std::string wrongRange;
   http.OnBody = [&](const char* data, std::size_t size) {
     const int code = http.ResultCode();
     if (code != 200 && code != 206) return;  // the body of a redirect or an error page
     if (!answerStarted) {
       answerStarted = true;
       if (code == 200 && target.Size() > 0) target.Restart();
+      if (code == 206 && !RangeStartsAt(http.Headers(), target.Size())) {
+        wrongRange = ContentRange(http.Headers());
+        throw TWrongRange();
+      }
     }
     target.Append(data, size);
   };
@@ -229,7 +274,13 @@ void THTTPDownloader::Run(const std::string& URL, TDownloadTarget& target) {
     answerStarted = false;
     ++attempts_;
     Notify(TDownloadStatus::Iniciado, std::to_string(attempts_));
-    http.HTTPMethod("GET", url);
+    try {
+      http.HTTPMethod("GET", url);
+    } catch (const TWrongRange&) {
+      const std::string text = StatusText() + " Content-Range: " + wrongRange;
+      Notify(TDownloadStatus::Erro, text);
+      throw EDownloadFailed(text, TDownloadStatus::Erro, http.ResultCode());
+    }
     const int code = http.ResultCode();
     if (code == 200 || code == 206) {
       if (http.SocketErrorCode() == 0) {

@@ -14,6 +14,8 @@ Paths:
   /cutalways/<size>/<step>      every answer (200 or 206) delivers <step> bytes and is cut off
   /emptycut/<size>              200 announcing <size> bytes, closed before the first body byte
   /ignorerange/<size>/<cut>     like /cut, but a range request is answered 200 with the whole body
+  /wrongrange/<size>/<cut>      like /cut, but a range request gets 206 with the whole body
+                                ("Content-Range: bytes 0-...")
   /redirect/<n>/<rest...>       302 to /redirect/<n-1>/<rest>; /redirect/0/<rest> serves /<rest>
   /redirectto/<url>             302 to <url> (percent-encoded in the path)
   /relredirect/<rest...>        302 with a relative Location: /<rest>
@@ -164,6 +166,13 @@ class Handler(socketserver.BaseRequestHandler):
             size, cut = int(args[0]), int(args[1])
             if start:
                 self.answer(200, "OK", [], pattern(0, size))
+            else:
+                self.cut_answer(size, 0, cut)
+        elif kind == "wrongrange":
+            size, cut = int(args[0]), int(args[1])
+            if start:
+                self.answer(206, "Partial Content", ["Content-Range: bytes 0-%d/%d" % (size - 1, size)],
+                            pattern(0, size))
             else:
                 self.cut_answer(size, 0, cut)
         elif kind == "redirect":

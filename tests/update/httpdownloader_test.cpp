@@ -169,6 +169,16 @@ TEST_F(HTTPDownloaderTest, FullAnswerToARangeRequestStartsTheBodyOver) {
   EXPECT_EQ(events_.back(), (Event{TDownloadStatus::Concluido, "80000"}));
 }
 
+TEST_F(HTTPDownloaderTest, PartialAnswerForAnotherRangeFailsInsteadOfCorruptingTheFile) {
+  WriteFile(Utf8Path(Target()), "keep me");
+  const EDownloadFailed error = ExpectFailure(FaultURL("wrongrange/9000/4000"), Target());
+  EXPECT_EQ(error.Message(), "206 Partial Content Content-Range: bytes 0-8999/9000");
+  EXPECT_EQ(events_.back(), (Event{TDownloadStatus::Erro, error.Message()}));
+  EXPECT_EQ(downloader_.Attempts(), 2);
+  EXPECT_EQ(ReadFile(Utf8Path(Target())), "keep me");
+  EXPECT_EQ(FolderContent(), std::vector<std::string>{"target.bin"});
+}
+
 TEST_F(HTTPDownloaderTest, EveryAnswerCutOffEndsAfterTenRequestsWithGrowingPauses) {
   WriteFile(Utf8Path(Target()), "keep me");
   const EDownloadFailed error = ExpectFailure(FaultURL("cutalways/100000/100"), Target());
