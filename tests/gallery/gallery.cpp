@@ -14,9 +14,9 @@
 #include "gui/application.h"
 #include "gui/dialogs.h"
 #include "install/installerformunit.h"
+#include "platform/windows/wide.h"
 #include "proxy/proxyformunit.h"
 #include "update/updaterformunit.h"
-#include "platform/windows/wide.h"
 
 namespace kiv::gallery {
 namespace {
@@ -72,10 +72,10 @@ void ShowWizardPage(int page) {
   if (page == 4) {
     form->SetStatus("Instalação em andamento...Baixando arquivo: lib/cliente-ação.jar");
     form->SetProgress(60);
-    for (const char* line : {"Criando pastas da instalação...", "Baixando arquivos de versão...",
-                             "Carregando arquivo de versão...", "Comparando arquivos locais...",
-                             "Arquivos inalterados: 0", "Arquivos que serão baixados: 12", "Baixando arquivos...",
-                             "Baixando arquivo: lib/cliente-ação.jar"})
+    for (const char* line :
+         {"Criando pastas da instalação...", "Baixando arquivos de versão...", "Carregando arquivo de versão...",
+          "Comparando arquivos locais...", "Arquivos inalterados: 0", "Arquivos que serão baixados: 12",
+          "Baixando arquivos...", "Baixando arquivo: lib/cliente-ação.jar"})
       form->AddProgressLine(line);
   }
   form->InstallerPageControl.SetActivePageIndex(page);

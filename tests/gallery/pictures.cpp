@@ -24,7 +24,9 @@ struct TCanvas {
     const double da = p[3] / 255.0;
     const double oa = a + da * (1 - a);
     if (oa <= 0) return;
-    auto mix = [&](int i, double c) { p[i] = static_cast<std::uint8_t>(std::lround((c * a + p[i] / 255.0 * da * (1 - a)) / oa * 255)); };
+    auto mix = [&](int i, double c) {
+      p[i] = static_cast<std::uint8_t>(std::lround((c * a + p[i] / 255.0 * da * (1 - a)) / oa * 255));
+    };
     mix(0, r);
     mix(1, g);
     mix(2, b);

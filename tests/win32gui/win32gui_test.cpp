@@ -2,15 +2,15 @@
 // and pasting into an edit, the question dialog's default button and keys,
 // and a close refused by OnClose.
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 #include <vector>
 
 #include "gui/application.h"
 #include "gui/dialogs.h"
+#include "gui/stdctrls.h"
 #include "gui/win32/peer.h"
 #include "platform/windows/wide.h"
 #include "proxy/proxyformunit.h"
@@ -26,21 +26,22 @@ std::string TextOf(HWND hwnd) {
   return Narrow(buffer);
 }
 
+struct TSearch {
+  std::string Caption;
+  HWND Found = nullptr;
+};
+
+BOOL CALLBACK MatchCaption(HWND hwnd, LPARAM param) {
+  auto* search = reinterpret_cast<TSearch*>(param);
+  if (TextOf(hwnd) != search->Caption) return TRUE;
+  search->Found = hwnd;
+  return FALSE;
+}
+
 // The descendant window whose text is `caption`, as a test driver finds it.
 HWND FindByCaption(HWND top, const std::string& caption) {
-  struct TSearch {
-    std::string Caption;
-    HWND Found = nullptr;
-  } search{caption};
-  EnumChildWindows(
-      top,
-      [](HWND hwnd, LPARAM param) -> BOOL {
-        auto* s = reinterpret_cast<TSearch*>(param);
-        if (TextOf(hwnd) != s->Caption) return TRUE;
-        s->Found = hwnd;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  TSearch search{caption};
+  EnumChildWindows(top, MatchCaption, reinterpret_cast<LPARAM>(&search));
   return search.Found;
 }
 
@@ -79,9 +80,8 @@ TEST_F(Win32Gui, ProxyFormShowsItsCaptionsAsWindowTexts) {
   Application().ProcessMessages();
   HWND top = HandleOf(*form);
   EXPECT_EQ(TextOf(top), "KIV Desktop - Configuração de Proxy");
-  for (const char* caption : {"Sem proxy", "Configuração manual de proxy", "Confirmar", "Servidor", "Porta",
-                              "Usuário", "Senha", "Acesso à Internet",
-                              "Preencha os campos dos parâmetros de configuração"}) {
+  for (const char* caption : {"Sem proxy", "Configuração manual de proxy", "Confirmar", "Servidor", "Porta", "Usuário",
+                              "Senha", "Acesso à Internet", "Preencha os campos dos parâmetros de configuração"}) {
     EXPECT_NE(FindByCaption(top, caption), nullptr) << caption;
   }
   RECT client;
@@ -166,8 +166,11 @@ TEST_F(Win32Gui, QuestionDialogMarksTheDefaultButtonAndAnswersKeys) {
   };
   const std::vector<TCase> cases = {
       {"Enter presses the marked default", {{mrYes, "Sim", true}, {mrNo, "Não"}}, VK_RETURN, "Sim", mrYes},
-      {"default need not be first", {{mrRetry, "Tentar novamente"}, {mrAbort, "Desistir", true}}, VK_RETURN,
-       "Desistir", mrAbort},
+      {"default need not be first",
+       {{mrRetry, "Tentar novamente"}, {mrAbort, "Desistir", true}},
+       VK_RETURN,
+       "Desistir",
+       mrAbort},
       {"Escape without a Cancel button", {{mrYes, "Sim", true}, {mrNo, "Nao"}}, VK_ESCAPE, "Sim", mrNone},
       {"Escape presses the Cancel answer", {{mrCancel, "OK", true}}, VK_ESCAPE, "OK", mrCancel},
       {"single button without a mark", {{mrOk, "Ok"}}, VK_RETURN, "Ok", mrOk},
@@ -178,8 +181,8 @@ TEST_F(Win32Gui, QuestionDialogMarksTheDefaultButtonAndAnswersKeys) {
     visit.Key = c.Key;
     g_visit = &visit;
     SetTimer(nullptr, 0, 50, VisitDialog);
-    const TModalResult answer =
-        QuestionDlg("Confirmação", "Deseja realmente cancelar a instalação?\r\nSegunda linha", TMsgDlgType::mtConfirmation, c.Buttons);
+    const TModalResult answer = QuestionDlg("Confirmação", "Deseja realmente cancelar a instalação?\r\nSegunda linha",
+                                            TMsgDlgType::mtConfirmation, c.Buttons);
     g_visit = nullptr;
     EXPECT_TRUE(visit.Seen) << c.Name;
     EXPECT_EQ(answer, c.Expected) << c.Name;
@@ -207,6 +210,95 @@ TEST_F(Win32Gui, CloseBoxGoesThroughOnCloseWhichMayRefuse) {
   EXPECT_EQ(asked, 2);
   EXPECT_FALSE(form->Visible());
   EXPECT_FALSE(IsWindowVisible(hwnd));
+}
+
+TEST_F(Win32Gui, MainFormLoopRunsUntilTheFormClosesItselfOnActivation) {
+  auto form = CreateForm<TForm>("SplashLike");
+  ASSERT_EQ(Application().MainForm(), form.get());
+  form->SetBorderStyle(TBorderStyle::bsNone);
+  form->SetShowInTaskBar(TShowInTaskBar::stNever);
+  form->SetClientSize(120, 60);
+  int activations = 0;
+  form->OnActivate = [&](TControl&) {
+    ++activations;
+    Application().ProcessMessages();  // long work keeps the window alive like this
+    form->Hide();
+    form->Close();
+  };
+  form->Show();
+  HWND hwnd = HandleOf(*form);
+  EXPECT_TRUE(GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_TOOLWINDOW);  // no task-bar button
+  EXPECT_FALSE(GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_CAPTION);
+  Application().Run();  // returns once the close ended the loop
+  EXPECT_EQ(activations, 1);
+  EXPECT_FALSE(IsWindowVisible(hwnd));
+}
+
+void CALLBACK PressConfirm(HWND, UINT, UINT_PTR timer, DWORD) {
+  HWND dialog = FindWindowW(nullptr, L"Modal de teste");
+  if (!dialog || !IsWindowVisible(dialog)) return;
+  KillTimer(nullptr, timer);
+  SendMessageW(FindByCaption(dialog, "&Confirmar"), BM_CLICK, 0, 0);
+}
+
+TEST_F(Win32Gui, ModalFormDisablesTheMainFormUntilItCloses) {
+  auto main = CreateForm<TForm>("MainForm");
+  main->SetClientSize(300, 200);
+  main->SetCaption("Principal");
+  main->Show();
+  HWND mainHwnd = HandleOf(*main);
+
+  auto modal = CreateForm<TForm>("ModalForm");
+  modal->SetClientSize(200, 100);
+  modal->SetCaption("Modal de teste");
+  TButton confirm(modal.get(), "ConfirmButton");
+  confirm.SetBounds(50, 40, 100, 25);
+  confirm.SetCaption("&Confirmar");
+  bool mainWasDisabled = false;
+  confirm.OnClick = [&](TControl&) {
+    mainWasDisabled = !IsWindowEnabled(mainHwnd);
+    modal->SetModalResult(mrOk);
+  };
+  SetTimer(nullptr, 0, 50, PressConfirm);
+  EXPECT_EQ(modal->ShowModal(), mrOk);
+  EXPECT_TRUE(mainWasDisabled);
+  EXPECT_TRUE(IsWindowEnabled(mainHwnd));
+  EXPECT_FALSE(IsWindowVisible(HandleOf(*modal)));
+  main->Hide();
+}
+
+TEST_F(Win32Gui, EnterInAMemoWithoutWantReturnsPressesTheDefaultButton) {
+  auto form = CreateForm<TForm>("MemoForm");
+  form->SetClientSize(300, 200);
+  TMemo memo(form.get(), "Memo");
+  memo.SetBounds(8, 8, 280, 120);
+  memo.SetReadOnly(true);
+  memo.SetWantReturns(false);
+  memo.SetScrollBars(TScrollStyle::ssAutoVertical);
+  memo.AddLine("primeira");
+  memo.AddLine("segunda");
+  TButton next(form.get(), "NextButton");
+  next.SetBounds(100, 150, 100, 25);
+  next.SetCaption("&Próximo");
+  next.SetDefault(true);
+  int clicks = 0;
+  next.OnClick = [&](TControl&) { ++clicks; };
+  form->Show();
+  memo.SetFocus();
+  HWND memoHwnd = HandleOf(memo);
+  ASSERT_EQ(GetFocus(), memoHwnd);
+  EXPECT_EQ(TextOf(memoHwnd), "primeira\r\nsegunda");
+  EXPECT_TRUE(GetWindowLongPtrW(HandleOf(next), GWL_STYLE) & BS_DEFPUSHBUTTON);
+  PostMessageW(memoHwnd, WM_KEYDOWN, VK_RETURN, 1);
+  PostMessageW(memoHwnd, WM_KEYUP, VK_RETURN, 0xC0000001);
+  Application().ProcessMessages();
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(memo.Lines().size(), 2u);
+  // The focused memo does not get its text selected by the dialog manager.
+  DWORD start = 1, end = 1;
+  SendMessageW(memoHwnd, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  EXPECT_EQ(start, end);
+  form->Hide();
 }
 
 }  // namespace

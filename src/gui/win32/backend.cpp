@@ -115,8 +115,8 @@ TSize ScreenSize() {
 
 TSize NonClientSize(const TForm& form) {
   if (form.BorderStyle() == TBorderStyle::bsNone) return {0, 0};
-  const SIZE outer = win32::WindowSizeForClient(100, 100, win32::FormStyle(form), win32::FormExStyle(form),
-                                                win32::kDesignDpi);
+  const SIZE outer =
+      win32::WindowSizeForClient(100, 100, win32::FormStyle(form), win32::FormExStyle(form), win32::kDesignDpi);
   return TSize{outer.cx - 100, outer.cy - 100};
 }
 

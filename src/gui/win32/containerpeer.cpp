@@ -39,8 +39,7 @@ class TContainerPeer : public TWin32Peer {
     // A group box's frame is a transparent child covering it all: the group
     // box must paint under it (no WS_CLIPCHILDREN), or the area keeps
     // whatever was on screen before.
-    CreateChild(kContainerClass, control.Kind() == TControlKind::GroupBox ? 0 : WS_CLIPCHILDREN,
-                WS_EX_CONTROLPARENT);
+    CreateChild(kContainerClass, control.Kind() == TControlKind::GroupBox ? 0 : WS_CLIPCHILDREN, WS_EX_CONTROLPARENT);
     if (control.Kind() == TControlKind::GroupBox && hwnd_) {
       // The frame with the caption is a real group box, so its caption is
       // native window text; it stays below the controls it frames.
@@ -73,7 +72,8 @@ class TContainerPeer : public TWin32Peer {
 
   void ApplyBounds() override {
     TWin32Peer::ApplyBounds();
-    if (frame_) SetWindowPos(frame_, nullptr, 0, 0, S(control_.Width()), S(control_.Height()), SWP_NOZORDER | SWP_NOACTIVATE);
+    if (frame_)
+      SetWindowPos(frame_, nullptr, 0, 0, S(control_.Width()), S(control_.Height()), SWP_NOZORDER | SWP_NOACTIVATE);
   }
 
   void ApplyDpi() override {

@@ -165,10 +165,11 @@ class TEditPeer : public TEditPeerBase {
     char32_t allowed = 0;
     Guarded([&] { allowed = Edit().NativeKeyPress(key); });
     result = 0;
-    if (allowed == 0) return true;  // discarded by OnKeyPress
+    if (allowed == 0) return true;                               // discarded by OnKeyPress
     if (allowed == static_cast<char32_t>(wParam)) return false;  // unchanged: the edit takes it
     const std::wstring units = Widen(gui::EncodeUtf8(std::u32string(1, allowed)));
-    for (wchar_t unit : units) CallWindowProcW(reinterpret_cast<WNDPROC>(GetPropW(hwnd_, kOriginalProc)), hwnd_, WM_CHAR, unit, 0);
+    for (wchar_t unit : units)
+      CallWindowProcW(reinterpret_cast<WNDPROC>(GetPropW(hwnd_, kOriginalProc)), hwnd_, WM_CHAR, unit, 0);
     return true;
   }
 

@@ -67,8 +67,8 @@ enum class TItemDialog { Picked, Cancelled, Unavailable };
 TItemDialog PickWithItemDialog(HWND owner, const std::wstring& title, const std::wstring& initialDir,
                                std::wstring& chosen) {
   TComPtr<IFileOpenDialog> dialog;
-  if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog,
-                              dialog.OutVoid())))
+  if (FAILED(
+          CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog, dialog.OutVoid())))
     return TItemDialog::Unavailable;
   FILEOPENDIALOGOPTIONS options = 0;
   dialog->GetOptions(&options);

@@ -63,12 +63,7 @@ UINT ScreenDpi() { return DpiOf(nullptr); }
 
 TFormPeer::TFormPeer(TForm& form) : TWin32Peer(form) { Create(); }
 
-TFormPeer::~TFormPeer() {
-  EnableOthers();
-  if (TForm* main = Application().MainForm(); main == &Form()) {
-    // Windows owned by this one would go with it; they have their own peers.
-  }
-}
+TFormPeer::~TFormPeer() { EnableOthers(); }
 
 DWORD TFormPeer::Style() const { return FormStyle(Form()); }
 DWORD TFormPeer::ExStyle() const { return FormExStyle(Form()); }
@@ -82,8 +77,8 @@ void TFormPeer::Create() {
   }
   dpi_ = ScreenDpi();
   ownUpdate_ = true;
-  hwnd_ = CreateWindowExW(ExStyle(), kFormClass, Widen(Form().Caption()).c_str(), Style(), 0, 0, 0, 0, owner,
-                          nullptr, GetModuleHandleW(nullptr), nullptr);
+  hwnd_ = CreateWindowExW(ExStyle(), kFormClass, Widen(Form().Caption()).c_str(), Style(), 0, 0, 0, 0, owner, nullptr,
+                          GetModuleHandleW(nullptr), nullptr);
   if (!hwnd_) {
     ownUpdate_ = false;
     return;
@@ -102,8 +97,8 @@ void TFormPeer::Create() {
 void TFormPeer::ApplyFormBounds() {
   if (!hwnd_) return;
   const UINT screen = ScreenDpi();
-  const SIZE outer = WindowSizeForClient(Scale(Form().ClientWidth(), dpi_), Scale(Form().ClientHeight(), dpi_),
-                                         Style(), ExStyle(), dpi_);
+  const SIZE outer = WindowSizeForClient(Scale(Form().ClientWidth(), dpi_), Scale(Form().ClientHeight(), dpi_), Style(),
+                                         ExStyle(), dpi_);
   const bool saved = ownUpdate_;
   ownUpdate_ = true;
   SetWindowPos(hwnd_, nullptr, Scale(Form().Left(), screen), Scale(Form().Top(), screen), outer.cx, outer.cy,
@@ -112,8 +107,9 @@ void TFormPeer::ApplyFormBounds() {
 }
 
 void TFormPeer::ApplyStyles() {
-  SetWindowLongPtrW(hwnd_, GWL_STYLE,
-                    static_cast<LONG_PTR>(Style() | (GetWindowLongPtrW(hwnd_, GWL_STYLE) & (WS_VISIBLE | WS_DISABLED))));
+  SetWindowLongPtrW(
+      hwnd_, GWL_STYLE,
+      static_cast<LONG_PTR>(Style() | (GetWindowLongPtrW(hwnd_, GWL_STYLE) & (WS_VISIBLE | WS_DISABLED))));
   SetWindowLongPtrW(hwnd_, GWL_EXSTYLE, static_cast<LONG_PTR>(ExStyle()));
   SetWindowPos(hwnd_, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
   ApplyFormBounds();

@@ -45,7 +45,7 @@ class TFormPeer : public TWin32Peer {
 
   UINT dpi_ = 96;
   int lastId_ = 1000;
-  bool ownUpdate_ = false;     // our own SetWindowPos is running: do not report it back
+  bool ownUpdate_ = false;      // our own SetWindowPos is running: do not report it back
   std::vector<HWND> disabled_;  // windows disabled while this form is modal
   TBrush background_;
 };

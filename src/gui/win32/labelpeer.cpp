@@ -15,9 +15,7 @@ namespace {
 
 class TLabelPeer : public TWin32Peer {
  public:
-  explicit TLabelPeer(TControl& control) : TWin32Peer(control) {
-    CreateChild(L"STATIC", Style(), 0);
-  }
+  explicit TLabelPeer(TControl& control) : TWin32Peer(control) { CreateChild(L"STATIC", Style(), 0); }
 
   void Changed(TChange what) override {
     switch (what) {

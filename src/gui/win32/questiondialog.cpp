@@ -258,8 +258,9 @@ TModalResult QuestionDlg(const std::string& title, const std::string& message, T
   HWND owner = win32::DialogOwner();
   std::vector<WORD> dialog = EmptyTemplate(owner == nullptr);
   MessageBeep(BeepFor(kind));
-  const INT_PTR shown = DialogBoxIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(dialog.data()),
-                                                owner, QuestionProc, reinterpret_cast<LPARAM>(&q));
+  const INT_PTR shown =
+      DialogBoxIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(dialog.data()), owner,
+                              QuestionProc, reinterpret_cast<LPARAM>(&q));
   if (shown <= 0) return mrNone;
   return q.Result;
 }
