@@ -11,13 +11,21 @@ source "$root/scripts/env.sh"
 name=${1:?usage: build.sh native|asan|fuzz|win64|win32}
 dir="$root/build/$name"
 args=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+# Compiler cache outside the repository (speeds up repeated runs; never required).
+if command -v ccache >/dev/null 2>&1; then
+  export CCACHE_DIR="${CCACHE_DIR:-$KIV_CACHE/ccache}"
+  args+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 [ "${CI:-}" = "true" ] && args+=(-DKIV_WERROR=ON)
 [ "${KIV_WERROR:-}" = "1" ] && args+=(-DKIV_WERROR=ON)
 case "$name" in
   native) ;;
   asan) args+=(-DKIV_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug) ;;
   fuzz) args+=(-DKIV_FUZZ=ON -DKIV_TESTS=OFF -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14) ;;
-  win64|win32) args+=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$name.cmake") ;;
+  # The test build of Windows is unoptimised (quicker to build); the shipped
+  # 32-bit program is built for release.
+  win64) args+=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$name.cmake" -DCMAKE_BUILD_TYPE=Debug) ;;
+  win32) args+=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$name.cmake" -DCMAKE_BUILD_TYPE=Release) ;;
   *) echo "unknown build $name" >&2; exit 2 ;;
 esac
 [ "$name" = win32 ] && args+=(-DKIV_TESTS=OFF)
