@@ -29,7 +29,7 @@ for tool in build/win64/tools/*/*.exe; do [ -f "$tool" ] && "$root/scripts/check
 
 step "servers"
 "$root/scripts/servers.sh" start
-source /tmp/kiv-servers/env
+source "${KIV_RUN:-/tmp/kiv-servers}/env"
 
 # A display for Wine and for the windows the tests open.
 if [ -z "${DISPLAY:-}" ] || [ "${CI:-}" = "true" ]; then
