@@ -33,7 +33,7 @@ source "${KIV_RUN:-/tmp/kiv-servers}/env"
 
 # A display for Wine and for the windows the tests open.
 if [ -z "${DISPLAY:-}" ] || [ "${CI:-}" = "true" ]; then
-  export DISPLAY=:97
+  export DISPLAY=${KIV_XVFB_DISPLAY:-:97}
   Xvfb "$DISPLAY" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
   xvfb_pid=$!
   sleep 1
@@ -49,5 +49,5 @@ ctest --test-dir build/win64 --output-on-failure
 "$WINESERVER" -k || true
 
 if [ -x "$root/scripts/fuzz.sh" ]; then step "fuzzers"; "$root/scripts/fuzz.sh"; fi
-if [ -x "$root/scripts/e2e.sh" ]; then step "end-to-end tests under Wine"; "$root/scripts/e2e.sh"; fi
+if [ -x "$root/scripts/e2e.sh" ] && [ -z "${KIV_SKIP_E2E:-}" ]; then step "end-to-end tests under Wine"; "$root/scripts/e2e.sh"; fi
 step "all tests passed"
