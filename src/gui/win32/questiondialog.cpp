@@ -236,7 +236,7 @@ INT_PTR CALLBACK QuestionProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lPar
 // An in-memory dialog template with no controls: they are created at run time.
 std::vector<WORD> EmptyTemplate(bool ownTaskbarButton) {
   DLGTEMPLATE header{};
-  header.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_NOIDLEMSG;
+  header.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_NOIDLEMSG | DS_SETFOREGROUND;
   header.dwExtendedStyle = WS_EX_DLGMODALFRAME | (ownTaskbarButton ? WS_EX_APPWINDOW : 0);
   header.cdit = 0;
   header.cx = 100;
