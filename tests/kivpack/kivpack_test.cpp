@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/embeddedunzipper.h"
+#include "core/launcherconfiguration.h"
+#include "core/unembed.h"
+#include "core/zipfixture.h"
+#include "packagewriter.h"
+
+namespace kiv {
+namespace {
+
+using fixture::MakePng;
+using fixture::TempDir;
+
+const std::string kConf =
+    "ProgramName=KIV-Treinamento\nBaseURL=http://h/cliente/kiv/current/win32\n"
+    "LauncherExecutablePath=kiv-launcher.exe\nAppExecutablePath=kiv-cliente.exe\nUniqueInstance=true\n"
+    "CheckUpdateProgramExitCode=2\nIgnoreFiles=app/auth/,log/,*.log\n";
+
+TEST(KivPack, ConfigChecksNameTheKeyAtFault) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {kConf, ""},
+      {"\xEF\xBB\xBF" + kConf, "BOM"},
+      {"ProgramName = X\n" + kConf, "linha 1: a chave ProgramName"},
+      {kConf + "uniqueinstance=no\n", ""},  // a later duplicate does not count
+      {"UniqueInstance=yes\n" + kConf, "chave UniqueInstance: \"yes\" is not a valid boolean."},
+      {"CheckUpdateProgramExitCode=2x\n" + kConf, "chave CheckUpdateProgramExitCode: \"2x\" is an invalid integer"},
+      {"ProgramName=P\nLauncherExecutablePath=l\nAppExecutablePath=a\n", "falta a chave BaseURL"},
+      {"BaseURL=u\nLauncherExecutablePath=l\nAppExecutablePath=a\n", "falta a chave ProgramName"},
+  };
+  for (const auto& [text, expected] : cases) {
+    const std::string problem = CheckLauncherConf(text);
+    if (expected.empty())
+      EXPECT_EQ(problem, "") << text;
+    else
+      EXPECT_NE(problem.find(expected), std::string::npos) << problem;
+  }
+}
+
+TEST(KivPack, WritesAPackageTheLauncherReads) {
+  TempDir dir;
+  TPackageSources sources;
+  sources.Launcher = dir.File("launcher.exe", std::string(3000, 'L'));
+  sources.Config = dir.File("launcher.conf", kConf);
+  sources.Icon = dir.File("icon.png", MakePng(4, 4));
+  sources.Splash = dir.File("splash.png", MakePng(5, 2));
+  const std::string output = dir.Path("kiv-launcher.exe");
+  WritePackage(sources, output);
+
+  TLauncherConfiguration configuration;
+  configuration.LoadFromFile(output);
+  EXPECT_EQ(configuration.ProgramName, "KIV-Treinamento");
+  ASSERT_NE(configuration.SplashPicture, nullptr);
+  EXPECT_EQ(configuration.SplashPicture->Width(), 5);
+  EXPECT_EQ(configuration.WelcomePicture, nullptr);
+  EXPECT_EQ(EmbeddedConfig(output), kConf);
+  // The executable part is unchanged and the offsets count from the archive start.
+  TUnEmbedder unEmbedder(output);
+  EXPECT_EQ(unEmbedder.ExtractBytes("icon.png"), MakePng(4, 4));
+  EXPECT_FALSE(std::filesystem::exists(output + ".kivpack-tmp"));
+}
+
+TEST(KivPack, RefusesBadSourcesAndLeavesNoFile) {
+  TempDir dir;
+  TPackageSources good;
+  good.Launcher = dir.File("launcher.exe", std::string(3000, 'L'));
+  good.Config = dir.File("launcher.conf", kConf);
+  const std::string output = dir.Path("out.exe");
+
+  TPackageSources badPicture = good;
+  badPicture.Welcome = dir.File("welcome.png", "not a picture");
+  TPackageSources missingConfig = good;
+  missingConfig.Config = dir.Path("absent.conf");
+  TPackageSources badConfig = good;
+  badConfig.Config = dir.File("bad.conf", "UniqueInstance=yes\n" + kConf);
+  WritePackage(good, dir.Path("package.exe"));
+  TPackageSources alreadyPacked = good;
+  alreadyPacked.Launcher = dir.Path("package.exe");
+
+  const std::vector<std::tuple<const char*, TPackageSources, std::string>> cases = {
+      {"picture that does not decode", badPicture, "welcome.png"},
+      {"missing configuration", missingConfig, "absent.conf"},
+      {"invalid UniqueInstance", badConfig, "UniqueInstance"},
+      {"launcher that is already a package", alreadyPacked, "package.exe"},
+  };
+  for (const auto& [label, sources, named] : cases) {
+    SCOPED_TRACE(label);
+    try {
+      WritePackage(sources, output);
+      ADD_FAILURE() << "no error";
+    } catch (const EPackageError& e) {
+      EXPECT_NE(e.Message().find(named), std::string::npos) << e.Message();
+    }
+    EXPECT_FALSE(std::filesystem::exists(output));
+    EXPECT_FALSE(std::filesystem::exists(output + ".kivpack-tmp"));
+  }
+}
+
+TEST(KivPack, ShowNeedsAPackage) {
+  TempDir dir;
+  EXPECT_THROW(EmbeddedConfig(dir.File("plain.exe", std::string(100, 'x'))), EZipError);
+}
+
+}  // namespace
+}  // namespace kiv
