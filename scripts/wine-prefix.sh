@@ -8,3 +8,10 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   WINEARCH=win64 "$WINE64" wineboot -i >/dev/null 2>&1 || true
   "$WINESERVER" -w || true
 fi
+# Wine draws captions with Marlett and dialogs with Tahoma from its own fonts
+# (package fonts-wine); this Wine build does not find them in its data folder,
+# so they go into the prefix's font folder.
+if [ -d /usr/share/wine/fonts ] && [ ! -f "$WINEPREFIX/drive_c/windows/Fonts/marlett.ttf" ]; then
+  mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
+  cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
+fi
