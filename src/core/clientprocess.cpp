@@ -1,8 +1,8 @@
 #include "core/clientprocess.h"
 
 #include <cerrno>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <system_error>
 #include <vector>

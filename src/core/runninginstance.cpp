@@ -9,9 +9,8 @@ namespace kiv {
 bool CheckRunningInstance(const std::string& programName, const std::string& appExecutablePath) {
   const TProcessId running = FindProcessByName(appExecutablePath);
   if (running == 0) return true;
-  const TModalResult answer =
-      QuestionDlg(programName, FormatStr(skillpreviousapplication, programName), TMsgDlgType::mtConfirmation,
-                  {{mrYes, "Sim", true}, {mrNo, "Nao", false}});
+  const TModalResult answer = QuestionDlg(programName, FormatStr(skillpreviousapplication, programName),
+                                          TMsgDlgType::mtConfirmation, {{mrYes, "Sim", true}, {mrNo, "Nao", false}});
   if (answer != mrYes) return false;
   KillProcess(running);
   return true;

@@ -64,7 +64,8 @@ std::vector<std::uint8_t> EncodeIconFile(const std::uint8_t* rgba, int width, in
   std::vector<std::uint8_t> scaled;
   if (width > kMaxIconSide || height > kMaxIconSide) {
     const int side = std::max(width, height);
-    const int newWidth = std::max(1, static_cast<int>((static_cast<long long>(width) * kMaxIconSide + side / 2) / side));
+    const int newWidth =
+        std::max(1, static_cast<int>((static_cast<long long>(width) * kMaxIconSide + side / 2) / side));
     const int newHeight =
         std::max(1, static_cast<int>((static_cast<long long>(height) * kMaxIconSide + side / 2) / side));
     scaled = ScaleDown(rgba, width, height, newWidth, newHeight);

@@ -46,7 +46,8 @@ class ClientProcessTest : public ::testing::Test {
     std::filesystem::remove_all(Utf8Path(root_));
     appFolder_ = root_ + PathDelim + "app";
     std::filesystem::create_directories(Utf8Path(appFolder_));
-    client_ = appFolder_ + PathDelim + "kiv-cliente" + std::filesystem::path(kivtest::ClientHelperPath()).extension().string();
+    client_ = appFolder_ + PathDelim + "kiv-cliente" +
+              std::filesystem::path(kivtest::ClientHelperPath()).extension().string();
     std::filesystem::copy_file(Utf8Path(kivtest::ClientHelperPath()), Utf8Path(client_));
     echo_ = root_ + PathDelim + "echo.txt";
   }
@@ -99,8 +100,7 @@ TEST_F(ClientProcessTest, ArgumentsFollowTheListRule) {
 TEST_F(ClientProcessTest, NoParametersGiveNoArgumentsAndNoLogTextCreatesNoFile) {
   EXPECT_EQ(RunApplication(client_, "", ""), 0);
   EXPECT_EQ(RunApplication(client_, "", "log/kiv-launcher.log"), 0);
-  EXPECT_EQ(ReadFile(appFolder_ + PathDelim + "log" + PathDelim + "kiv-launcher.log"), "")
-      << "no argument was echoed";
+  EXPECT_EQ(ReadFile(appFolder_ + PathDelim + "log" + PathDelim + "kiv-launcher.log"), "") << "no argument was echoed";
   std::filesystem::remove_all(Utf8Path(appFolder_ + PathDelim + "log"));
   EXPECT_EQ(RunApplication(client_, "--kiv-exit=3 --kiv-stdout=100", ""), 3);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Utf8Path(appFolder_)), {}), 1) << "only the client";

@@ -100,14 +100,15 @@ TEST_F(RunningInstanceTest, NameIsComparedWholeIgnoringLetterCase) {
 TEST_F(RunningInstanceTest, OfTwoCopiesOneIsEndedAndTheOtherFoundNextTime) {
   StartCopy();
   StartCopy();
+  const TProcessId listedLast = FindProcessByName(name_);
   headless::QueuePress("Sim");
   EXPECT_TRUE(CheckRunningInstance("KIV", name_));
-  // The ended copy is gone once reaped; the other still runs and is asked about again.
-  const TProcessId left = FindProcessByName(name_);
-  for (auto& child : running_) {
-    if (child->Id() != left) child->Wait();
-  }
-  ASSERT_NE(FindProcessByName(name_), 0u);
+  // The copy listed last was ended; the other still runs and is asked about again.
+  const bool firstEnded = running_[0]->Id() == listedLast;
+  running_[firstEnded ? 0 : 1]->Wait();
+  running_.erase(running_.begin() + (firstEnded ? 0 : 1));  // no kill for a reaped id in TearDown
+  const TProcessId other = running_[0]->Id();
+  EXPECT_EQ(FindProcessByName(name_), other);
   headless::QueuePress("Nao");
   EXPECT_FALSE(CheckRunningInstance("KIV", name_));
 }

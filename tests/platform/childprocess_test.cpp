@@ -27,8 +27,8 @@ long long Filler(long long bytes) { return bytes - (bytes + 63) / 64; }
 TEST(ChildProcessTest, ArgumentsArriveWhole) {
   const std::string echo = kivtest::MakeTempFolder("args") + PathDelim + "echo.txt";
   const std::vector<std::string> arguments = {
-      "treinamento", "C:\\Program Files\\KIV", "", "say \"hi there\"", "trailing\\", "dir with space\\",
-      "Ação ünïcode", "a\tb", "--kiv-echo=" + echo};
+      "treinamento",      "C:\\Program Files\\KIV", "",     "say \"hi there\"",  "trailing\\",
+      "dir with space\\", "Ação ünïcode",           "a\tb", "--kiv-echo=" + echo};
   auto child = TChildProcess::Start(kivtest::ClientHelperPath(), arguments, TChildOutput::Discard);
   ASSERT_EQ(child->Wait(), 0);
   std::string expected = "ARGC=" + std::to_string(arguments.size()) + "\n";

@@ -1,12 +1,10 @@
-#include "platform/folderpermission.h"
-
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "platform/folderpermission.h"
 #include "platform/support.h"
 
 namespace kiv {

@@ -4,8 +4,8 @@
 // the list the grant builds, and its effect on the folder read back.
 
 #include <aclapi.h>
-#include <windows.h>
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <filesystem>
 

@@ -1,7 +1,7 @@
 // The icon file as Windows loads and draws it.
 
-#include <windows.h>
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include "platform/iconfile.h"
 #include "platform/support.h"
@@ -32,10 +32,12 @@ TEST(IconFileWindowsTest, LoadImageReadsTheIconWithItsTransparency) {
   // Left half opaque red, right half fully transparent.
   std::vector<std::uint8_t> rgba;
   for (int y = 0; y < kSide; ++y)
-    for (int x = 0; x < kSide; ++x) rgba.insert(rgba.end(), {255, 0, 0, static_cast<std::uint8_t>(x < kSide / 2 ? 255 : 0)});
+    for (int x = 0; x < kSide; ++x)
+      rgba.insert(rgba.end(), {255, 0, 0, static_cast<std::uint8_t>(x < kSide / 2 ? 255 : 0)});
   const std::string path = WriteIconFile(rgba.data(), kSide, kSide, kivtest::MakeTempFolder("ico"), "KIV Ícone");
 
-  HICON icon = static_cast<HICON>(LoadImageW(nullptr, Widen(path).c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE | LR_DEFAULTSIZE));
+  HICON icon =
+      static_cast<HICON>(LoadImageW(nullptr, Widen(path).c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE | LR_DEFAULTSIZE));
   ASSERT_NE(icon, nullptr) << "LoadImageW failed: " << GetLastError();
   ICONINFO info = {};
   ASSERT_TRUE(GetIconInfo(icon, &info));

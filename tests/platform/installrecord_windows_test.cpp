@@ -17,8 +17,8 @@ struct TRegQuery {
 };
 
 TRegQuery RegQuery(const std::string& key, const std::string& view) {
-  auto child = TChildProcess::Start("C:\\windows\\system32\\reg.exe", {"query", "HKLM" + key, view},
-                                    TChildOutput::Pipes);
+  auto child =
+      TChildProcess::Start("C:\\windows\\system32\\reg.exe", {"query", "HKLM" + key, view}, TChildOutput::Pipes);
   TRegQuery result;
   child->DrainOutput([&](const char* data, std::size_t size) { result.Output.append(data, size); });
   result.ExitCode = child->Wait();
@@ -34,8 +34,7 @@ TEST(InstallRecordWindowsTest, RecordLiesInThe32BitViewAsStrings) {
 
   const TRegQuery view32 = RegQuery(key, "/reg:32");
   EXPECT_EQ(view32.ExitCode, 0) << view32.Output;
-  EXPECT_NE(view32.Output.find("LauncherInstallDir    REG_SZ    C:\\Kiv Launcher"), std::string::npos)
-      << view32.Output;
+  EXPECT_NE(view32.Output.find("LauncherInstallDir    REG_SZ    C:\\Kiv Launcher"), std::string::npos) << view32.Output;
   EXPECT_NE(view32.Output.find("AppInstallDir    REG_SZ    C:\\ProgramData\\Kiv App"), std::string::npos)
       << view32.Output;
   EXPECT_EQ(view32.Output.find("First"), std::string::npos) << "the second write replaces both values";

@@ -1,10 +1,10 @@
 // The .lnk files read back through the shell link object.
 
+#include <gtest/gtest.h>
 #include <objbase.h>
 #include <objidl.h>
 #include <shlobj.h>
 #include <windows.h>
-#include <gtest/gtest.h>
 
 #include "platform/comapartment.h"
 #include "platform/shortcut.h"

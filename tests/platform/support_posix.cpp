@@ -2,8 +2,8 @@
 
 #include <atomic>
 #include <filesystem>
-#include <vector>
 #include <fstream>
+#include <vector>
 
 #include "platform/installrecord.h"
 #include "platform/support.h"
@@ -56,9 +56,9 @@ TTempFolders& TempFolders() {
 
 std::string MakeTempFolder(const std::string& tag) {
   static std::atomic<int> counter{0};
-  const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                       ("kiv-test-" + tag + "-" + std::to_string(getpid()) + "-" +
-                                        std::to_string(counter++));
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() /
+      ("kiv-test-" + tag + "-" + std::to_string(getpid()) + "-" + std::to_string(counter++));
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   TempFolders().Folders.push_back(folder);

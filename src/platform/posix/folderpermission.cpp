@@ -25,8 +25,8 @@ void GrantFolderPermissions(const std::string& folder) {
   std::error_code error;
   if (!std::filesystem::is_directory(std::filesystem::symlink_status(root, error))) return;
   Open(root);
-  for (std::filesystem::recursive_directory_iterator it(root, std::filesystem::directory_options::skip_permission_denied,
-                                                        error),
+  for (std::filesystem::recursive_directory_iterator
+           it(root, std::filesystem::directory_options::skip_permission_denied, error),
        end;
        !error && it != end; it.increment(error)) {
     Open(it->path());

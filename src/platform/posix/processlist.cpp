@@ -5,10 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <string>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace kiv {
@@ -19,7 +19,8 @@ namespace {
 std::string ImageName(const std::string& pid) {
   char buffer[4096];
   const ssize_t length = readlink(("/proc/" + pid + "/exe").c_str(), buffer, sizeof buffer);
-  if (length > 0 && static_cast<size_t>(length) < sizeof buffer) return std::string(buffer, static_cast<size_t>(length));
+  if (length > 0 && static_cast<size_t>(length) < sizeof buffer)
+    return std::string(buffer, static_cast<size_t>(length));
   std::ifstream cmdline("/proc/" + pid + "/cmdline", std::ios::binary);
   std::string argv0;
   std::getline(cmdline, argv0, '\0');

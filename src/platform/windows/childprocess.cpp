@@ -67,8 +67,8 @@ std::unique_ptr<TChildProcess> TChildProcess::Start(const std::string& executabl
     MakePipe(impl->error, childError, false);
   } else if (output == TChildOutput::Discard) {
     SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
-    childInput.Reset(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                 &inheritable, OPEN_EXISTING, 0, nullptr));
+    childInput.Reset(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                                 OPEN_EXISTING, 0, nullptr));
     if (!childInput.Valid()) RaiseLastOSError("Cannot open the null device");
   }
   if (output != TChildOutput::Inherit) {
@@ -82,8 +82,8 @@ std::unique_ptr<TChildProcess> TChildProcess::Start(const std::string& executabl
   const std::wstring application = Widen(executable);
   std::wstring commandLine = Widen(BuildCommandLine(executable, arguments));
   PROCESS_INFORMATION info = {};
-  if (!CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, inherit, 0, nullptr, nullptr,
-                      &startup, &info))
+  if (!CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, inherit, 0, nullptr, nullptr, &startup,
+                      &info))
     RaiseLastOSError("Cannot start \"" + executable + "\"");
   CloseHandle(info.hThread);
   impl->process.Reset(info.hProcess);
@@ -101,8 +101,7 @@ void TChildProcess::DrainOutput(const TOutputSink& sink) {
   std::exception_ptr failure;
   // Anonymous pipes cannot be read asynchronously: one reader thread per pipe.
   std::thread errorReader;
-  if (impl_->error.Valid())
-    errorReader = std::thread([&] { ReadAll(impl_->error.Get(), sink, lock, failure); });
+  if (impl_->error.Valid()) errorReader = std::thread([&] { ReadAll(impl_->error.Get(), sink, lock, failure); });
   if (impl_->output.Valid()) ReadAll(impl_->output.Get(), sink, lock, failure);
   if (errorReader.joinable()) errorReader.join();
   impl_->output.Reset();

@@ -1,7 +1,9 @@
 #include "platform/elevation.h"
 
+// clang-format off
 #include <windows.h>
-#include <shellapi.h>
+#include <shellapi.h>  // needs windows.h first
+// clang-format on
 
 #include "platform/commandline.h"
 #include "platform/oserror.h"

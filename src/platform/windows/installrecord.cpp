@@ -72,9 +72,8 @@ void WriteInstallDirs(const std::string& launcherInstallDir, const std::string& 
   // Creates the key or opens the existing one. An existing key that cannot be
   // opened for writing is reported too: nothing would be recorded otherwise,
   // and the installation would look complete while the record is stale.
-  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, SubKey(programName, publisher).c_str(), 0, nullptr,
-                      REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS | kView, nullptr, key.Out(),
-                      nullptr) != ERROR_SUCCESS)
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, SubKey(programName, publisher).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                      KEY_ALL_ACCESS | kView, nullptr, key.Out(), nullptr) != ERROR_SUCCESS)
     throw ERegistryException("Failed to create key: \"" + InstallRecordKey(programName, publisher) + "\"");
   WriteString(key.Get(), L"LauncherInstallDir", "LauncherInstallDir", launcherInstallDir);
   WriteString(key.Get(), L"AppInstallDir", "AppInstallDir", appInstallDir);

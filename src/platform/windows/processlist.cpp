@@ -1,7 +1,9 @@
 #include "platform/processlist.h"
 
+// clang-format off
 #include <windows.h>
-#include <tlhelp32.h>
+#include <tlhelp32.h>  // needs windows.h first
+// clang-format on
 
 #include "platform/windows/handles.h"
 #include "platform/windows/wide.h"
@@ -18,8 +20,7 @@ TProcessId FindProcessByName(const std::string& executableName) {
     const std::string image = Narrow(entry.szExeFile);
     const size_t separator = image.find_last_of("\\/");
     const std::string base = separator == std::string::npos ? image : image.substr(separator + 1);
-    if (SameProcessName(base, executableName) || SameProcessName(image, executableName))
-      found = entry.th32ProcessID;
+    if (SameProcessName(base, executableName) || SameProcessName(image, executableName)) found = entry.th32ProcessID;
   }
   return found;
 }

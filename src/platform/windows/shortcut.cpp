@@ -31,8 +31,8 @@ void CreateShortcut(const std::string& target, const std::string& arguments, con
     throw EShortcutError("Cannot create the shortcut \"" + name + "\": the shell did not give its folder");
 
   TComPtr<IUnknown> object;
-  HRESULT result = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
-                                    IID_IUnknown, object.OutVoid());
+  HRESULT result = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IUnknown,
+                                    object.OutVoid());
   if (FAILED(result)) RaiseOle("Cannot create the shell link object", result);
   TComPtr<IShellLinkW> link;
   result = object->QueryInterface(IID_IShellLinkW, link.OutVoid());
