@@ -14,6 +14,8 @@ args=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo)
 # Compiler cache outside the repository (speeds up repeated runs; never required).
 if command -v ccache >/dev/null 2>&1; then
   export CCACHE_DIR="${CCACHE_DIR:-$KIV_CACHE/ccache}"
+  # Hits across clones: paths below the checkout are hashed relative to it.
+  export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
   args+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 [ "${CI:-}" = "true" ] && args+=(-DKIV_WERROR=ON)
