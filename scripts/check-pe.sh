@@ -4,7 +4,7 @@
 #   check-pe.sh <pe32|pe32+> <gui|console> file...
 set -euo pipefail
 want_format=$1 want_subsystem=$2; shift 2
-allowed='^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|comctl32|comdlg32|shlwapi|ws2_32|crypt32|secur32|bcrypt|msvcrt|ntdll|dbghelp|iphlpapi|normaliz|winhttp|uxtheme|version|userenv|imm32|winmm|api-ms-win-[a-z0-9-]+)\.dll$'
+allowed='^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|comctl32|comdlg32|shlwapi|ws2_32|crypt32|secur32|bcrypt|msvcrt|ntdll|dbghelp|iphlpapi|normaliz|winhttp|uxtheme|version|userenv|imm32|winmm|msimg32|api-ms-win-[a-z0-9-]+)\.dll$'
 status=0
 for f in "$@"; do
   dump=$(x86_64-w64-mingw32-objdump -p "$f")
