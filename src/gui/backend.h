@@ -57,26 +57,26 @@ class TForm;
 
 // What changed on a control; the peer re-reads the corresponding state.
 enum class TChange {
-  Bounds,        // Left/Top/Width/Height (form: screen position and client size)
-  Visible,       // form: shown or hidden (after OnShow ran)
+  Bounds,   // Left/Top/Width/Height (form: screen position and client size)
+  Visible,  // form: shown or hidden (after OnShow ran)
   Enabled,
-  Text,          // caption or text
+  Text,  // caption or text
   Font,
   Color,
-  TabOrder,      // TabOrder or TabStop
-  Focus,         // the control should receive the keyboard focus now
+  TabOrder,  // TabOrder or TabStop
+  Focus,     // the control should receive the keyboard focus now
   // TEdit
   MaxLength,
   NumbersOnly,
   PasswordChar,
-  ReadOnly,      // also TMemo
-  Selection,     // SelStart/SelLength
+  ReadOnly,   // also TMemo
+  Selection,  // SelStart/SelLength
   // TMemo
-  Lines,         // all lines replaced (also: cleared)
-  LineAdded,     // one line appended at the end
+  Lines,      // all lines replaced (also: cleared)
+  LineAdded,  // one line appended at the end
   ScrollBars,
   WantReturns,
-  ScrollPos,     // scroll to VertScrollPos() (a huge value: the last line)
+  ScrollPos,  // scroll to VertScrollPos() (a huge value: the last line)
   // TButton
   Default,
   // TRadioButton / TCheckBox
@@ -93,8 +93,8 @@ enum class TChange {
   BorderStyle,
   BorderIcons,
   ShowInTaskBar,
-  ModalBegin,    // the form is about to run modally: disable the other forms
-  ModalEnd,      // the modal run ended: enable them again
+  ModalBegin,  // the form is about to run modally: disable the other forms
+  ModalEnd,    // the modal run ended: enable them again
 };
 
 class TNativePeer {

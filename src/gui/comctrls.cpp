@@ -40,8 +40,10 @@ TTabSheet::~TTabSheet() {
     for (std::size_t i = 0; i < pages.size(); ++i) {
       if (pages[i] != this) continue;
       pages.erase(pages.begin() + static_cast<std::ptrdiff_t>(i));
-      if (pc->active_ == static_cast<int>(i)) pc->active_ = -1;
-      else if (pc->active_ > static_cast<int>(i)) --pc->active_;
+      if (pc->active_ == static_cast<int>(i))
+        pc->active_ = -1;
+      else if (pc->active_ > static_cast<int>(i))
+        --pc->active_;
       break;
     }
   }

@@ -10,8 +10,7 @@ namespace kiv {
 
 class TProgressBar : public TControl {
  public:
-  TProgressBar(TWinControl* parent, std::string name)
-      : TControl(TControlKind::ProgressBar, parent, std::move(name)) {}
+  TProgressBar(TWinControl* parent, std::string name) : TControl(TControlKind::ProgressBar, parent, std::move(name)) {}
 
   int Min() const { return min_; }
   int Max() const { return max_; }

@@ -149,7 +149,6 @@ class TWinControl : public TControl {
   // The size of the area children are placed in.
   virtual TSize ClientSize() const { return {Width(), Height()}; }
 
-
  protected:
   // Moves/stretches the children after this control's client area changed by (dw, dh).
   void ApplyAnchors(int dw, int dh);

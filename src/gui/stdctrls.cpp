@@ -169,7 +169,8 @@ void TRadioButton::SetChecked(bool checked) {
   TButtonControl::SetChecked(checked);
   if (!checked || !Parent()) return;
   for (TControl* c : Parent()->Controls()) {
-    if (c != this && c->Kind() == TControlKind::RadioButton) static_cast<TRadioButton*>(c)->TButtonControl::SetChecked(false);
+    if (c != this && c->Kind() == TControlKind::RadioButton)
+      static_cast<TRadioButton*>(c)->TButtonControl::SetChecked(false);
   }
 }
 

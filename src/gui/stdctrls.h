@@ -29,8 +29,7 @@ class TLabel : public TControl {
 // text within its bounds.
 class TStaticText : public TControl {
  public:
-  TStaticText(TWinControl* parent, std::string name)
-      : TControl(TControlKind::StaticText, parent, std::move(name)) {}
+  TStaticText(TWinControl* parent, std::string name) : TControl(TControlKind::StaticText, parent, std::move(name)) {}
 };
 
 // A key typed into an edit, as a Unicode code point; 8 is backspace.

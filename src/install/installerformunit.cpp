@@ -169,8 +169,10 @@ TInstallerForm::TInstallerForm() : TForm("InstallerForm"), Pause(SleepMs) {
     TButton* Button;
     const char* Caption;
     int Left;
-  } const buttons[] = {{&PreviousButton, "&Anterior", 134}, {&NextButton, "&Próximo", 248},
-                       {&InstallButton, "&Instalar", 248},  {&CancelButton, "&Cancelar", 376},
+  } const buttons[] = {{&PreviousButton, "&Anterior", 134},
+                       {&NextButton, "&Próximo", 248},
+                       {&InstallButton, "&Instalar", 248},
+                       {&CancelButton, "&Cancelar", 376},
                        {&FinishButton, "&Finalizar", 376}};
   int order = 1;
   for (const auto& b : buttons) {
@@ -393,8 +395,7 @@ void TInstallerForm::InstallButtonClick() {
         outcome = answer == mrAbort ? Report : ReturnToProxy;
         break;
       }
-      const TModalResult answer = QuestionDlg("Erro", FormatStr(sfailedtoinstall, error.Message),
-                                              TMsgDlgType::mtError,
+      const TModalResult answer = QuestionDlg("Erro", FormatStr(sfailedtoinstall, error.Message), TMsgDlgType::mtError,
                                               {{mrRetry, "Tentar novamente", true}, {mrAbort, "Desistir"}});
       if (answer == mrAbort) {
         outcome = Report;

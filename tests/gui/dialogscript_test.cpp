@@ -40,7 +40,7 @@ TEST_F(DialogScriptTest, ScriptIsConsumedInOrderThenDefaultButtonAnswers) {
   headless::QueuePress("Tentar novamente");  // "&" is ignored when matching
   headless::QueueCloseBox();
   EXPECT_EQ(AskRetryAbort(), mrRetry);
-  EXPECT_EQ(AskRetryAbort(), mrNone);  // no Cancel button: close box gives no answer
+  EXPECT_EQ(AskRetryAbort(), mrNone);   // no Cancel button: close box gives no answer
   EXPECT_EQ(AskRetryAbort(), mrRetry);  // script empty: the default button
   EXPECT_EQ(headless::ShownDialogs().size(), 3u);
   EXPECT_EQ(headless::PendingAnswers(), 0u);

@@ -227,8 +227,8 @@ TEST_F(ToolkitTest, TabSequenceDefaultButtonAndEnter) {
   auto form = CreateForm<TTestForm>();
   form->Show();
   // Panel and Memo share TabOrder 0: creation order decides between them.
-  const std::vector<TControl*> expected = {&form->Radio1, &form->Radio2, &form->Check, &form->Memo, &form->Ok,
-                                           &form->Edit};
+  const std::vector<TControl*> expected = {&form->Radio1, &form->Radio2, &form->Check,
+                                           &form->Memo,   &form->Ok,     &form->Edit};
   EXPECT_EQ(form->TabSequence(), expected);
   int clicks = 0;
   form->Ok.OnClick = [&](TControl&) { ++clicks; };

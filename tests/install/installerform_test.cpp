@@ -1,8 +1,6 @@
 // The setup wizard through the headless backend: page flow, buttons,
 // validations, the error branches of "Próximo" and "Instalar", cancelling.
 
-#include "install/installerformunit.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +8,7 @@
 
 #include "gui/application.h"
 #include "gui/headlessfixture.h"
+#include "install/installerformunit.h"
 #include "update/downloadstatus.h"
 #include "update/filesynchronizer.h"
 
@@ -29,8 +28,8 @@ struct TExpectedButton {
   std::string Caption;
 };
 
-void ExpectDialog(const headless::TShownDialog& d, const std::string& title, const std::string& text,
-                  TMsgDlgType type, const std::vector<TExpectedButton>& buttons) {
+void ExpectDialog(const headless::TShownDialog& d, const std::string& title, const std::string& text, TMsgDlgType type,
+                  const std::vector<TExpectedButton>& buttons) {
   EXPECT_EQ(d.Title, title);
   EXPECT_EQ(d.Text, text);
   EXPECT_EQ(d.Type, type);
@@ -81,8 +80,8 @@ class InstallerFormTest : public HeadlessTest {
 
   std::vector<std::string> VisibleButtons() {
     std::vector<std::string> out;
-    for (TButton* b : {&form->PreviousButton, &form->NextButton, &form->InstallButton, &form->CancelButton,
-                       &form->FinishButton}) {
+    for (TButton* b :
+         {&form->PreviousButton, &form->NextButton, &form->InstallButton, &form->CancelButton, &form->FinishButton}) {
       if (b->Visible()) out.push_back(b->Caption());
     }
     return out;
@@ -118,8 +117,10 @@ TEST_F(InstallerFormTest, WindowPagesAndButtonsAsDesigned) {
     TButton* Button;
     const char* Caption;
     int Left;
-  } const buttons[] = {{&form->PreviousButton, "&Anterior", 134}, {&form->NextButton, "&Próximo", 248},
-                       {&form->InstallButton, "&Instalar", 248},  {&form->CancelButton, "&Cancelar", 376},
+  } const buttons[] = {{&form->PreviousButton, "&Anterior", 134},
+                       {&form->NextButton, "&Próximo", 248},
+                       {&form->InstallButton, "&Instalar", 248},
+                       {&form->CancelButton, "&Cancelar", 376},
                        {&form->FinishButton, "&Finalizar", 376}};
   for (const auto& b : buttons) {
     EXPECT_EQ(b.Button->Caption(), b.Caption);
@@ -254,7 +255,7 @@ TEST_F(InstallerFormTest, ProxyFieldsAreCheckedBeforeLeavingTheProxyPage) {
     const char* senha;
     const char* missing;
   } const cases[] = {
-      {"proxy", "3128", "", "", ""},      {"", "", "", "", "Servidor"},          {"proxy", "", "", "", "Porta"},
+      {"proxy", "3128", "", "", ""},       {"", "", "", "", "Servidor"},         {"proxy", "", "", "", "Porta"},
       {"proxy", "80", "ana", "", "Senha"}, {"proxy", "80", "", "pw", "Usuário"}, {"proxy", "80", "ana", "pw", ""},
   };
   int checks = 0;

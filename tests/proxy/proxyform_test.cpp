@@ -1,11 +1,10 @@
 // The proxy settings window through the headless backend.
 
-#include "proxy/proxyformunit.h"
-
 #include <gtest/gtest.h>
 
 #include "gui/application.h"
 #include "gui/headlessfixture.h"
+#include "proxy/proxyformunit.h"
 
 namespace kiv {
 namespace {
@@ -64,8 +63,12 @@ TEST_F(ProxyFormTest, LayoutCaptionsLimitsAndKeyboardOrder) {
 
   form->SetManualProxy(true);
   form->Show();
-  const std::vector<TControl*> order = {&form->ManualProxyRadioButton, &form->ServidorEdit, &form->PortaEdit,
-                                        &form->UsuarioEdit, &form->SenhaEdit, &form->OkButton};
+  const std::vector<TControl*> order = {&form->ManualProxyRadioButton,
+                                        &form->ServidorEdit,
+                                        &form->PortaEdit,
+                                        &form->UsuarioEdit,
+                                        &form->SenhaEdit,
+                                        &form->OkButton};
   // "Sem proxy" is in the sequence too (a radio group is one tab stop in
   // Windows, but both buttons carry their place in the order).
   std::vector<TControl*> seq = form->TabSequence();
@@ -129,12 +132,8 @@ TEST_F(ProxyFormTest, ConfirmValidatesManualFieldsReportingOnlyTheFirstMissing) 
     const char* senha;
     const char* missing;  // "" = accepted
   } const cases[] = {
-      {"proxy", "3128", "", "", ""},
-      {"proxy", "3128", "ana", "pw", ""},
-      {"", "", "", "", "Servidor"},
-      {"", "3128", "ana", "pw", "Servidor"},
-      {"proxy", "", "ana", "", "Porta"},
-      {"proxy", "3128", "", "pw", "Usuário"},
+      {"proxy", "3128", "", "", ""},         {"proxy", "3128", "ana", "pw", ""}, {"", "", "", "", "Servidor"},
+      {"", "3128", "ana", "pw", "Servidor"}, {"proxy", "", "ana", "", "Porta"},  {"proxy", "3128", "", "pw", "Usuário"},
       {"proxy", "3128", "ana", "", "Senha"},
   };
   for (const Case& c : cases) {
@@ -194,9 +193,10 @@ TEST(ProxyFieldRulesTest, Int32Parsing) {
   struct Case {
     const char* text;
     bool valid;
-  } const cases[] = {{"", false},          {"0", true},          {"-1", true},          {"+5", true},
-                     {"-", false},         {"8a", false},        {" 1", false},         {"2147483647", true},
-                     {"2147483648", false}, {"-2147483648", true}, {"-2147483649", false}, {"99999999999999999999", false}};
+  } const cases[] = {
+      {"", false},           {"0", true},           {"-1", true},           {"+5", true},
+      {"-", false},          {"8a", false},         {" 1", false},          {"2147483647", true},
+      {"2147483648", false}, {"-2147483648", true}, {"-2147483649", false}, {"99999999999999999999", false}};
   for (const Case& c : cases) EXPECT_EQ(IsValidInt32(c.text), c.valid) << c.text;
   EXPECT_TRUE(PortaKeyAllowed(8));
   EXPECT_TRUE(PortaKeyAllowed(U'.'));

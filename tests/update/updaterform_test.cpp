@@ -1,12 +1,11 @@
 // The splash window through the headless backend.
 
-#include "update/updaterformunit.h"
-
 #include <gtest/gtest.h>
 
 #include "core/zipfixture.h"
 #include "gui/application.h"
 #include "gui/headlessfixture.h"
+#include "update/updaterformunit.h"
 
 namespace kiv {
 namespace {

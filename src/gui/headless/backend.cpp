@@ -53,7 +53,9 @@ class THeadlessPeer : public TNativePeer {
 
 namespace backend {
 
-std::unique_ptr<TNativePeer> CreatePeer(TControl& control) { return std::make_unique<headless::THeadlessPeer>(control); }
+std::unique_ptr<TNativePeer> CreatePeer(TControl& control) {
+  return std::make_unique<headless::THeadlessPeer>(control);
+}
 
 void Initialize() {}
 

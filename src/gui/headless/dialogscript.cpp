@@ -3,12 +3,12 @@
 
 #include "gui/headless/dialogscript.h"
 
-#include "gui/headless/state.h"
-
 #include <deque>
 #include <optional>
 #include <stdexcept>
 #include <utility>
+
+#include "gui/headless/state.h"
 
 namespace kiv::headless {
 namespace {
@@ -68,14 +68,12 @@ TModalResult Answer(const TShownDialog& shown) {
       for (const auto& b : shown.Buttons) {
         if (b.Answer == entry.Value) return b.Answer;
       }
-      Fail("scripted answer " + std::to_string(entry.Value) + " matches no button of dialog " +
-                             Describe(shown));
+      Fail("scripted answer " + std::to_string(entry.Value) + " matches no button of dialog " + Describe(shown));
     case TScriptEntry::Press:
       for (const auto& b : shown.Buttons) {
         if (StripAccel(b.Caption) == StripAccel(entry.Caption)) return b.Answer;
       }
-      Fail("scripted caption \"" + entry.Caption + "\" matches no button of dialog " +
-                             Describe(shown));
+      Fail("scripted caption \"" + entry.Caption + "\" matches no button of dialog " + Describe(shown));
   }
   return mrNone;
 }

@@ -28,8 +28,8 @@ enum class TDialogKind { Question, Message, FolderChooser };
 
 struct TShownDialog {
   TDialogKind Kind = TDialogKind::Question;
-  std::string Title;                  // empty for ShowMessage
-  std::string Text;                   // the message; the initial folder for the folder chooser
+  std::string Title;  // empty for ShowMessage
+  std::string Text;   // the message; the initial folder for the folder chooser
   TMsgDlgType Type = TMsgDlgType::mtInformation;
   std::vector<TDialogButton> Buttons;  // ShowMessage records one button: mrOk "OK", default
   TModalResult Answer = mrNone;        // what the dialog returned
@@ -39,13 +39,13 @@ struct TShownDialog {
 void ResetDialogs();
 
 // Script entries, consumed in order by questions and message boxes.
-void QueueAnswer(TModalResult answer);      // press the button with this answer value
+void QueueAnswer(TModalResult answer);        // press the button with this answer value
 void QueuePress(const std::string& caption);  // press the button with this caption ("&" ignored)
-void QueueCloseBox();                        // close with the close box / Escape
+void QueueCloseBox();                         // close with the close box / Escape
 
 // Answers for the folder chooser, consumed in order by SelectDirectory.
 void QueueFolder(const std::string& folder);  // the user picks this folder
-void QueueFolderCancel();                      // the user cancels
+void QueueFolderCancel();                     // the user cancels
 
 // Optional: called for each question or message box after the script is
 // exhausted, instead of the default-button rule. Lets a test act while the
