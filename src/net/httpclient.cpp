@@ -59,6 +59,7 @@ struct THTTPClient::Impl {
   char errorBuffer[CURL_ERROR_SIZE] = {};
   std::exception_ptr callbackError;
   bool inHeaderBlock = false;  // a status line arrived and its block has not ended yet
+  std::string defaultCAInfo;   // libcurl's built-in CA bundle path ("" with Schannel: the system store)
 };
 
 // The C callbacks of libcurl, with access to the client's answer fields.
@@ -150,6 +151,11 @@ THTTPClient::THTTPClient() : impl_(std::make_unique<Impl>()) {
   Check(curl_easy_setopt(c, CURLOPT_NOPROXY, ""), "NOPROXY");
   // Stall detection: less than one byte per second for the whole period.
   Check(curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L), "LOW_SPEED_LIMIT");
+  // Setting CAINFO to NULL would drop the built-in bundle, not restore it.
+  char* defaultCA = nullptr;
+  if (curl_easy_getinfo(c, CURLINFO_CAINFO, &defaultCA) == CURLE_OK && defaultCA != nullptr) {
+    impl_->defaultCAInfo = defaultCA;
+  }
 }
 
 THTTPClient::~THTTPClient() = default;
@@ -190,7 +196,8 @@ bool THTTPClient::HTTPMethod(const std::string& method, const std::string& url) 
   Check(curl_easy_setopt(c, CURLOPT_RANGE, range.empty() ? nullptr : range.c_str()), "RANGE");
   Check(curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, ConnectTimeoutMs), "CONNECTTIMEOUT_MS");
   Check(curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, StallTimeoutSeconds), "LOW_SPEED_TIME");
-  Check(curl_easy_setopt(c, CURLOPT_CAINFO, CABundle.empty() ? nullptr : CABundle.c_str()), "CAINFO");
+  const std::string& caInfo = CABundle.empty() ? impl_->defaultCAInfo : CABundle;
+  Check(curl_easy_setopt(c, CURLOPT_CAINFO, caInfo.empty() ? nullptr : caInfo.c_str()), "CAINFO");
 
   if (ProxyHost.empty()) {
     // An empty string, not NULL: NULL would let libcurl read http_proxy.

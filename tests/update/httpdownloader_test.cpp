@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,6 +54,12 @@ std::string ReadFile(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Tells apart the folders of test processes that run at the same time (several builds).
+const std::string& RunId() {
+  static const std::string id = std::to_string(std::random_device()() % 1000000000u);
+  return id;
+}
+
 void WriteFile(const fs::path& path, const std::string& data) {
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << data;
@@ -62,7 +69,7 @@ class HTTPDownloaderTest : public testing::Test {
  protected:
   void SetUp() override {
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() / ("kiv-dl-" + std::string(info->name()));
+    dir_ = fs::temp_directory_path() / ("kiv-dl-" + RunId() + "-" + info->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     downloader_.OnStatus = [this](TDownloadStatus status, const std::string& value) {
@@ -364,7 +371,7 @@ class HTTPDownloaderServerTest : public HTTPDownloaderTest {
   void SetUp() override {
     HTTPDownloaderTest::SetUp();
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    folder_ = std::string("h2-dl-") + info->name();
+    folder_ = "dl-" + RunId() + "-" + info->name();
     www_ = Utf8Path(Env("KIV_TEST_WWW")) / folder_;
     fs::remove_all(www_);
     WriteFile(www_ / "file.bin", Pattern(0, 300000));
@@ -441,10 +448,13 @@ TEST_F(HTTPDownloaderServerTest, HTTPSIsVerified) {
   downloader_.Download(FaultURL("redirectto/" + escaped), Target("second.bin"));
   EXPECT_EQ(ReadFile(Target("second.bin")), Pattern(0, 300000));
 
-  events_.clear();
   const EDownloadFailed error = ExpectFailure(untrusted, Target("untrusted.bin"));
   EXPECT_EQ(error.Message().rfind("500  ", 0), 0u) << error.Message();
   EXPECT_FALSE(fs::exists(Utf8Path(Target("untrusted.bin"))));
+
+  // Back to the system store only.
+  downloader_.HTTPSender().CABundle.clear();
+  EXPECT_EQ(ExpectFailure(trusted, Target("third.bin")).Message().rfind("500  ", 0), 0u);
 #endif
 }
 
