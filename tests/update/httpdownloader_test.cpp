@@ -421,6 +421,29 @@ TEST_F(HTTPDownloaderServerTest, ProxyRefusesWrongOrMissingCredentials) {
   }
 }
 
+TEST_F(HTTPDownloaderServerTest, HTTPSThroughTheProxyTunnel) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the test CA is not in Wine's certificate store; HTTPS is tested by the native build";
+#else
+  const std::string url = "https://localhost:" + Env("KIV_HTTPS_PORT") + "/" + Path();
+  downloader_.HTTPSender().CABundle = Env("KIV_TEST_CA");
+  downloader_.ProxyHost = "127.0.0.1";
+  downloader_.ProxyPort = Env("KIV_PROXY_PORT");
+  downloader_.ProxyUser = Env("KIV_PROXY_USER");
+  downloader_.ProxyPass = Env("KIV_PROXY_PASSWORD");
+  downloader_.Download(url, Target());
+  EXPECT_EQ(ReadFile(Target()), Pattern(0, 300000));
+  EXPECT_EQ(downloader_.MaxBytes(), 300000);  // the server's answer, not the proxy's
+
+  // The proxy refuses the tunnel: its challenge is reported (tinyproxy answers CONNECT with 401).
+  events_.clear();
+  downloader_.ProxyPass = "wrong password";
+  const EDownloadFailed error = ExpectFailure(url, Target("refused.bin"));
+  EXPECT_EQ(error.Status(), TDownloadStatus::Autenticacao_Requerida) << error.Message();
+  EXPECT_EQ(events_.back(), (Event{TDownloadStatus::Autenticacao_Requerida, "Basic realm=\"Tinyproxy\""}));
+#endif
+}
+
 TEST_F(HTTPDownloaderServerTest, PortWithoutHostGoesDirect) {
   downloader_.ProxyPort = "1";  // nothing listens there
   downloader_.ProxyUser = "someone";
