@@ -309,8 +309,7 @@ void THTTPDownloader::Run(const std::string& URL, TDownloadTarget& target) {
       Notify(TDownloadStatus::Erro, text);
       throw EDownloadFailed(text, TDownloadStatus::Erro, code);
     }
-  } while (!success && attempts_ < kMaxAttempts && emptyPartials_ < kMaxEmptyPartials &&
-           redirects_ < kMaxRedirects);
+  } while (!success && attempts_ < kMaxAttempts && emptyPartials_ < kMaxEmptyPartials && redirects_ < kMaxRedirects);
 
   if (!success) {
     const std::string text = StatusText();

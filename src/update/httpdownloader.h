@@ -27,8 +27,8 @@ namespace kiv {
 class TDownloadTarget;  // where a download's body goes (httpdownloader.cpp)
 
 // (SocketEvent, CurrentBytes, MaxBytes)
-using TProgressMonitor = std::function<void(const std::string& socketEvent, std::int64_t currentBytes,
-                                            std::int64_t maxBytes)>;
+using TProgressMonitor =
+    std::function<void(const std::string& socketEvent, std::int64_t currentBytes, std::int64_t maxBytes)>;
 // (Status, Value)
 using TDownloadMonitor = std::function<void(TDownloadStatus status, const std::string& value)>;
 // (Headers): the answer's header lines, a complete block ending with "".
@@ -67,7 +67,7 @@ class THTTPDownloader {
 
   // Counters of the current (or last) Download call.
   std::int64_t CurrentBytes() const noexcept { return currentBytes_; }  // bytes read from the network
-  std::int64_t MaxBytes() const noexcept { return maxBytes_; }  // first "Content-Length:" seen, or -1
+  std::int64_t MaxBytes() const noexcept { return maxBytes_; }          // first "Content-Length:" seen, or -1
   int Attempts() const noexcept { return attempts_; }
   int EmptyPartials() const noexcept { return emptyPartials_; }
   int Redirects() const noexcept { return redirects_; }

@@ -131,9 +131,9 @@ TEST_F(HTTPDownloaderTest, CompleteAnswerIsStoredWithItsEventsAndCounters) {
 
   // The rules of GetHeaderValue, on the last answer's header lines.
   EXPECT_EQ(downloader_.GetHeaderValue("Content-Length:"), "200000");
-  EXPECT_EQ(downloader_.GetHeaderValue("Length:"), "200000");       // found anywhere in the line
-  EXPECT_EQ(downloader_.GetHeaderValue("content-length:"), "");     // case-sensitive
-  EXPECT_EQ(downloader_.GetHeaderValue("Connection"), ": close");   // the rest after the name, trimmed
+  EXPECT_EQ(downloader_.GetHeaderValue("Length:"), "200000");      // found anywhere in the line
+  EXPECT_EQ(downloader_.GetHeaderValue("content-length:"), "");    // case-sensitive
+  EXPECT_EQ(downloader_.GetHeaderValue("Connection"), ": close");  // the rest after the name, trimmed
   EXPECT_EQ(downloader_.GetHeaderValue("X-Missing:"), "");
 }
 
@@ -205,7 +205,8 @@ TEST_F(HTTPDownloaderTest, EveryAnswerCutOffEndsAfterTenRequestsWithGrowingPause
 }
 
 TEST_F(HTTPDownloaderTest, ThreeEmptyCutOffsEndWithoutPauses) {
-  const EDownloadFailed error = ExpectFailure(FaultURL("emptycut/5000"), Target());
+  const EDownloadFailed error = ExpectFailure(FaultURL("emptycut/5000000000"), Target());
+  EXPECT_EQ(downloader_.MaxBytes(), 5000000000);  // beyond 32 bits
   EXPECT_EQ(downloader_.Attempts(), 3);
   EXPECT_EQ(downloader_.EmptyPartials(), 3);
   EXPECT_TRUE(pauses_.empty());
@@ -242,8 +243,8 @@ TEST_F(HTTPDownloaderTest, LocationIsTakenAsTheWholeURL) {
     std::string location;
   };
   const Case cases[] = {
-      {"relredirect/ok/10", "/ok/10"},      // a relative reference is not resolved
-      {"lowerlocation/ok/10", ""},          // "location:" is not "Location:"
+      {"relredirect/ok/10", "/ok/10"},  // a relative reference is not resolved
+      {"lowerlocation/ok/10", ""},      // "location:" is not "Location:"
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -325,7 +326,8 @@ TEST_F(HTTPDownloaderTest, NoAnswerGives500AndTheSocketError) {
     EXPECT_EQ(error.Message().rfind("500  ", 0), 0u) << error.Message();
     EXPECT_GT(error.Message().size(), 5u) << "the socket error's description is missing";
     EXPECT_EQ(error.ResultCode(), 500);
-    EXPECT_EQ(events_, (std::vector<Event>{{TDownloadStatus::Iniciado, "1"}, {TDownloadStatus::Erro, error.Message()}}));
+    EXPECT_EQ(events_,
+              (std::vector<Event>{{TDownloadStatus::Iniciado, "1"}, {TDownloadStatus::Erro, error.Message()}}));
   }
 }
 
