@@ -339,6 +339,14 @@ TEST_F(HTTPDownloaderTest, OnlyHTTPIsFetched) {
   EXPECT_FALSE(fs::exists(Utf8Path(Target())));
 }
 
+TEST_F(HTTPDownloaderTest, ProxyPortThatIsNotANumberFailsWithoutARequest) {
+  downloader_.ProxyHost = "127.0.0.1";
+  downloader_.ProxyPort = "80a";
+  const EDownloadFailed error = ExpectFailure(FaultURL("ok/10"), Target());
+  EXPECT_EQ(error.Message(), "500  Invalid proxy port \"80a\"");
+  EXPECT_FALSE(fs::exists(Utf8Path(Target())));
+}
+
 TEST_F(HTTPDownloaderTest, StalledTransferEndsAsASocketErrorAndIsResumed) {
   downloader_.HTTPSender().StallTimeoutSeconds = 1;
   downloader_.Download(FaultURL("stall/60000/20000"), Target());
