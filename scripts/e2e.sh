@@ -56,6 +56,7 @@ finish() {
   nginx_start || true
   "$WINESERVER" -k >/dev/null 2>&1 || true
   e2e_stop_display
+  e2e_cleanup_files
   rm -rf "${KIV_TEST_WWW:?}/$site"
   [ $started_servers = 0 ] || "$root/scripts/servers.sh" stop >/dev/null 2>&1 || true
 }
@@ -73,13 +74,14 @@ ADIR="C:\\ProgramData\\$PROGRAM"    # client folder: the default (common applica
 LEXE="$LDIR\\kiv-launcher.exe"
 MSG_SERVER="Não foi possível estabelecer comunicação com o KIV Server. Deseja rever as configurações ?"
 
-# Two releases of the test client: v2 changes one file and drops one.
+# Two releases of the test client: v2 changes two files (one small, one of 2 MB) and drops one.
 make_release() {
   local dir=$1 version=$2
   mkdir -p "$dir/app/lib" "$dir/data"
   cp "$E2E_BIN/e2e-client.exe" "$dir/kiv-cliente.exe"
-  head -c 300000 /dev/urandom >"$dir/app/lib/core.jar"
-  head -c 120000 /dev/urandom >"$dir/app/lib/util.jar"
+  [ -f "$work/core.jar" ] || head -c 300000 /dev/urandom >"$work/core.jar"
+  [ -f "$work/util.jar" ] || head -c 120000 /dev/urandom >"$work/util.jar"
+  cp "$work/core.jar" "$work/util.jar" "$dir/app/lib/"
   printf 'conteúdo da versão %s\n' "$version" >"$dir/data/changed.txt"
   head -c 2000000 /dev/zero | tr '\0' 'k' >"$dir/data/big.bin"
   printf 'arquivo estável\n' >"$dir/data/stable.txt"
@@ -394,8 +396,7 @@ s_proxy() {
   drv type "$PROXYWIN" Porta "$KIV_PROXY_PORT" >/dev/null
   drv type "$PROXYWIN" "Usuário" "$KIV_PROXY_USER" >/dev/null
   drv type "$PROXYWIN" Senha "$KIV_PROXY_PASSWORD" >/dev/null
-  out=$(drv read "$PROXYWIN")
-  contains "$out" "$KIV_PROXY_PASSWORD" && fail "the password is readable in the proxy window"
+  drv read "$PROXYWIN" | grep -q $'^Edit\t.*\tpassword\t' || fail "the password edit does not hide what is typed"
   must "Confirmar" drv click "$PROXYWIN" "Confirmar" 10 >/dev/null || return
   wait_launcher_exit 90 "Erro" "Confirmação" "$PROGRAM" "Atenção" || return
   lines_since "$proxy_log" "$mark" | grep -q "/$site/current/win32/SHA1SUMS" ||

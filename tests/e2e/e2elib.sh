@@ -36,7 +36,7 @@ e2e_tool() {
       # Absolute Unix paths become Z: paths for the Windows build.
       if [[ $a == /* ]]; then args+=("Z:${a//\//\\}"); else args+=("$a"); fi
     done
-    "$WINE64" "$E2E_BUILD/tools/$name/$name.exe" "${args[@]}"
+    E2E_WINE_TIMEOUT=600 e2e_wine "$E2E_BUILD/tools/$name/$name.exe" "${args[@]}"
   else
     echo "e2e: $name is not built (neither $E2E_NATIVE/tools/$name/$name nor its .exe)" >&2
     return 127
@@ -45,8 +45,21 @@ e2e_tool() {
 
 e2e_have_tool() { [ -x "$E2E_NATIVE/tools/$1/$1" ] || [ -f "$E2E_BUILD/tools/$1/$1.exe" ]; }
 
-# drv <command> ...: the driver, with an outer time limit so nothing can hang.
-drv() { timeout 120 "$WINE64" "$E2E_BIN/e2e-driver.exe" "$@"; }
+# Runs a Windows program with its output through files, never a pipe: a Wine
+# process may start helpers that live as long as the prefix (explorer.exe for
+# the desktop, services) and inherit its standard handles; a pipe they hold
+# open would keep a "$(...)" waiting forever. An outer time limit as well.
+E2E_OUT=$(mktemp -d /tmp/kiv-e2e-out.XXXXXX)
+e2e_wine() {
+  local rc=0
+  timeout "${E2E_WINE_TIMEOUT:-120}" "$WINE64" "$@" </dev/null >"$E2E_OUT/stdout" 2>"$E2E_OUT/stderr" || rc=$?
+  cat "$E2E_OUT/stdout"
+  cat "$E2E_OUT/stderr" >&2
+  return $rc
+}
+
+# drv <command> ...: the driver.
+drv() { e2e_wine "$E2E_BIN/e2e-driver.exe" "$@"; }
 
 # --- Wine prefix and display ---------------------------------------------------
 
@@ -57,7 +70,7 @@ e2e_prefix() {
   rm -rf "$dest"
   cp -a "$base" "$dest"
   export WINEPREFIX=$dest
-  "$WINESERVER" -p
+  "$WINESERVER" -p </dev/null >/dev/null 2>&1
 }
 
 e2e_display() {
@@ -81,6 +94,8 @@ e2e_display() {
   echo "e2e: cannot start Xvfb" >&2
   return 1
 }
+
+e2e_cleanup_files() { rm -rf "$E2E_OUT"; }
 
 e2e_stop_display() {
   [ -z "$E2E_XVFB_PID" ] || kill "$E2E_XVFB_PID" 2>/dev/null || true
@@ -136,10 +151,8 @@ e2e_conf() {
 e2e_pack() {
   local out=$1 conf=$2 pics=$3
   rm -f "$out"
-  e2e_tool kivpack --help >/dev/null 2>&1 || { echo "e2e: kivpack is missing" >&2; return 1; }
-  e2e_tool kivpack "$E2E_LAUNCHER" "$conf" "$pics/icon.png" "$pics/splash.png" "$pics/welcome.png" -o "$out" \
-    || e2e_tool kivpack --launcher "$E2E_LAUNCHER" --conf "$conf" --icon "$pics/icon.png" \
-      --splash "$pics/splash.png" --welcome "$pics/welcome.png" --output "$out"
+  e2e_tool kivpack --launcher "$E2E_LAUNCHER" --config "$conf" --icon "$pics/icon.png" \
+    --splash "$pics/splash.png" --welcome "$pics/welcome.png" --output "$out" || return 1
   [ -s "$out" ]
 }
 

@@ -200,6 +200,8 @@ std::string Describe(HWND top, const std::vector<ControlInfo>& controls) {
     line += c.enabled ? "\tenabled" : "\tdisabled";
     if (c.checked >= 0) line += c.checked == BST_CHECKED ? "\tchecked" : "\tunchecked";
     if (c.isDefault) line += "\tdefault";
+    if (IsClass(c, L"Edit") && (c.style & ES_PASSWORD)) line += "\tpassword";
+    if (c.multiLine) line += "\tmultiline";
     if (c.position >= 0) line += "\tpos=" + std::to_string(c.position);
     line += "\t[" + std::to_string(c.rect.left - origin.x) + "," + std::to_string(c.rect.top - origin.y) + " " +
             std::to_string(c.rect.right - c.rect.left) + "x" + std::to_string(c.rect.bottom - c.rect.top) + "]";
