@@ -2,6 +2,11 @@
 # library or a test executable from the sources found in a folder.
 
 set(KIV_WARNINGS -Wall -Wextra -Wpedantic -Wno-unused-parameter)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # g++ 12 at -O3 reports std::string's own inlined copies as overlapping
+  # (a known false positive of -Wrestrict); it says nothing about our code.
+  list(APPEND KIV_WARNINGS -Wno-restrict)
+endif()
 if(KIV_WERROR)
   list(APPEND KIV_WARNINGS -Werror)
 endif()
