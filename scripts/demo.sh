@@ -23,7 +23,7 @@ for arg in "$@"; do
   case $arg in
     --no-setup) do_setup=0 ;;
     --no-build) do_build=0 ;;
-    -h | --help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; exit 0 ;;
     *) echo "demo: unknown option $arg" >&2; exit 2 ;;
   esac
 done
@@ -64,6 +64,7 @@ finish() {
   [ -z "$launcher_pid" ] || kill -9 "$launcher_pid" 2>/dev/null || true
   "$WINESERVER" -k >/dev/null 2>&1 || true
   e2e_stop_display
+  e2e_cleanup_files
   [ $started_servers = 0 ] || "$root/scripts/servers.sh" stop >/dev/null 2>&1 || true
 }
 trap finish EXIT

@@ -3,10 +3,11 @@
 #
 # A release of a test client is published with kivpublish and served by nginx
 # on loopback; the launcher is packed with kivpack; each scenario runs the
-# packed launcher under wine64 in a Wine prefix of its own, drives its windows
-# with tests/e2e's driver and checks files, the registry (32-bit view),
-# shortcut files and the client's log afterwards. Each scenario prints PASS or
-# FAIL with the reasons; on a failure a screenshot and the window list go to
+# packed launcher under wine64 (in a copy of the project's Wine prefix, cleaned
+# between scenarios), drives its windows with tests/e2e's driver and checks
+# files, the registry (32-bit view), shortcut files and the client's log
+# afterwards. Each scenario prints PASS or FAIL with the reasons; on a failure
+# a screenshot and the window list go to
 # build/e2e-artifacts/. Every wait has a time-out and every process a scenario
 # starts is ended with it. Exit status: 0 when every scenario passed.
 #
@@ -16,6 +17,7 @@
 # missing) and the native kivpack/kivpublish of build/native when present.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+case "${1:-}" in -h | --help) awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; exit 0 ;; esac
 source "$root/tests/e2e/e2elib.sh"
 
 if [ -z "${KIV_E2E_BUILD:-}" ] &&
