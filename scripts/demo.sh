@@ -83,6 +83,8 @@ make_release() {
   printf 'utilitários\n' >"$dir/app/lib/util.jar"
   printf 'Cliente de demonstração do KIV, versão %s.\n' "$version" >"$dir/docs/LEIA-ME.txt"
   [ "$version" = 1 ] || printf 'Novidades da versão 2.\n' >"$dir/docs/NOVIDADES.txt"
+  # Some weight, so that the splash window shows its progress for a moment.
+  head -c $((version * 24000000)) /dev/zero | tr '\0' "$version" >"$dir/docs/manual.pdf"
   e2e_tool kivpublish --archive app/lib/libs.kivzip='app/lib/*.jar' "$dir"
 }
 
@@ -103,9 +105,25 @@ info "package: $out/kiv-launcher.exe ($(stat -c %s "$out/kiv-launcher.exe") byte
 say "Starting Wine (prefix $out/prefix)"
 e2e_display
 e2e_prefix "$out/prefix"
+# A Wine virtual desktop: Wine draws the window frames itself, so the
+# screenshots show title bars also without a window manager.
+drv reg-set 64 'HKCU\Software\Wine\Explorer' Desktop Default
+drv reg-set 64 'HKCU\Software\Wine\Explorer\Desktops' Default 1024x768
+# The desktop process reads it when it starts: restart Wine.
+"$WINESERVER" -k
+"$WINESERVER" -p </dev/null >/dev/null 2>&1
 info "display $DISPLAY"
 
-shot() { e2e_screenshot "$out/$1.png"; info "screenshot: build/demo/$1.png"; }
+shot() {
+  local file=$out/$1.png
+  if [ -n "${KIV_E2E_DISPLAY:-}" ]; then
+    import -display "$DISPLAY" -window "Default - Wine desktop" "$file" 2>/dev/null || e2e_screenshot "$file"
+  else
+    e2e_screenshot "$file"
+    mogrify -crop 1024x768+0+0 +repage "$file" 2>/dev/null || true
+  fi
+  info "screenshot: build/demo/$1.png"
+}
 fail() { echo "demo: $*" >&2; shot failure; exit 1; }
 
 # --- installation ------------------------------------------------------------------
@@ -157,14 +175,14 @@ info "client folder $ADIR:"
 
 # --- first start -------------------------------------------------------------------
 say "Publishing version 2 (one file changed, one new) and starting the installed launcher"
-make_release "$out/release-v2" 2 >/dev/null
+make_release "$out/release-v2" 2 >/dev/null 2>&1
 rm -rf "$www" && cp -a "$out/release-v2" "$www"
 export KIV_DEMO_SECONDS=6
 e2e_start "$out/launcher-run.log" "$(e2e_unix "$LDIR")" "$LDIR\\kiv-launcher.exe"
 launcher_pid=$E2E_PID
 if drv wait-window UpdaterForm 60; then
-  info "splash window: $(drv texts UpdaterForm | tr '\n' ' ')"
   shot splash
+  info "splash window: $(drv texts UpdaterForm | tr '\n' ' ')"
 fi
 drv wait-window "KIV Demo Client" 60 || fail "the demo client did not start"
 info "the client runs"
