@@ -3,9 +3,8 @@
 // caption, types into edits, reads labels and memos, answers dialogs; and reads
 // back what an installation leaves (shortcuts, registry values, processes).
 // Every wait has a time-out. Exit status: 0 done, 1 failed or timed out, 2 usage.
-// <windows.h> first: the other Windows headers rely on its macros.
 #include <windows.h>
-
+// after windows.h: they rely on its macros
 #include <objbase.h>
 #include <shellapi.h>
 
@@ -106,8 +105,8 @@ int CmdWindows(const std::vector<std::wstring>& a) {
     GetWindowThreadProcessId(h, &pid);
     char handle[32];
     wsprintfA(handle, "%p", static_cast<void*>(h));
-    Out(std::string(handle) + "\t" + std::to_string(pid) + "\t" + (IsWindowVisible(h) ? "visible" : "hidden") +
-        "\t" + (IsWindowEnabled(h) ? "enabled" : "disabled") + "\t" + Narrow(cls) + "\t" + Escape(title) + "\n");
+    Out(std::string(handle) + "\t" + std::to_string(pid) + "\t" + (IsWindowVisible(h) ? "visible" : "hidden") + "\t" +
+        (IsWindowEnabled(h) ? "enabled" : "disabled") + "\t" + Narrow(cls) + "\t" + Escape(title) + "\n");
   }
   return 0;
 }
@@ -363,28 +362,50 @@ int Run(const std::vector<std::wstring>& a) {
   }
   const std::wstring& cmd = a[0];
   int rc = 2;
-  if (cmd == L"windows") rc = CmdWindows(a);
-  else if (cmd == L"wait-window") rc = CmdWaitWindow(a);
-  else if (cmd == L"wait-any") rc = CmdWaitAny(a);
-  else if (cmd == L"wait-gone") rc = CmdWaitGone(a);
-  else if (cmd == L"exists") rc = CmdExists(a);
-  else if (cmd == L"read") rc = CmdRead(a);
-  else if (cmd == L"texts") rc = CmdTexts(a);
-  else if (cmd == L"wait-text") rc = CmdWaitText(a);
-  else if (cmd == L"click") rc = CmdClick(a);
-  else if (cmd == L"checked") rc = CmdChecked(a);
-  else if (cmd == L"type") rc = CmdType(a, true);
-  else if (cmd == L"set-text") rc = CmdType(a, false);
-  else if (cmd == L"text") rc = CmdText(a);
-  else if (cmd == L"answer") rc = CmdAnswer(a);
-  else if (cmd == L"close") rc = CmdClose(a);
-  else if (cmd == L"lnk") rc = CmdLnk(a);
-  else if (cmd == L"lnk-write") rc = CmdLnkWrite(a);
-  else if (cmd == L"folder") rc = CmdFolder(a);
-  else if (cmd == L"reg-get" || cmd == L"reg-set" || cmd == L"reg-delete") rc = CmdReg(a);
-  else if (cmd == L"procs") rc = CmdProcs();
-  else if (cmd == L"wait-proc") rc = CmdWaitProc(a, true);
-  else if (cmd == L"wait-no-proc") rc = CmdWaitProc(a, false);
+  if (cmd == L"windows")
+    rc = CmdWindows(a);
+  else if (cmd == L"wait-window")
+    rc = CmdWaitWindow(a);
+  else if (cmd == L"wait-any")
+    rc = CmdWaitAny(a);
+  else if (cmd == L"wait-gone")
+    rc = CmdWaitGone(a);
+  else if (cmd == L"exists")
+    rc = CmdExists(a);
+  else if (cmd == L"read")
+    rc = CmdRead(a);
+  else if (cmd == L"texts")
+    rc = CmdTexts(a);
+  else if (cmd == L"wait-text")
+    rc = CmdWaitText(a);
+  else if (cmd == L"click")
+    rc = CmdClick(a);
+  else if (cmd == L"checked")
+    rc = CmdChecked(a);
+  else if (cmd == L"type")
+    rc = CmdType(a, true);
+  else if (cmd == L"set-text")
+    rc = CmdType(a, false);
+  else if (cmd == L"text")
+    rc = CmdText(a);
+  else if (cmd == L"answer")
+    rc = CmdAnswer(a);
+  else if (cmd == L"close")
+    rc = CmdClose(a);
+  else if (cmd == L"lnk")
+    rc = CmdLnk(a);
+  else if (cmd == L"lnk-write")
+    rc = CmdLnkWrite(a);
+  else if (cmd == L"folder")
+    rc = CmdFolder(a);
+  else if (cmd == L"reg-get" || cmd == L"reg-set" || cmd == L"reg-delete")
+    rc = CmdReg(a);
+  else if (cmd == L"procs")
+    rc = CmdProcs();
+  else if (cmd == L"wait-proc")
+    rc = CmdWaitProc(a, true);
+  else if (cmd == L"wait-no-proc")
+    rc = CmdWaitProc(a, false);
   else if (cmd == L"kill" && a.size() >= 2) {
     Out(std::to_string(KillProcesses(a[1])) + "\n");
     rc = 0;

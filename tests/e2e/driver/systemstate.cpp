@@ -1,6 +1,6 @@
 #include "systemstate.h"
 
-// systemstate.h brings <windows.h> first: the other Windows headers rely on its macros.
+// systemstate.h brings <windows.h> first; the headers below rely on its macros.
 #include <objbase.h>
 #include <shlobj.h>
 #include <shobjidl.h>
@@ -130,8 +130,8 @@ bool RegGet(int view, const std::wstring& key, const std::wstring& value, std::w
   Key k;
   LONG rc = RegOpenKeyExW(root, sub.c_str(), 0, KEY_READ | ViewFlag(view), &k.h);
   if (rc != ERROR_SUCCESS) {
-    error = "key " + Narrow(key) + " not found in the " + std::to_string(view) + "-bit view (" + std::to_string(rc) +
-            ")";
+    error =
+        "key " + Narrow(key) + " not found in the " + std::to_string(view) + "-bit view (" + std::to_string(rc) + ")";
     return false;
   }
   DWORD type = 0, size = 0;
@@ -163,8 +163,7 @@ bool RegSet(int view, const std::wstring& key, const std::wstring& value, const 
   std::wstring sub;
   if (!SplitKey(key, root, sub, error)) return false;
   Key k;
-  LONG rc = RegCreateKeyExW(root, sub.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | ViewFlag(view), nullptr, &k.h,
-                            nullptr);
+  LONG rc = RegCreateKeyExW(root, sub.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | ViewFlag(view), nullptr, &k.h, nullptr);
   if (rc != ERROR_SUCCESS) {
     error = "cannot create " + Narrow(key) + " (" + std::to_string(rc) + ")";
     return false;

@@ -26,8 +26,7 @@ std::wstring SpecialFolder(int csidl);
 
 // Registry views: 32 reads and writes the view a 32-bit program sees, 64 the native one.
 bool RegGet(int view, const std::wstring& key, const std::wstring& value, std::wstring& data, std::string& error);
-bool RegSet(int view, const std::wstring& key, const std::wstring& value, const std::wstring& data,
-            std::string& error);
+bool RegSet(int view, const std::wstring& key, const std::wstring& value, const std::wstring& data, std::string& error);
 bool RegDeleteTree(int view, const std::wstring& key, std::string& error);
 
 struct ProcessInfo {

@@ -175,8 +175,7 @@ const ControlInfo* FindEdit(const std::vector<ControlInfo>& controls, const std:
       long score = LONG_MAX;
       if (e.rect.left >= label.rect.right - 2 && labelMid >= e.rect.top - 4 && labelMid <= e.rect.bottom + 4) {
         score = e.rect.left - label.rect.right;
-      } else if (e.rect.top >= label.rect.top + 2 && e.rect.left < label.rect.right &&
-                 e.rect.right > label.rect.left) {
+      } else if (e.rect.top >= label.rect.top + 2 && e.rect.left < label.rect.right && e.rect.right > label.rect.left) {
         score = 100000 + (e.rect.top - label.rect.bottom);
       }
       if (score < bestScore) {

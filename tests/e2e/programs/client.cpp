@@ -11,9 +11,8 @@
 //   stay[:N]    keep running for N seconds (default 300), then exit 0
 //   bigerr:N    write N KiB to standard error, then exit 0
 // A missing or empty control file means exit 0.
-// <windows.h> first: the other Windows headers rely on its macros.
 #include <windows.h>
-
+// after windows.h: they rely on its macros
 #include <shellapi.h>
 
 #include <string>
@@ -37,8 +36,8 @@ std::wstring ExeDir(std::wstring& exe) {
 }
 
 bool ReadAll(const std::wstring& path, std::string& data) {
-  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                         nullptr);
+  HANDLE h =
+      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   char buf[4096];
   DWORD got = 0;

@@ -2,9 +2,8 @@
 // to standard output and standard error (the launcher appends them to its log
 // file), shows a small window with what it received for a few seconds
 // (%KIV_DEMO_SECONDS%, default 6), and exits with code 0.
-// <windows.h> first: the other Windows headers rely on its macros.
 #include <windows.h>
-
+// after windows.h: they rely on its macros
 #include <shellapi.h>
 
 #include <string>

@@ -3,9 +3,8 @@
 // length limit), a radio group, a check box, a memo that logs every event, a
 // progress bar, a default button, a hidden and a disabled button, a modal
 // question with custom buttons, and a close box that asks first.
-// <windows.h> first: the other Windows headers rely on its macros.
 #include <windows.h>
-
+// after windows.h: they rely on its macros
 #include <commctrl.h>
 
 #include <string>
@@ -13,7 +12,18 @@
 namespace {
 
 enum : int {
-  kServidor = 101, kPorta, kInstallDir, kSem, kManual, kDesktop, kMemo, kProgress, kNext, kAsk, kHidden, kDisabled,
+  kServidor = 101,
+  kPorta,
+  kInstallDir,
+  kSem,
+  kManual,
+  kDesktop,
+  kMemo,
+  kProgress,
+  kNext,
+  kAsk,
+  kHidden,
+  kDisabled,
   kCount
 };
 
@@ -89,10 +99,17 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
             Log(answer == 1 ? L"answer Sim" : answer == 2 ? L"answer Não" : L"answer none");
             break;
           }
-          case kSem: Log(L"radio Sem proxy"); break;
-          case kManual: Log(L"radio manual"); break;
-          case kDesktop: Log(L"desktop toggled"); break;
-          default: Log(L"clicked " + std::to_wstring(LOWORD(w)));
+          case kSem:
+            Log(L"radio Sem proxy");
+            break;
+          case kManual:
+            Log(L"radio manual");
+            break;
+          case kDesktop:
+            Log(L"desktop toggled");
+            break;
+          default:
+            Log(L"clicked " + std::to_wstring(LOWORD(w)));
         }
       } else if (HIWORD(w) == EN_CHANGE && LOWORD(w) == kPorta) {
         wchar_t buf[32] = {};
@@ -101,8 +118,10 @@ LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM w, LPARAM l) {
       }
       return 0;
     case WM_CLOSE:
-      if (Ask(L"Confirmação", L"Deseja realmente sair?") == 1) DestroyWindow(hwnd);
-      else Log(L"close refused");
+      if (Ask(L"Confirmação", L"Deseja realmente sair?") == 1)
+        DestroyWindow(hwnd);
+      else
+        Log(L"close refused");
       return 0;
     case WM_DESTROY:
       PostQuitMessage(0);
@@ -129,8 +148,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
   wc.lpszClassName = L"E2EQuestion";
   RegisterClassW(&wc);
 
-  g_main = CreateWindowW(L"E2ETestWindow", L"E2E Test Window", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, 100, 100,
-                         520, 460, nullptr, nullptr, instance, nullptr);
+  g_main = CreateWindowW(L"E2ETestWindow", L"E2E Test Window", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU, 100, 100, 520,
+                         460, nullptr, nullptr, instance, nullptr);
   Make(L"Static", L"Servidor", 0, 20, 20, 70, 20, 0, g_main);
   Make(L"Edit", L"", WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP, 100, 16, 200, 24, kServidor, g_main);
   Make(L"Static", L"Porta", 0, 20, 52, 70, 20, 0, g_main);
@@ -142,8 +161,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
   Make(L"Button", L"Sem proxy", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 340, 16, 150, 20, kSem, g_main);
   Make(L"Button", L"Configuração manual de proxy", BS_AUTORADIOBUTTON, 340, 40, 170, 20, kManual, g_main);
   CheckRadioButton(g_main, kSem, kManual, kSem);
-  HWND desktop = Make(L"Button", L"Criar um ícone na área de trabalho.", BS_AUTOCHECKBOX | WS_TABSTOP, 340, 70, 170,
-                      20, kDesktop, g_main);
+  HWND desktop = Make(L"Button", L"Criar um ícone na área de trabalho.", BS_AUTOCHECKBOX | WS_TABSTOP, 340, 70, 170, 20,
+                      kDesktop, g_main);
   SendMessageW(desktop, BM_SETCHECK, BST_CHECKED, 0);
   g_memo = Make(L"Edit", L"", WS_BORDER | ES_MULTILINE | ES_READONLY | WS_VSCROLL, 20, 140, 470, 150, kMemo, g_main);
   HWND progress = Make(PROGRESS_CLASSW, L"", 0, 20, 300, 470, 14, kProgress, g_main);
