@@ -101,10 +101,12 @@ serve() {  # serve v1|v2
 
 # --- scenario framework ---------------------------------------------------------------
 declare -a results=()
-failures=()
 scenario=""
+# Failures go to a file: "fail" also runs inside "$(...)", whose variables die with it.
+fail_file=$work/failures
 
-fail() { failures+=("$*"); }
+fail() { printf '%s\n' "$*" >>"$fail_file"; }
+failed() { [ -s "$fail_file" ]; }
 # check <reason> <command...>: records a failure when the command fails.
 check() {
   local reason=$1
@@ -192,11 +194,11 @@ seed_install() {
 run_scenario() {
   local name=$1 fn=$2 title=$3 started=$SECONDS
   scenario=$name
-  failures=()
+  : >"$fail_file"
   reset_state
   printf '%s\n' "---- $name: $title"
   "$fn"
-  if [ ${#failures[@]} -gt 0 ]; then
+  if failed; then
     e2e_screenshot "$artifacts/$name.png"
     drv windows --all >"$artifacts/$name-windows.txt" 2>&1
     for t in "$WIZARD" "$PROXYWIN" "$SPLASH" "$PROGRAM" "Confirmação" "Erro" "Atenção"; do
@@ -205,12 +207,12 @@ run_scenario() {
     [ -f "$(app_unix)/client-calls.log" ] && cp "$(app_unix)/client-calls.log" "$artifacts/$name-client-calls.log"
   fi
   reset_state >/dev/null 2>&1
-  if [ ${#failures[@]} -eq 0 ]; then
+  if ! failed; then
     printf 'PASS %s (%ss)\n' "$name" $((SECONDS - started))
     results+=("PASS $name")
   else
     printf 'FAIL %s (%ss)\n' "$name" $((SECONDS - started))
-    printf '     - %s\n' "${failures[@]}"
+    sed 's/^/     - /' "$fail_file"
     results+=("FAIL $name")
   fi
 }

@@ -180,6 +180,7 @@ e2e_compare_folder() {
   local -A allowed=([SHA1SUMS]=1)
   local extra digest path bad=0 actual
   for extra in "$@"; do allowed[$extra]=1; done
+  [ -d "$folder" ] || { echo "no folder $folder"; return 1; }
   while read -r digest path; do
     allowed[$path]=1
     if [ ! -f "$folder/$path" ]; then
