@@ -57,6 +57,7 @@ finish() {
   [ -z "$stop_server_pid" ] || kill "$stop_server_pid" 2>/dev/null || true
   nginx_start || true
   "$WINESERVER" -k >/dev/null 2>&1 || true
+  rm -rf "$work/prefix"   # 700 MB; the artifacts stay
   e2e_stop_display
   e2e_cleanup_files
   rm -rf "${KIV_TEST_WWW:?}/$site"
