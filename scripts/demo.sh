@@ -50,7 +50,8 @@ rm -rf "$out"
 mkdir -p "$out"
 
 started_servers=0
-if [ ! -f /tmp/kiv-servers/env ] || ! (exec 3<>/dev/tcp/127.0.0.1/18080) 2>/dev/null; then
+port_open() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+if [ ! -f /tmp/kiv-servers/env ] || ! port_open 18080 || ! port_open 18888; then
   "$root/scripts/servers.sh" start >/dev/null
   started_servers=1
 fi

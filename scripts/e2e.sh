@@ -36,7 +36,8 @@ mkdir -p "$work" "$artifacts"
 
 # --- servers -------------------------------------------------------------------
 started_servers=0
-if [ ! -f /tmp/kiv-servers/env ] || ! (exec 3<>/dev/tcp/127.0.0.1/18080) 2>/dev/null; then
+port_open() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
+if [ ! -f /tmp/kiv-servers/env ] || ! port_open 18080 || ! port_open 18888; then
   "$root/scripts/servers.sh" start >/dev/null || { echo "e2e: cannot start the test servers"; exit 1; }
   started_servers=1
 fi
@@ -482,8 +483,8 @@ s_abort() {
   python3 "$root/tests/e2e/stopserver.py" --port "$KIV_HTTP_PORT" --root "$KIV_TEST_WWW" --cut data/big.bin \
     --log "$artifacts/abort-server.log" --lifetime 120 &
   stop_server_pid=$!
-  local i
-  for i in $(seq 50); do nginx_up && break; sleep 0.1; done
+
+  for _ in $(seq 50); do nginx_up && break; sleep 0.1; done
   start_launcher "$LEXE" "$(launcher_unix)"
   out=$(must "no update error dialog" drv answer "Erro" "Desistir" 90) || return
   contains "$out" "Não foi possivel completar a atualização do sistema.  Erro: EDownloadFailed" ||

@@ -85,7 +85,7 @@ e2e_display() {
     E2E_XVFB_PID=$!
     export DISPLAY=":$n"
     local i
-    for i in $(seq 50); do
+    for _ in $(seq 50); do
       [ -e "/tmp/.X11-unix/X$n" ] && return 0
       kill -0 "$E2E_XVFB_PID" 2>/dev/null || break
       sleep 0.1
