@@ -483,7 +483,6 @@ s_abort() {
   python3 "$root/tests/e2e/stopserver.py" --port "$KIV_HTTP_PORT" --root "$KIV_TEST_WWW" --cut data/big.bin \
     --log "$artifacts/abort-server.log" --lifetime 120 &
   stop_server_pid=$!
-
   for _ in $(seq 50); do nginx_up && break; sleep 0.1; done
   start_launcher "$LEXE" "$(launcher_unix)"
   out=$(must "no update error dialog" drv answer "Erro" "Desistir" 90) || return

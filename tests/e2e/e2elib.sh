@@ -84,7 +84,6 @@ e2e_display() {
     Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
     E2E_XVFB_PID=$!
     export DISPLAY=":$n"
-    local i
     for _ in $(seq 50); do
       [ -e "/tmp/.X11-unix/X$n" ] && return 0
       kill -0 "$E2E_XVFB_PID" 2>/dev/null || break
