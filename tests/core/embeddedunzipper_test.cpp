@@ -38,7 +38,7 @@ std::string ErrorOf(F&& body) {
 
 struct PackageCase {
   const char* label;
-  ZipSpec spec;
+  ZipSpec layout;
   bool zip64Extra;
 };
 
@@ -61,7 +61,7 @@ TEST(UnEmbedder, ReadsPackagesWhateverTheirOffsetsCountFrom) {
     std::vector<ZipEntrySpec> entries = {{"icon.png", icon}, {"launcher.conf", kConf}};
     if (c.zip64Extra)
       for (auto& e : entries) e.localExtra = Zip64LocalExtra();
-    const std::string path = dir.File("kiv-launcher.exe", BuildZip(entries, c.spec));
+    const std::string path = dir.File("kiv-launcher.exe", BuildZip(entries, c.layout));
     TUnEmbedder unEmbedder(path);
     const auto lines = unEmbedder.ExtractText("launcher.conf");
     ASSERT_TRUE(lines.has_value());

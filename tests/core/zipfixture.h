@@ -74,10 +74,10 @@ inline std::uint32_t Crc(const std::string& data) {
       crc32(0, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size())));
 }
 
-inline std::string BuildZip(const std::vector<ZipEntrySpec>& entries, const ZipSpec& spec = {}) {
+inline std::string BuildZip(const std::vector<ZipEntrySpec>& entries, const ZipSpec& layout = {}) {
   std::string archive;
   std::string directory;
-  const std::uint32_t base = spec.offsetsFromFileStart ? static_cast<std::uint32_t>(spec.prefix.size()) : 0;
+  const std::uint32_t base = layout.offsetsFromFileStart ? static_cast<std::uint32_t>(layout.prefix.size()) : 0;
   for (const auto& e : entries) {
     std::string body = e.compressed;
     if (body.empty() && e.method == 8) body = RawDeflate(e.data, e.deflateAsStoredBlocks ? 0 : Z_BEST_COMPRESSION);
@@ -123,9 +123,9 @@ inline std::string BuildZip(const std::vector<ZipEntrySpec>& entries, const ZipS
   Put16(archive, static_cast<std::uint32_t>(entries.size()));
   Put32(archive, static_cast<std::uint32_t>(directory.size()));
   Put32(archive, directoryOffset);
-  Put16(archive, static_cast<std::uint32_t>(spec.comment.size()));
-  archive += spec.comment;
-  return spec.prefix + archive + spec.trailer;
+  Put16(archive, static_cast<std::uint32_t>(layout.comment.size()));
+  archive += layout.comment;
+  return layout.prefix + archive + layout.trailer;
 }
 
 // A valid PNG of width x height RGBA pixels, each pixel (x, y, 7, 200).

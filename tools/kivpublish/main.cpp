@@ -106,12 +106,12 @@ int Run(std::vector<std::string> arguments) {
     } else if (argument == "-q" || argument == "--quiet") {
       quiet = true;
     } else if (argument.rfind("--archive", 0) == 0) {
-      const std::string* spec = value("--archive");
-      if (spec == nullptr) return Usage("--archive precisa de NOME.kivzip=PADRAO[,PADRAO...]");
-      const std::size_t equals = spec->find('=');
+      const std::string* archiveArg = value("--archive");
+      if (archiveArg == nullptr) return Usage("--archive precisa de NOME.kivzip=PADRAO[,PADRAO...]");
+      const std::size_t equals = archiveArg->find('=');
       if (equals == std::string::npos || equals == 0)
-        return Usage("--archive precisa de NOME.kivzip=PADRAO[,PADRAO...]: \"" + *spec + "\"");
-      options.Archives.push_back(kiv::TArchiveSpec{spec->substr(0, equals), SplitCommas(spec->substr(equals + 1))});
+        return Usage("--archive precisa de NOME.kivzip=PADRAO[,PADRAO...]: \"" + *archiveArg + "\"");
+      options.Archives.push_back(kiv::TArchiveSpec{archiveArg->substr(0, equals), SplitCommas(archiveArg->substr(equals + 1))});
     } else if (argument.rfind("--launcher-version", 0) == 0) {
       const std::string* version = value("--launcher-version");
       if (version == nullptr) return Usage("--launcher-version precisa de um valor");

@@ -1,4 +1,4 @@
-// Shortcuts as freedesktop desktop entries (Desktop Entry Specification 1.5).
+// Shortcuts as freedesktop desktop entries (the freedesktop Desktop Entry format, version 1.5).
 
 #include "platform/shortcut.h"
 
@@ -36,7 +36,7 @@ std::string EscapeValue(const std::string& text) {
 }
 
 // The program of an Exec key: always quoted, with the characters the
-// specification reserves inside quotes escaped, and "%" doubled (field codes).
+// format reserves inside quotes escaped, and "%" doubled (field codes).
 std::string QuoteExecProgram(const std::string& program) {
   std::string out = "\"";
   for (const char c : program) {
