@@ -45,6 +45,11 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir bu
 
 step "win64 unit tests under wine64"
 "$WINESERVER" -p   # one persistent server for the run: each test process starts fast
+# Wine's session processes (services.exe and friends) stay alive for the whole
+# run and keep the standard handles of the process that started them; started
+# here with no output, they never hold a test's output pipe open (ctest would
+# wait for it to close).
+"$WINE64" cmd /c exit </dev/null >/dev/null 2>&1 || true
 ctest --test-dir build/win64 --output-on-failure
 "$WINESERVER" -k || true
 
