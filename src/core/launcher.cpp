@@ -83,8 +83,11 @@ void TLauncher::RunUpdateLoop() {
         keepGoing = false;
       } else {
         switch (EvaluateExitCode(exitCode, configuration_->CheckUpdateProgramExitCode)) {
-          case TExitCodeVerdict::Finish: keepGoing = false; break;
-          case TExitCodeVerdict::UpdateAgain: break;
+          case TExitCodeVerdict::Finish:
+            keepGoing = false;
+            break;
+          case TExitCodeVerdict::UpdateAgain:
+            break;
           case TExitCodeVerdict::ReportFailure:
             keepGoing = false;
             ShowStartFailure("AppExitCode " + std::to_string(exitCode));

@@ -12,7 +12,16 @@ enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation };
 
 // Answer values of a dialog. mrNone means the dialog was closed (close box or
 // Escape) without pressing a button.
-enum TModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7 };
+enum TModalResult : int {
+  mrNone = 0,
+  mrOk = 1,
+  mrCancel = 2,
+  mrAbort = 3,
+  mrRetry = 4,
+  mrIgnore = 5,
+  mrYes = 6,
+  mrNo = 7
+};
 
 struct TDialogButton {
   TModalResult Answer;

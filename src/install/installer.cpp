@@ -137,8 +137,7 @@ bool TInstaller::CheckLauncherVersion() {
     proxyConfig_->SetProxy(form.GetServidor(), form.GetPorta(), form.GetUsuario(), form.GetSenha());
   else
     proxyConfig_->Clear();
-  return synchronizer_->IsLauncherUpToDate(ExtractFilePath(ModuleFileName()), configuration_.BaseURL,
-                                           *proxyConfig_);
+  return synchronizer_->IsLauncherUpToDate(ExtractFilePath(ModuleFileName()), configuration_.BaseURL, *proxyConfig_);
 }
 
 void TInstaller::Install() {

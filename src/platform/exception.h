@@ -31,9 +31,9 @@ class Exception : public std::exception {
 }  // namespace kiv
 
 // Declares an exception class deriving from Base whose ClassName() is its own name.
-#define KIV_DECLARE_EXCEPTION(Name, Base)                      \
-  class Name : public Base {                                   \
-   public:                                                     \
-    using Base::Base;                                          \
+#define KIV_DECLARE_EXCEPTION(Name, Base)                    \
+  class Name : public Base {                                 \
+   public:                                                   \
+    using Base::Base;                                        \
     std::string ClassName() const override { return #Name; } \
   }

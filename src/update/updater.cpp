@@ -53,14 +53,12 @@ void TUpdater::DoUpdate() {
   while (!aborted_ && !done) {
     Application().ProcessMessages();
     try {
-      synchronizer_->Synchronize(configuration_.BaseURL, configuration_.IgnoreFiles, appInstallDir_, *proxyConfig_,
-                                 "");
+      synchronizer_->Synchronize(configuration_.BaseURL, configuration_.IgnoreFiles, appInstallDir_, *proxyConfig_, "");
       GrantFolderPermissions(appInstallDir_);
       done = true;
     } catch (const EDescriptorDownloadFailed&) {
-      const TModalResult answer =
-          QuestionDlg("Confirmação", smsger0043, TMsgDlgType::mtConfirmation,
-                      {{mrYes, "Sim", true}, {mrNo, "Não", false}});
+      const TModalResult answer = QuestionDlg("Confirmação", smsger0043, TMsgDlgType::mtConfirmation,
+                                              {{mrYes, "Sim", true}, {mrNo, "Não", false}});
       if (answer == mrNo)
         done = true;
       else

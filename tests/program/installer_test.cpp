@@ -74,11 +74,11 @@ TEST_F(InstallerTest, SummaryLines) {
   form->SetManualProxy(true);
   installer.ProxyConfig().SetProxy("proxy.corp", "3128", "maria", "segredo");
   const auto lines = Summary(installer, *form);
-  EXPECT_EQ(lines, (std::vector<std::string>{"Baixar aplicação de: ", "\thttp://kiv.example/release", "",
-                                             "Instalar na pasta: ", "\tapp", "", "Criar entradas no menu do sistema; ",
-                                             "", "Criar ícone na área de trabalho; ", "",
-                                             "Configuração manual de proxy: ", "\tServidor: proxy.corp",
-                                             "\tPorta   : 3128", "\tUsuario : maria"}));
+  EXPECT_EQ(lines,
+            (std::vector<std::string>{
+                "Baixar aplicação de: ", "\thttp://kiv.example/release", "", "Instalar na pasta: ", "\tapp", "",
+                "Criar entradas no menu do sistema; ", "", "Criar ícone na área de trabalho; ", "",
+                "Configuração manual de proxy: ", "\tServidor: proxy.corp", "\tPorta   : 3128", "\tUsuario : maria"}));
   for (const auto& line : lines) EXPECT_EQ(line.find("segredo"), std::string::npos);
 }
 

@@ -29,9 +29,11 @@ TEST(IsAbsoluteInstallPath, DriveOrDoubleDelimiter) {
     const char* path;
     bool absolute;
   } cases[] = {
-      {"C:\\KIV\\app", true}, {"c:/kiv", true},   {"C:\\", true},       {"C:", false},  {"C:app", false},
-      {"\\\\server\\share", true}, {"//server", true}, {"\\app", false}, {"/app", false}, {"app", false},
-      {"", false},            {"1:\\x", false},  {"\\\\", true},
+      {"C:\\KIV\\app", true}, {"c:/kiv", true}, {"C:\\", true},
+      {"C:", false},          {"C:app", false}, {"\\\\server\\share", true},
+      {"//server", true},     {"\\app", false}, {"/app", false},
+      {"app", false},         {"", false},      {"1:\\x", false},
+      {"\\\\", true},
   };
   for (const Case& c : cases) EXPECT_EQ(IsAbsoluteInstallPath(c.path), c.absolute) << c.path;
 }

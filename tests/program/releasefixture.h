@@ -14,12 +14,12 @@
 
 // The servers are started by the test run (scripts/servers.sh). In CI their
 // absence is a failure; on a developer's machine the test is skipped.
-#define KIV_REQUIRE_SERVERS(release)                                                        \
-  do {                                                                                      \
-    if (!(release).Available()) {                                                           \
+#define KIV_REQUIRE_SERVERS(release)                                                            \
+  do {                                                                                          \
+    if (!(release).Available()) {                                                               \
       if (::kiv::testing::EnvOrEmpty("CI") == "true") FAIL() << "test servers are not running"; \
-      GTEST_SKIP() << "test servers are not running (scripts/servers.sh start)";            \
-    }                                                                                       \
+      GTEST_SKIP() << "test servers are not running (scripts/servers.sh start)";                \
+    }                                                                                           \
   } while (false)
 
 namespace kiv::testing {
@@ -42,9 +42,9 @@ inline std::string ReadFile(const std::filesystem::path& path) {
 
 // Unique per process and name, so native and Windows runs never share a folder.
 inline std::string UniqueName(const std::string& name) {
-  return name + "-" + std::to_string(std::hash<std::string>{}(
-                          std::filesystem::temp_directory_path().string() + ::testing::UnitTest::GetInstance()
-                              ->current_test_info()->name())) +
+  return name + "-" +
+         std::to_string(std::hash<std::string>{}(std::filesystem::temp_directory_path().string() +
+                                                 ::testing::UnitTest::GetInstance()->current_test_info()->name())) +
          "-" + std::to_string(reinterpret_cast<std::uintptr_t>(&name) & 0xffff);
 }
 

@@ -12,11 +12,16 @@ void SetSpecialFolderRootForTesting(const std::string& root) { Root() = root; }
 
 std::string GetSpecialFolder(int csidl) {
   switch (csidl) {
-    case CSIDL_PROGRAM_FILES_ID: return Root() + "/opt";
-    case CSIDL_COMMON_APPDATA_ID: return Root() + "/var/lib";
-    case CSIDL_COMMON_PROGRAMS_ID: return Root() + "/usr/share/applications";
-    case CSIDL_COMMON_DESKTOPDIRECTORY_ID: return Root() + "/Desktop";
-    default: return "";
+    case CSIDL_PROGRAM_FILES_ID:
+      return Root() + "/opt";
+    case CSIDL_COMMON_APPDATA_ID:
+      return Root() + "/var/lib";
+    case CSIDL_COMMON_PROGRAMS_ID:
+      return Root() + "/usr/share/applications";
+    case CSIDL_COMMON_DESKTOPDIRECTORY_ID:
+      return Root() + "/Desktop";
+    default:
+      return "";
   }
 }
 

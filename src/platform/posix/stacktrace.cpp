@@ -8,7 +8,8 @@ std::vector<std::uintptr_t> CaptureStackTrace(unsigned skip) {
   void* frames[64];
   const int count = backtrace(frames, 64);
   std::vector<std::uintptr_t> result;
-  for (int i = static_cast<int>(skip) + 1; i < count; ++i) result.push_back(reinterpret_cast<std::uintptr_t>(frames[i]));
+  for (int i = static_cast<int>(skip) + 1; i < count; ++i)
+    result.push_back(reinterpret_cast<std::uintptr_t>(frames[i]));
   return result;
 }
 
