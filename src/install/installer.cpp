@@ -13,6 +13,7 @@
 #include "platform/installrecord.h"
 #include "platform/modulefile.h"
 #include "platform/nativepath.h"
+#include "platform/paths.h"
 #include "platform/shortcut.h"
 
 namespace kiv {
@@ -56,11 +57,6 @@ bool IsAbsoluteInstallPath(const std::string& path) {
   const auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
   if (path.size() > 2 && isLetter(path[0]) && path[1] == ':' && IsDelimiter(path[2])) return true;
   return path.size() >= 2 && IsDelimiter(path[0]) && IsDelimiter(path[1]);
-}
-
-std::string ExtractFilePath(const std::string& path) {
-  const std::size_t last = path.find_last_of("\\/");
-  return last == std::string::npos ? std::string() : path.substr(0, last + 1);
 }
 
 TInstaller::TInstaller(const TLauncherConfiguration& configuration)

@@ -59,7 +59,4 @@ class TInstaller {
 // starts with two delimiters ("\" and "/" both count).
 bool IsAbsoluteInstallPath(const std::string& path);
 
-// The folder part of a path: everything up to and including its last "\" or "/".
-std::string ExtractFilePath(const std::string& path);
-
 }  // namespace kiv

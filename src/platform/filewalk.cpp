@@ -9,20 +9,8 @@ namespace kiv {
 
 namespace fs = std::filesystem;
 
-std::string ToNativeSeparators(std::string relative) {
-  const char delimiter = PathDelimiter();
-  for (char& c : relative)
-    if (c == '/' || c == '\\') c = delimiter;
-  return relative;
-}
-
 std::string JoinPath(const std::string& folder, const std::string& relative) {
-  return folder + PathDelimiter() + ToNativeSeparators(relative);
-}
-
-std::string ExtractFileDir(const std::string& path) {
-  const auto pos = path.find_last_of("/\\");
-  return pos == std::string::npos ? std::string() : path.substr(0, pos);
+  return folder + PathDelim + ToNativeSlashes(relative);
 }
 
 std::vector<std::string> ListFilesRecursive(const std::string& folder) {
@@ -35,7 +23,7 @@ std::vector<std::string> ListFilesRecursive(const std::string& folder) {
     if (error) break;
     std::error_code statError;
     if (!it->is_regular_file(statError)) continue;
-    files.push_back(ToNativeSeparators(PathUtf8(it->path().lexically_relative(root))));
+    files.push_back(ToNativeSlashes(PathUtf8(it->path().lexically_relative(root))));
   }
   return files;
 }

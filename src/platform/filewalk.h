@@ -5,19 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/nativepath.h"
+
 namespace kiv {
 
-// The delimiter of the running system: "\" on Windows, "/" elsewhere.
-char PathDelimiter();
-
-// `relative` with every "/" and "\" turned into the system's delimiter.
-std::string ToNativeSeparators(std::string relative);
-
-// folder + delimiter + ToNativeSeparators(relative), as plain text.
+// folder + PathDelim + ToNativeSlashes(relative) (platform/nativepath.h), as plain text.
 std::string JoinPath(const std::string& folder, const std::string& relative);
-
-// The folder part of a path: everything before its last "/" or "\" ("" when none).
-std::string ExtractFileDir(const std::string& path);
 
 // Every regular file below `folder`, all subfolders included, as paths relative
 // to it with the system's delimiter, in the order of a recursive directory walk.

@@ -9,4 +9,10 @@ namespace kiv {
 std::string ToForwardSlashes(std::string path);
 std::string ToBackslashes(std::string path);
 
+// The folder part of a path, "\" and "/" both counting as delimiters, "" when
+// there is none: ExtractFileDir stops before the last delimiter,
+// ExtractFilePath keeps it ("C:\KIV\a.exe" -> "C:\KIV" and "C:\KIV\").
+std::string ExtractFileDir(const std::string& path);
+std::string ExtractFilePath(const std::string& path);
+
 }  // namespace kiv

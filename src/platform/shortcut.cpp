@@ -1,5 +1,6 @@
 #include "platform/shortcut.h"
 
+#include "platform/paths.h"
 #include "platform/specialfolder.h"
 
 namespace kiv {
@@ -8,9 +9,6 @@ std::string GetCommonProgramsFolder() { return GetSpecialFolder(CSIDL_COMMON_PRO
 
 std::string GetCommonDesktopFolder() { return GetSpecialFolder(CSIDL_COMMON_DESKTOPDIRECTORY_ID); }
 
-std::string ShortcutWorkingFolder(const std::string& target) {
-  const size_t last = target.find_last_of("\\/");
-  return last == std::string::npos ? std::string() : target.substr(0, last + 1);
-}
+std::string ShortcutWorkingFolder(const std::string& target) { return ExtractFilePath(target); }
 
 }  // namespace kiv

@@ -38,11 +38,5 @@ TEST(IsAbsoluteInstallPath, DriveOrDoubleDelimiter) {
   for (const Case& c : cases) EXPECT_EQ(IsAbsoluteInstallPath(c.path), c.absolute) << c.path;
 }
 
-TEST(ExtractFilePath, KeepsTheLastDelimiter) {
-  EXPECT_EQ(ExtractFilePath("C:\\KIV\\kiv-launcher.exe"), "C:\\KIV\\");
-  EXPECT_EQ(ExtractFilePath("/opt/kiv/kiv-launcher"), "/opt/kiv/");
-  EXPECT_EQ(ExtractFilePath("kiv-launcher.exe"), "");
-}
-
 }  // namespace
 }  // namespace kiv

@@ -31,7 +31,7 @@ std::string Env(const char* name) {
 
 // A Unix path from the environment as this process sees it (Wine maps / to Z:).
 std::string HostPath(const std::string& path) {
-  return PathDelimiter() == '\\' && !path.empty() && path[0] == '/' ? "Z:" + ToNativeSeparators(path) : path;
+  return PathDelim == '\\' && !path.empty() && path[0] == '/' ? "Z:" + ToNativeSlashes(path) : path;
 }
 
 std::string Unique() {

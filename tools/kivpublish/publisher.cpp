@@ -134,7 +134,7 @@ TPublishSummary Publish(const TPublishOptions& options) {
   std::vector<std::string> files;
   for (const std::string& native : ListFilesRecursive(root)) {
     const std::string relative = ToForwardSlashes(native);
-    if (PathDelimiter() == '/' && native.find('\\') != std::string::npos)
+    if (PathDelim == '/' && native.find('\\') != std::string::npos)
       throw EPublishError("Caminho recusado \"" + native + "\": contém \"\\\", que o lançador lê como separador");
     if (IsPublicationFile(relative)) continue;
     const std::string reason = UnpublishablePathReason(relative);

@@ -2,8 +2,6 @@
 
 namespace kiv {
 
-char PathDelimiter() { return '/'; }
-
 std::string FileNameKey(const std::string& path) { return path; }
 
 }  // namespace kiv

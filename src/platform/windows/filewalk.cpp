@@ -6,8 +6,6 @@
 
 namespace kiv {
 
-char PathDelimiter() { return '\\'; }
-
 std::string FileNameKey(const std::string& path) {
   std::wstring wide = Widen(path);
   if (wide.empty()) return path;
