@@ -44,7 +44,9 @@ step "sanitizer unit tests"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build/asan --output-on-failure
 
 step "win64 unit tests under wine64"
-"$WINESERVER" -p   # one persistent server for the run: each test process starts fast
+# One persistent server for the run: each test process starts fast. A server
+# still running for this prefix (e.g. one just told to exit) is not an error.
+"$WINESERVER" -p || true
 # Wine's session processes (services.exe and friends) stay alive for the whole
 # run and keep the standard handles of the process that started them; started
 # here with no output, they never hold a test's output pipe open (ctest would
