@@ -51,11 +51,12 @@ mkdir -p "$out"
 
 started_servers=0
 port_open() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
-if [ ! -f /tmp/kiv-servers/env ] || ! port_open 18080 || ! port_open 18888; then
+kiv_run=${KIV_RUN:-/tmp/kiv-servers}
+if [ ! -f "$kiv_run/env" ] || ! port_open "${KIV_HTTP_PORT:-18080}" || ! port_open "${KIV_PROXY_PORT:-18888}"; then
   "$root/scripts/servers.sh" start >/dev/null
   started_servers=1
 fi
-source /tmp/kiv-servers/env
+source "$kiv_run/env"
 site=demo
 www=$KIV_TEST_WWW/$site/current/win32
 baseurl=http://127.0.0.1:$KIV_HTTP_PORT/$site/current/win32
