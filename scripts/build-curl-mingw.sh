@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Cross-builds a static libcurl (HTTP/HTTPS only, Schannel, zlib) for both
 # Windows architectures from Debian's curl source package. The result is cached
-# in $KIV_CACHE/curl-<arch>; an existing build is kept.
+# in $KIV_CACHE/curl-<recipe>-<arch>; an existing build is kept.
+# The recipe names the build options: change it (here and in
+# cmake/toolchain-win*.cmake) whenever they change, so that every machine
+# builds again instead of keeping a cached library made the old way.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+recipe=r2
 
 need=0
 for arch in x86_64 i686; do
-  [ -f "$KIV_CACHE/curl-$arch/lib/libcurl.a" ] || need=1
+  [ -f "$KIV_CACHE/curl-$recipe-$arch/lib/libcurl.a" ] || need=1
 done
 [ $need -eq 1 ] || exit 0
 
@@ -42,10 +46,10 @@ fi
 src="$src_root/curl-debian"
 
 for arch in x86_64 i686; do
-  prefix="$KIV_CACHE/curl-$arch"
+  prefix="$KIV_CACHE/curl-$recipe-$arch"
   [ -f "$prefix/lib/libcurl.a" ] && continue
   echo "setup: building libcurl for $arch-w64-mingw32 (cached in $prefix)"
-  build="$KIV_CACHE/curl-build-$arch"
+  build="$KIV_CACHE/curl-build-$recipe-$arch"
   rm -rf "$build"; mkdir -p "$build"
   cmake -S "$src" -B "$build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$(cd "$(dirname "$0")/.." && pwd)/cmake/toolchain-$([ $arch = x86_64 ] && echo win64 || echo win32).cmake" \
@@ -55,7 +59,14 @@ for arch in x86_64 i686; do
     -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DCURL_USE_LIBSSH2=OFF -DCURL_USE_LIBPSL=OFF \
     -DUSE_LIBIDN2=OFF -DUSE_NGHTTP2=OFF -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DUSE_WIN32_IDN=OFF \
     -DCURL_ZLIB=ON -DENABLE_UNIX_SOCKETS=OFF -DCURL_DISABLE_LDAP=ON \
-    -DHTTP_ONLY=ON -DENABLE_THREADED_RESOLVER=ON >"$build.log" 2>&1 || { tail -40 "$build.log"; exit 1; }
+    -DHTTP_ONLY=ON -DENABLE_THREADED_RESOLVER=ON \
+    -DCURL_CA_BUNDLE=none -DCURL_CA_PATH=none -DCURL_CA_FALLBACK=OFF >"$build.log" 2>&1 || { tail -40 "$build.log"; exit 1; }
+  # Schannel verifies against the Windows certificate store unless a CA file
+  # is named; a path detected on the build machine (/etc/ssl/...) would mean a
+  # file any local user of the Windows machine may create.
+  if grep -Eq '^#define CURL_CA_(BUNDLE|PATH)' "$build/lib/curl_config.h"; then
+    echo "setup: libcurl for $arch would carry a default CA bundle or path" >&2; exit 1
+  fi
   cmake --build "$build" -j"$(nproc)" >>"$build.log" 2>&1 || { tail -40 "$build.log"; exit 1; }
   cmake --install "$build" >>"$build.log" 2>&1
   rm -rf "$build"

@@ -6,8 +6,12 @@
 #include "core/exceptionreport.h"
 #include "core/launcher.h"
 #include "platform/comapartment.h"
+#include "platform/dllsearch.h"
 
 int main() {
+  // Before anything can load a DLL: the executable may sit in a folder
+  // holding files planted by others.
+  kiv::RestrictDllSearchToSystem();
   kiv::TComApartment com;
   try {
     kiv::TLauncher launcher;

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <exception>
 #include <mutex>
+#include <string_view>
 
 namespace kiv {
 
@@ -44,6 +45,12 @@ bool ParseStatusLine(const std::string& line, int& code, std::string& reason) {
   return true;
 }
 
+// The TLS library libcurl was built with is Windows' own.
+bool UsesSchannel() {
+  const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+  return info != nullptr && info->ssl_version != nullptr && std::string_view(info->ssl_version).starts_with("Schannel");
+}
+
 // A port written as decimal digits, 1 to 65535; 0 otherwise.
 long ParsePort(const std::string& text) {
   long port = 0;
@@ -59,7 +66,7 @@ struct THTTPClient::Impl {
   char errorBuffer[CURL_ERROR_SIZE] = {};
   std::exception_ptr callbackError;
   bool inHeaderBlock = false;  // a status line arrived and its block has not ended yet
-  std::string defaultCAInfo;   // libcurl's built-in CA bundle path ("" with Schannel: the system store)
+  std::string defaultCAInfo;   // libcurl's built-in CA bundle path; "" with Schannel (the system store)
 };
 
 // The C callbacks of libcurl, with access to the client's answer fields.
@@ -152,11 +159,17 @@ THTTPClient::THTTPClient() : impl_(std::make_unique<Impl>()) {
   // Stall detection: less than one byte per second for the whole period.
   Check(curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L), "LOW_SPEED_LIMIT");
   // Setting CAINFO to NULL would drop the built-in bundle, not restore it.
+  // Schannel is the exception: with a CA file it trusts that file alone, and
+  // a Unix path compiled into libcurl names, on Windows, a file that does not
+  // exist or that any local user may create. Without one it verifies against
+  // the Windows certificate store.
   char* defaultCA = nullptr;
-  if (curl_easy_getinfo(c, CURLINFO_CAINFO, &defaultCA) == CURLE_OK && defaultCA != nullptr) {
+  if (!UsesSchannel() && curl_easy_getinfo(c, CURLINFO_CAINFO, &defaultCA) == CURLE_OK && defaultCA != nullptr) {
     impl_->defaultCAInfo = defaultCA;
   }
 }
+
+std::string THTTPClient::EffectiveCAFile() const { return CABundle.empty() ? impl_->defaultCAInfo : CABundle; }
 
 THTTPClient::~THTTPClient() = default;
 
@@ -196,7 +209,7 @@ bool THTTPClient::HTTPMethod(const std::string& method, const std::string& url) 
   Check(curl_easy_setopt(c, CURLOPT_RANGE, range.empty() ? nullptr : range.c_str()), "RANGE");
   Check(curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, ConnectTimeoutMs), "CONNECTTIMEOUT_MS");
   Check(curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, StallTimeoutSeconds), "LOW_SPEED_TIME");
-  const std::string& caInfo = CABundle.empty() ? impl_->defaultCAInfo : CABundle;
+  const std::string caInfo = EffectiveCAFile();
   Check(curl_easy_setopt(c, CURLOPT_CAINFO, caInfo.empty() ? nullptr : caInfo.c_str()), "CAINFO");
 
   if (ProxyHost.empty()) {

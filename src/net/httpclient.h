@@ -61,6 +61,12 @@ class THTTPClient {
   // the peer and of the host name is always on.
   std::string CABundle;
 
+  // The CA file the next request hands to the TLS library: CABundle, or else
+  // libcurl's built-in bundle where the TLS library reads one (OpenSSL: the
+  // system's bundle). Always empty on Windows unless CABundle is set: Schannel
+  // then verifies against the Windows certificate store.
+  std::string EffectiveCAFile() const;
+
   // A connection not made within ConnectTimeoutMs, or a transfer that moves
   // no byte for StallTimeoutSeconds, ends with a socket error.
   long ConnectTimeoutMs = 30000;

@@ -5,6 +5,7 @@
 
 #include "update/httpdownloader.h"
 
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -12,13 +13,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "net/httpclient.h"
 #include "platform/fspath.h"
 #include "platform/oserror.h"
+#include "support/trustedca.h"
 
 namespace kiv {
 namespace {
@@ -432,11 +436,9 @@ TEST_F(HTTPDownloaderServerTest, ProxyRefusesWrongOrMissingCredentials) {
 }
 
 TEST_F(HTTPDownloaderServerTest, HTTPSThroughTheProxyTunnel) {
-#ifdef _WIN32
-  GTEST_SKIP() << "the test CA is not in Wine's certificate store; HTTPS is tested by the native build";
-#else
   const std::string url = "https://localhost:" + Env("KIV_HTTPS_PORT") + "/" + Path();
-  downloader_.HTTPSender().CABundle = Env("KIV_TEST_CA");
+  const test::TTrustedTestCA ca(Env("KIV_TEST_CA"));
+  downloader_.HTTPSender().CABundle = ca.CABundle();
   downloader_.ProxyHost = "127.0.0.1";
   downloader_.ProxyPort = Env("KIV_PROXY_PORT");
   downloader_.ProxyUser = Env("KIV_PROXY_USER");
@@ -451,7 +453,6 @@ TEST_F(HTTPDownloaderServerTest, HTTPSThroughTheProxyTunnel) {
   const EDownloadFailed error = ExpectFailure(url, Target("refused.bin"));
   EXPECT_EQ(error.Status(), TDownloadStatus::Autenticacao_Requerida) << error.Message();
   EXPECT_EQ(events_.back(), (Event{TDownloadStatus::Autenticacao_Requerida, "Basic realm=\"Tinyproxy\""}));
-#endif
 }
 
 TEST_F(HTTPDownloaderServerTest, PortWithoutHostGoesDirect) {
@@ -461,17 +462,17 @@ TEST_F(HTTPDownloaderServerTest, PortWithoutHostGoesDirect) {
   EXPECT_EQ(ReadFile(Target()), Pattern(0, 300000));
 }
 
+// On Windows the test CA is trusted through the certificate store only: the
+// client names no CA file, as in the shipped launcher.
 TEST_F(HTTPDownloaderServerTest, HTTPSIsVerified) {
-#ifdef _WIN32
-  GTEST_SKIP() << "the test CA is not in Wine's certificate store; HTTPS is tested by the native build";
-#else
   const std::string trusted = "https://localhost:" + Env("KIV_HTTPS_PORT") + "/" + Path();
   const std::string untrusted = "https://localhost:" + Env("KIV_HTTPS_UNTRUSTED_PORT") + "/" + Path();
 
   // The system store does not know the test CA.
   EXPECT_EQ(ExpectFailure(trusted, Target()).Message().rfind("500  ", 0), 0u);
 
-  downloader_.HTTPSender().CABundle = Env("KIV_TEST_CA");
+  auto ca = std::make_unique<test::TTrustedTestCA>(Env("KIV_TEST_CA"));
+  downloader_.HTTPSender().CABundle = ca->CABundle();
   downloader_.Download(trusted, Target());
   EXPECT_EQ(ReadFile(Target()), Pattern(0, 300000));
 
@@ -487,8 +488,35 @@ TEST_F(HTTPDownloaderServerTest, HTTPSIsVerified) {
 
   // Back to the system store only.
   downloader_.HTTPSender().CABundle.clear();
+  ca.reset();
   EXPECT_EQ(ExpectFailure(trusted, Target("third.bin")).Message().rfind("500  ", 0), 0u);
+}
+
+// Windows verifies against its certificate store: no CA file reaches Schannel,
+// and libcurl carries no path of the build machine to fall back on (on
+// Windows such a path names a file any local user may create). Elsewhere the
+// system's bundle that libcurl was built with stays in use.
+TEST(HTTPClientTrust, DefaultCAFile) {
+  THTTPClient client;
+  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> probe(curl_easy_init(), &curl_easy_cleanup);
+  ASSERT_NE(probe, nullptr);
+  char* builtInFile = nullptr;
+  char* builtInPath = nullptr;
+  curl_easy_getinfo(probe.get(), CURLINFO_CAINFO, &builtInFile);
+  curl_easy_getinfo(probe.get(), CURLINFO_CAPATH, &builtInPath);
+#ifdef _WIN32
+  EXPECT_EQ(builtInFile, nullptr) << builtInFile;
+  EXPECT_EQ(builtInPath, nullptr) << builtInPath;
+  const std::string systemDefault;
+#else
+  ASSERT_NE(builtInFile, nullptr);
+  const std::string systemDefault = builtInFile;
 #endif
+  EXPECT_EQ(client.EffectiveCAFile(), systemDefault);
+  client.CABundle = "ca.pem";
+  EXPECT_EQ(client.EffectiveCAFile(), "ca.pem");
+  client.CABundle.clear();
+  EXPECT_EQ(client.EffectiveCAFile(), systemDefault);
 }
 
 }  // namespace

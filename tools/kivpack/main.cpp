@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include "platform/dllsearch.h"
 #include "platform/windows/wide.h"
 #endif
 
@@ -103,6 +104,7 @@ int Run(const std::vector<std::string>& args) {
 
 #ifdef _WIN32
 int wmain(int argc, wchar_t** argv) {
+  kiv::RestrictDllSearchToSystem();      // before the first call into a delay-loaded DLL
   _setmode(_fileno(stdout), _O_BINARY);  // --show writes the bytes unchanged
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(kiv::Narrow(argv[i]));

@@ -6,6 +6,7 @@
 
 #include "publisher.h"
 #ifdef _WIN32
+#include "platform/dllsearch.h"
 #include "platform/windows/wide.h"
 #endif
 
@@ -111,7 +112,8 @@ int Run(std::vector<std::string> arguments) {
       const std::size_t equals = archiveArg->find('=');
       if (equals == std::string::npos || equals == 0)
         return Usage("--archive precisa de NOME.kivzip=PADRAO[,PADRAO...]: \"" + *archiveArg + "\"");
-      options.Archives.push_back(kiv::TArchiveSpec{archiveArg->substr(0, equals), SplitCommas(archiveArg->substr(equals + 1))});
+      options.Archives.push_back(
+          kiv::TArchiveSpec{archiveArg->substr(0, equals), SplitCommas(archiveArg->substr(equals + 1))});
     } else if (argument.rfind("--launcher-version", 0) == 0) {
       const std::string* version = value("--launcher-version");
       if (version == nullptr) return Usage("--launcher-version precisa de um valor");
@@ -140,6 +142,7 @@ int Run(std::vector<std::string> arguments) {
 #ifdef _WIN32
 // The wide entry point: arguments arrive as UTF-16 whatever the code page.
 int wmain(int argc, wchar_t** argv) {
+  kiv::RestrictDllSearchToSystem();  // before the first call into a delay-loaded DLL
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.push_back(kiv::Narrow(argv[i]));
   return Run(arguments);

@@ -72,7 +72,7 @@ UINT BeepFor(TMsgDlgType kind) {
 void LoadKindIcon(TQuestion& q, int size) {
   using LoadIconWithScaleDownFn = HRESULT(WINAPI*)(HINSTANCE, PCWSTR, int, int, HICON*);
   HMODULE comctl = GetModuleHandleW(L"comctl32.dll");
-  if (!comctl) comctl = LoadLibraryW(L"comctl32.dll");
+  if (!comctl) comctl = LoadLibraryExW(L"comctl32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
   auto scaleDown = comctl ? reinterpret_cast<LoadIconWithScaleDownFn>(
                                 reinterpret_cast<void*>(GetProcAddress(comctl, "LoadIconWithScaleDown")))
                           : nullptr;

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "platform/exception.h"
+#include "platform/windows/systemlibrary.h"
 #include "platform/windows/wide.h"
 
 namespace kiv {
@@ -20,20 +21,6 @@ struct TIEProxyConfig {
 
 using TGetIEProxyConfig = BOOL(WINAPI*)(TIEProxyConfig*);
 
-class TLibrary {
- public:
-  explicit TLibrary(const char* name) : module_(LoadLibraryA(name)) {}
-  ~TLibrary() {
-    if (module_ != nullptr) FreeLibrary(module_);
-  }
-  TLibrary(const TLibrary&) = delete;
-  TLibrary& operator=(const TLibrary&) = delete;
-  HMODULE get() const { return module_; }
-
- private:
-  HMODULE module_;
-};
-
 // The strings of the record belong to the caller, who frees them with GlobalFree.
 class TIEProxyStrings {
  public:
@@ -50,7 +37,7 @@ const char kProxyQueryFailed[] = "Não foi possivel recuperar as informações d
 
 bool ReadIEProxyString(std::string& proxy) {
   proxy.clear();
-  TLibrary winhttp("winhttp.dll");
+  TSystemLibrary winhttp(L"winhttp.dll");
   if (winhttp.get() == nullptr) throw Exception(kProxyQueryFailed);
   auto query = reinterpret_cast<TGetIEProxyConfig>(
       reinterpret_cast<void (*)()>(GetProcAddress(winhttp.get(), "WinHttpGetIEProxyConfigForCurrentUser")));

@@ -1,0 +1,13 @@
+#include "support/trustedca.h"
+
+namespace kiv::test {
+
+// OpenSSL's store is a system file the tests may not change: the client is
+// pointed at the CA file instead.
+struct TTrustedTestCA::Store {};
+
+TTrustedTestCA::TTrustedTestCA(const std::string& pemFile) : caBundle_(pemFile) {}
+
+TTrustedTestCA::~TTrustedTestCA() = default;
+
+}  // namespace kiv::test

@@ -1,0 +1,30 @@
+#pragma once
+// Makes a test certificate authority trusted for the lifetime of the object,
+// the way each system trusts one: on Windows it goes into the current user's
+// root certificate store (Schannel reads no CA file, and the launcher names
+// none); elsewhere the HTTP client is given the PEM file.
+
+#include <memory>
+#include <string>
+
+namespace kiv::test {
+
+class TTrustedTestCA {
+ public:
+  // pemFile holds one PEM certificate (the servers' $KIV_TEST_CA).
+  explicit TTrustedTestCA(const std::string& pemFile);
+  ~TTrustedTestCA();
+  TTrustedTestCA(const TTrustedTestCA&) = delete;
+  TTrustedTestCA& operator=(const TTrustedTestCA&) = delete;
+
+  // What THTTPClient::CABundle must hold for the CA to count: empty where the
+  // system store was changed.
+  const std::string& CABundle() const noexcept { return caBundle_; }
+
+ private:
+  struct Store;
+  std::unique_ptr<Store> store_;
+  std::string caBundle_;
+};
+
+}  // namespace kiv::test

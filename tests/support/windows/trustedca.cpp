@@ -1,0 +1,53 @@
+#include "support/trustedca.h"
+
+#include <wincrypt.h>
+#include <windows.h>
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <vector>
+
+namespace kiv::test {
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& what) {
+  throw std::runtime_error("test CA: " + what + " failed, error " + std::to_string(GetLastError()));
+}
+
+}  // namespace
+
+// The certificate as added to the store; removed (and the store closed) on
+// destruction so that the prefix trusts nothing more after the test.
+struct TTrustedTestCA::Store {
+  HCERTSTORE store = nullptr;
+  PCCERT_CONTEXT added = nullptr;
+  ~Store() {
+    if (added != nullptr) CertDeleteCertificateFromStore(added);  // also frees the context
+    if (store != nullptr) CertCloseStore(store, 0);
+  }
+};
+
+TTrustedTestCA::TTrustedTestCA(const std::string& pemFile) : store_(std::make_unique<Store>()) {
+  std::ifstream in(pemFile, std::ios::binary);
+  const std::string pem((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (pem.empty()) throw std::runtime_error("test CA: cannot read " + pemFile);
+  DWORD size = 0;
+  if (!CryptStringToBinaryA(pem.data(), static_cast<DWORD>(pem.size()), CRYPT_STRING_BASE64HEADER, nullptr, &size,
+                            nullptr, nullptr))
+    Fail("CryptStringToBinaryA");
+  std::vector<BYTE> der(size);
+  if (!CryptStringToBinaryA(pem.data(), static_cast<DWORD>(pem.size()), CRYPT_STRING_BASE64HEADER, der.data(), &size,
+                            nullptr, nullptr))
+    Fail("CryptStringToBinaryA");
+  store_->store = CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, L"Root");
+  if (store_->store == nullptr) Fail("CertOpenStore(Root)");
+  if (!CertAddEncodedCertificateToStore(store_->store, X509_ASN_ENCODING, der.data(), size,
+                                        CERT_STORE_ADD_REPLACE_EXISTING, &store_->added))
+    Fail("CertAddEncodedCertificateToStore");
+}
+
+TTrustedTestCA::~TTrustedTestCA() = default;
+
+}  // namespace kiv::test
