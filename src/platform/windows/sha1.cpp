@@ -1,7 +1,7 @@
 #include "platform/sha1.h"
 
-#include <bcrypt.h>
 #include <windows.h>
+#include <bcrypt.h>
 
 #include <vector>
 
