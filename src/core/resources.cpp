@@ -36,6 +36,7 @@ const char* const sfiledownloaded = "Arquivo baixado: ";
 const char* const sdeletingunusedapplicationfiles = "Apagando arquivos que não serão mais usados...";
 const char* const sdeletingfile = "Apagando arquivo: ";
 const char* const sfiledeleted = "Arquivo apagado: ";
+const char* const sunwritablelistedname = "Lista de arquivos recusada: o Windows não pode gravar o arquivo listado %s";
 
 std::string FormatStr(const std::string& pattern, const std::string& argument) {
   std::string result = pattern;

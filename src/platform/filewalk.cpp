@@ -1,53 +1,126 @@
 #include "platform/filewalk.h"
 
-#include <filesystem>
-#include <system_error>
-
-#include "platform/fspath.h"
+#include "platform/fileretry.h"
+#include "platform/paths.h"
 
 namespace kiv {
 
-namespace fs = std::filesystem;
+namespace {
+
+std::string TrimDelimiters(std::string path) {
+  while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
+  return path;
+}
+
+bool IsBelowOrSame(const std::string& folderKey, const std::string& pathKey) {
+  if (pathKey.compare(0, folderKey.size(), folderKey) != 0) return false;
+  if (pathKey.size() == folderKey.size()) return true;
+  const char next = pathKey[folderKey.size()];
+  return next == '/' || next == '\\' || folderKey.back() == '/' || folderKey.back() == '\\';
+}
+
+}  // namespace
 
 std::string JoinPath(const std::string& folder, const std::string& relative) {
   return folder + PathDelim + ToNativeSlashes(relative);
 }
 
+static void WalkInto(const std::string& folder, const std::string& relative, std::vector<TFolderEntry>& entries) {
+  for (TFolderEntry& child : ListFolder(relative.empty() ? folder : JoinPath(folder, relative))) {
+    if (!relative.empty()) child.Name = relative + PathDelim + child.Name;
+    const bool enter = child.Kind == TPathKind::Folder;
+    entries.push_back(std::move(child));
+    if (enter) WalkInto(folder, std::string(entries.back().Name), entries);
+  }
+}
+
+std::vector<TFolderEntry> ListEntriesRecursive(const std::string& folder) {
+  std::vector<TFolderEntry> entries;
+  WalkInto(folder, std::string(), entries);
+  return entries;
+}
+
 std::vector<std::string> ListFilesRecursive(const std::string& folder) {
   std::vector<std::string> files;
-  std::error_code error;
-  const fs::path root = Utf8Path(folder);
-  fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, error);
-  if (error) return files;
-  for (const fs::recursive_directory_iterator end; it != end; it.increment(error)) {
-    if (error) break;
-    std::error_code statError;
-    if (!it->is_regular_file(statError)) continue;
-    files.push_back(ToNativeSlashes(PathUtf8(it->path().lexically_relative(root))));
-  }
+  for (TFolderEntry& entry : ListEntriesRecursive(folder))
+    if (entry.Kind == TPathKind::File) files.push_back(std::move(entry.Name));
   return files;
 }
 
-bool FileExists(const std::string& path) {
-  std::error_code error;
-  return fs::is_regular_file(Utf8Path(path), error);
-}
-
-bool DirectoryExists(const std::string& path) {
-  std::error_code error;
-  return fs::is_directory(Utf8Path(path), error);
-}
-
-bool ForceDirectories(const std::string& path) {
-  if (path.empty()) return false;
-  std::error_code error;
-  fs::create_directories(Utf8Path(path), error);
-  return DirectoryExists(path);
+bool ForceDirectories(const std::string& pathIn) {
+  if (pathIn.empty()) return false;
+  const std::string path = TrimDelimiters(pathIn);
+  if (DirectoryExists(path)) return true;
+  const std::string parent = ExtractFileDir(path);
+  if (!parent.empty() && parent != path && !ForceDirectories(parent)) return false;
+  return CreateFolder(path) || DirectoryExists(path);
 }
 
 void RemoveTreeQuietly(const std::string& path) {
-  std::error_code error;
-  fs::remove_all(Utf8Path(path), error);
+  switch (PathKind(path)) {
+    case TPathKind::None:
+      return;
+    case TPathKind::Link:
+      RemoveLink(path);
+      return;
+    case TPathKind::File:
+    case TPathKind::Other: {
+      unsigned long code = 0;
+      TryDeleteFile(path, code);
+      return;
+    }
+    case TPathKind::Folder:
+      break;
+  }
+  const std::vector<TFolderEntry> entries = ListEntriesRecursive(path);
+  // Contents before their folder: the reverse of the walk's order.
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+    const std::string full = JoinPath(path, it->Name);
+    unsigned long code = 0;
+    switch (it->Kind) {
+      case TPathKind::Folder:
+        RemoveEmptyFolder(full);
+        break;
+      case TPathKind::Link:
+        RemoveLink(full);
+        break;
+      case TPathKind::File:
+      case TPathKind::Other:
+        TryDeleteFile(full, code);
+        break;
+      case TPathKind::None:
+        break;
+    }
+  }
+  RemoveEmptyFolder(path);
+}
+
+bool StaysInside(const std::string& folderIn, const std::string& pathIn) {
+  const std::string folder = TrimDelimiters(folderIn);
+  const std::string path = TrimDelimiters(pathIn);
+  if (!IsBelowOrSame(FileNameKey(folder), FileNameKey(path))) return false;
+  // The existing part of the path, component by component below the folder.
+  std::string deepest = folder;
+  bool linkOnTheWay = false;
+  std::size_t start = folder.size();
+  while (start < path.size()) {
+    while (start < path.size() && (path[start] == '/' || path[start] == '\\')) ++start;
+    if (start >= path.size()) break;
+    std::size_t end = path.find_first_of("/\\", start);
+    if (end == std::string::npos) end = path.size();
+    const std::string candidate = path.substr(0, end);
+    const TPathKind kind = PathKind(candidate);
+    if (kind == TPathKind::None) break;
+    deepest = candidate;
+    if (kind == TPathKind::Link) linkOnTheWay = true;
+    if (kind != TPathKind::Folder && kind != TPathKind::Link) break;
+    start = end;
+  }
+  if (!linkOnTheWay) return true;
+  const std::string realFolder = RealPath(folder);
+  const std::string realDeepest = RealPath(deepest);
+  if (realFolder.empty() || realDeepest.empty()) return false;
+  return IsBelowOrSame(FileNameKey(realFolder), FileNameKey(realDeepest));
 }
 
 }  // namespace kiv

@@ -1,6 +1,12 @@
 #pragma once
 // Folder trees: the recursive walk of the deletion scan, native path joining
 // and the file-name comparison key of the file system.
+//
+// Links: a symbolic link, junction or other reparse point that stands for a
+// folder is never entered, never walked through and never deleted through;
+// at most the link itself is removed. A client folder is writable by every
+// user on Windows, so a link planted there must not turn the launcher (perhaps
+// run elevated) against files elsewhere.
 
 #include <string>
 #include <vector>
@@ -12,10 +18,33 @@ namespace kiv {
 // folder + PathDelim + ToNativeSlashes(relative) (platform/nativepath.h), as plain text.
 std::string JoinPath(const std::string& folder, const std::string& relative);
 
+// What a path names, the path's last component not followed when it is a link.
+enum class TPathKind {
+  None,    // nothing there (or it cannot be examined)
+  File,    // a regular file, or a link to one (removing it removes the link)
+  Folder,  // a real folder
+  Link,    // a link that is not a plain file link: to a folder, dangling, a junction, a reparse point folder
+  Other,   // a device, pipe or socket
+};
+TPathKind PathKind(const std::string& path);
+
+struct TFolderEntry {
+  std::string Name;  // relative to the folder listed, with the system's delimiter
+  TPathKind Kind = TPathKind::None;
+};
+
+// The entries directly inside `folder` ("." and ".." left out); empty when it
+// cannot be opened.
+std::vector<TFolderEntry> ListFolder(const std::string& folder);
+
+// Every entry below `folder`, real subfolders walked (links never), a folder
+// listed before its contents; names relative to `folder`.
+std::vector<TFolderEntry> ListEntriesRecursive(const std::string& folder);
+
 // Every regular file below `folder`, all subfolders included, as paths relative
 // to it with the system's delimiter, in the order of a recursive directory walk.
-// Folders themselves are not listed; links to folders are not entered; hidden
-// files are listed; a subfolder that cannot be opened is skipped.
+// Folders themselves are not listed; links to folders are neither listed nor
+// entered; hidden files are listed; a subfolder that cannot be opened is skipped.
 std::vector<std::string> ListFilesRecursive(const std::string& folder);
 
 bool FileExists(const std::string& path);       // a regular file (or a link to one)
@@ -25,8 +54,31 @@ bool DirectoryExists(const std::string& path);  // a folder (or a link to one)
 // exist afterwards.
 bool ForceDirectories(const std::string& path);
 
-// Removes a folder with everything in it; failures are ignored.
+// Creates one folder whose parent exists; true when it exists afterwards.
+bool CreateFolder(const std::string& path);
+
+// Removes an empty real folder; false when it is not one or is not empty.
+bool RemoveEmptyFolder(const std::string& path);
+
+// Removes a link itself (never what it points to); false on failure.
+bool RemoveLink(const std::string& path);
+
+// Removes a folder with everything in it; links inside are removed themselves,
+// never followed; `path` being a link removes only the link. Failures are ignored.
 void RemoveTreeQuietly(const std::string& path);
+
+// The absolute path with every link resolved, "" when it cannot be resolved.
+std::string RealPath(const std::string& path);
+
+// True when `path` (which need not exist) lies below `folder` also after every
+// link on the way is resolved: the deepest existing part of `path` is resolved
+// and must stay within the resolved `folder`. Cheap when no link is on the way.
+bool StaysInside(const std::string& folder, const std::string& path);
+
+// The form of a path that the system's file calls accept at any length: on
+// Windows an absolute path of MAX_PATH or more characters gets the "\\?\"
+// prefix (after normalisation); elsewhere, and for shorter paths, unchanged.
+std::string LongPath(const std::string& path);
 
 // A key under which two paths compare equal exactly when the file system takes
 // them for the same name: on Windows, whose file names ignore letter case, the

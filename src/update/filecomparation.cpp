@@ -220,6 +220,28 @@ std::string UnsafePathReason(const std::string& path) {
   return std::string();
 }
 
+std::string WindowsNameReason(const std::string& path) {
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = path.find_first_of("/\\", start);
+    const std::string segment = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (!segment.empty() && (segment.back() == '.' || segment.back() == ' ')) {
+      // "." and ".." are the folder names themselves; UnsafePathReason speaks for them.
+      if (segment != "." && segment != "..") return "tem um nome terminado em ponto ou espaço: \"" + segment + "\"";
+    }
+    // The device name is the part before the first dot, trailing blanks aside ("nul .txt" too).
+    std::string stem = ToLowerAscii(segment.substr(0, segment.find('.')));
+    while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+    const bool numbered = stem.size() == 4 && (stem.compare(0, 3, "com") == 0 || stem.compare(0, 3, "lpt") == 0) &&
+                          stem[3] >= '1' && stem[3] <= '9';
+    if (stem == "con" || stem == "prn" || stem == "aux" || stem == "nul" || numbered)
+      return "usa o nome reservado de dispositivo do Windows \"" + segment + "\"";
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return std::string();
+}
+
 void CheckSafeRelativePath(const std::string& relativePath, const std::string& what) {
   const std::string reason = UnsafePathReason(relativePath);
   if (!reason.empty())

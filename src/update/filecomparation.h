@@ -102,6 +102,13 @@ bool MatchesMask(const std::string& text, const std::string& mask);
 // separator, without empty, "." or ".." segments and without control characters.
 std::string UnsafePathReason(const std::string& relativePath);
 
+// Why a relative path ("/" or "\\" between folders) names something Windows
+// cannot hold as it is written, or "" when it can: a component ending in "."
+// or a blank (Windows strips them, so the file would be stored under another
+// name), or a reserved device name (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9,
+// also with an extension, any letter case), which opens the device instead.
+std::string WindowsNameReason(const std::string& relativePath);
+
 // Raises EUnsafePath naming `what` (for example "arquivo listado") and the path.
 void CheckSafeRelativePath(const std::string& relativePath, const std::string& what);
 

@@ -15,6 +15,7 @@
 #include "platform/fspath.h"
 #include "platform/oserror.h"
 #include "platform/paths.h"
+#include "update/foldercleanup.h"
 
 namespace kiv {
 
@@ -168,6 +169,8 @@ void TFileSinchronizer::Synchronize(const std::string& BaseURL, const std::vecto
   ignoreList.insert(ignoreList.end(), IgnoreFiles.begin(), IgnoreFiles.end());
 
   DoProgress(scomparinglocalfiles, 3);
+  RemoveLeftovers(LocalDir, {kListTempSuffix, kVerifySuffix, THTTPDownloader::kDownloadTempSuffix},
+                  kExtractFolderPrefix);
   TFileHashList unchanged, instantUpgrade, toDelete;
   CompareFileHashes(UpgradeSourceDir, LocalDir, ignoreList, remote_, unchanged, instantUpgrade, toDownload_, toDelete,
                     [this](const std::string& text, std::int32_t value) {
@@ -179,6 +182,7 @@ void TFileSinchronizer::Synchronize(const std::string& BaseURL, const std::vecto
   DoProgress(sfilestodownload + std::to_string(toDownload_.size()), 25);
   DoProgress(sfilestodelete + std::to_string(toDelete.size()), 25);
 
+  PrepareTargets(instantUpgrade, toDelete);
   if (!instantUpgrade.empty()) {
     DoProgress(scopyinginstantaneousupgradefiles, 25);
     CopyUpgradeFiles(instantUpgrade);
@@ -191,7 +195,20 @@ void TFileSinchronizer::Synchronize(const std::string& BaseURL, const std::vecto
     DoProgress(sdeletingunusedapplicationfiles, 75);
     DeleteFiles(toDelete);
   }
+  RemoveEmptiedFolders(LocalDir, toDelete, ignoreList);
   DoProgress("", 100);
+}
+
+void TFileSinchronizer::PrepareTargets(const TFileHashList& instantUpgrade, const TFileHashList& toDelete) {
+  // Every place a file goes, checked before the first is written.
+  std::vector<std::string> targets;
+  for (const TFileHashList* list : {&instantUpgrade, static_cast<const TFileHashList*>(&toDownload_)})
+    for (const TFileHash& entry : *list) {
+      targets.push_back(entry.FileName);
+      if (!entry.Archive.empty()) targets.push_back(entry.Archive);
+    }
+  for (const std::string& target : targets) CheckWriteTarget(localDir_, target);
+  ClearTheWay(localDir_, targets, toDelete, FileRetryTimeoutMs);
 }
 
 void TFileSinchronizer::FetchFileList(const std::string& url, TFileHashList& remote) {
@@ -234,6 +251,14 @@ void TFileSinchronizer::FetchFileList(const std::string& url, TFileHashList& rem
     DeleteQuietly(temporary);
     throw;
   }
+  // A name Windows would store under another name (or as a device) would be
+  // deleted and downloaded again on every start.
+  for (const TFileHash& entry : remote) {
+    for (const std::string* name : {&entry.FileName, &entry.Archive}) {
+      const std::string reason = WindowsNameReason(*name);
+      if (!reason.empty()) fail(FormatStr(sunwritablelistedname, "\"" + *name + "\": " + reason));
+    }
+  }
   try {
     MoveFileReplacingRetrying(temporary, listPath, FileRetryTimeoutMs);
   } catch (const Exception& error) {
@@ -251,7 +276,7 @@ void TFileSinchronizer::CopyUpgradeFiles(const TFileHashList& files) {
     ForceDirectories(ExtractFileDir(target));
     // A failed copy is not reported and does not stop the phase.
     std::error_code error;
-    std::filesystem::copy_file(Utf8Path(JoinPath(upgradeSourceDir_, path)), Utf8Path(temporary),
+    std::filesystem::copy_file(Utf8Path(LongPath(JoinPath(upgradeSourceDir_, path))), Utf8Path(LongPath(temporary)),
                                std::filesystem::copy_options::overwrite_existing, error);
     try {
       if (!error) MoveFileReplacingRetrying(temporary, target, FileRetryTimeoutMs);
@@ -278,6 +303,7 @@ void TFileSinchronizer::DownloadFiles(const TFileHashList& files) {
 
 void TFileSinchronizer::DownloadFile(const std::string& name, std::int64_t index, std::int64_t count,
                                      const TFileHash* entry) {
+  CheckWriteTarget(localDir_, name);
   const std::string target = JoinPath(localDir_, name);
   PhaseProgress(50, sdownloadingfile + name, index * 100 / count);
   const std::string url = AddNoCacheParameter(baseURL_ + "/" + EncodeURLPath(name));

@@ -61,8 +61,8 @@ class TFileSinchronizer {
   // UpgradeSourceDir: a folder whose files are copied when they have the listed
   // digest; empty for none. Raises EDescriptorDownloadFailed when the list
   // cannot be had; errors of later steps pass through unchanged.
-  void Synchronize(const std::string& BaseURL, const std::vector<std::string>& IgnoreFiles,
-                   const std::string& LocalDir, TProxyConfig& ProxyConfig, const std::string& UpgradeSourceDir);
+  void Synchronize(const std::string& BaseURL, const std::vector<std::string>& IgnoreFiles, const std::string& LocalDir,
+                   TProxyConfig& ProxyConfig, const std::string& UpgradeSourceDir);
 
   // Downloads VERSAOINFO into Folder, reads it and deletes it: true when it
   // names this launcher's version. Errors pass through.
@@ -82,6 +82,7 @@ class TFileSinchronizer {
   void UseProxy(TProxyConfig& proxyConfig);
   void ForwardStatus(TDownloadStatus status, const std::string& value);
   void FetchFileList(const std::string& url, TFileHashList& remote);
+  void PrepareTargets(const TFileHashList& instantUpgrade, const TFileHashList& toDelete);
   void CopyUpgradeFiles(const TFileHashList& files);
   void DownloadFiles(const TFileHashList& files);
   void DownloadFile(const std::string& name, std::int64_t index, std::int64_t count, const TFileHash* entry);

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "platform/fileops.h"
+#include "platform/filewalk.h"
 #include "platform/fspath.h"
 #include "platform/oserror.h"
 #include "platform/sleep.h"
@@ -42,7 +43,7 @@ class TFileTarget final : public TDownloadTarget {
     if (committed_) return;
     stream_.close();
     std::error_code ignored;
-    std::filesystem::remove(Utf8Path(tempName_), ignored);
+    std::filesystem::remove(Utf8Path(LongPath(tempName_)), ignored);
   }
 
   void Append(const char* data, std::size_t size) override {
@@ -69,13 +70,11 @@ class TFileTarget final : public TDownloadTarget {
  private:
   void Open() {
     // A folder that cannot be created is reported by the open that follows.
-    const std::filesystem::path target = Utf8Path(fileName_);
-    if (target.has_parent_path()) {
-      std::error_code ignored;
-      std::filesystem::create_directories(target.parent_path(), ignored);
-    }
+    const std::string folder = ExtractFileDir(fileName_);
+    if (!folder.empty()) ForceDirectories(folder);
     stream_.clear();
-    stream_.open(Utf8Path(tempName_), std::ios::binary | std::ios::out | std::ios::trunc);
+    // LongPath: a client path may pass MAX_PATH on Windows.
+    stream_.open(Utf8Path(LongPath(tempName_)), std::ios::binary | std::ios::out | std::ios::trunc);
     if (!stream_.is_open()) RaiseLastOSError("Cannot create \"" + tempName_ + "\"");
   }
 

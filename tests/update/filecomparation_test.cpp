@@ -48,7 +48,9 @@ TEST(LoadFileHashList, LinesAndTheirEnds) {
     bool result;
     std::vector<std::pair<std::string, std::string>> entries;  // path, archive
   } cases[] = {
-      {"LF and CR LF, marker", kDigestA + "  a.txt\r\n" + kDigestA + " *lib/x.jar@kiv@lib/l.kivzip\n", true,
+      {"LF and CR LF, marker",
+       kDigestA + "  a.txt\r\n" + kDigestA + " *lib/x.jar@kiv@lib/l.kivzip\n",
+       true,
        {{"a.txt", ""}, {"lib/x.jar", "lib/l.kivzip"}}},
       {"upper-case digest", upper + "  a.txt", true, {{"a.txt", ""}}},
       {"marker at column 43", kDigestA + "  @kiv@pack.kivzip\n", true, {{"", "pack.kivzip"}}},
@@ -94,9 +96,14 @@ TEST(IsLauncherVersionCurrent, ColumnsSixteenToEighteen) {
   const struct {
     const char* text;
     bool current;
-  } cases[] = {{"launcherVersion1.0", true},   {"launcherVersion1.0.3\nx", true}, {"launcherVersion=1.0", false},
-               {"LAUNCHERVERSION1.0", false},  {"", false},                       {"launcherVersion1.1", false},
-               {"xlauncherVersion1.0", false}, {"launcherVersion1.", false}};
+  } cases[] = {{"launcherVersion1.0", true},
+               {"launcherVersion1.0.3\nx", true},
+               {"launcherVersion=1.0", false},
+               {"LAUNCHERVERSION1.0", false},
+               {"", false},
+               {"launcherVersion1.1", false},
+               {"xlauncherVersion1.0", false},
+               {"launcherVersion1.", false}};
   TempDir dir;
   for (const auto& c : cases) EXPECT_EQ(IsLauncherVersionCurrent(dir.Write("VERSAOINFO", c.text)), c.current) << c.text;
   EXPECT_THROW(IsLauncherVersionCurrent(JoinPath(dir.path(), "missing")), Exception);
@@ -107,9 +114,10 @@ TEST(IsIgnored, PatternsOfTheShippedConfiguration) {
   const struct {
     const char* path;
     bool ignored;
-  } cases[] = {{"SHA1SUMS", true},         {"app\\conf\\proxy.properties", true}, {"log\\launcher.log", true},
-               {"app\\tmp\\x.LOG", true},  {"app\\confx.txt", false},             {"sha1sums", false},
-               {"app/bd/db.fdb", true},    {"x/log/a.txt", false}};
+  } cases[] = {{"SHA1SUMS", true},          {"app\\conf\\proxy.properties", true},
+               {"log\\launcher.log", true}, {"app\\tmp\\x.LOG", true},
+               {"app\\confx.txt", false},   {"sha1sums", false},
+               {"app/bd/db.fdb", true},     {"x/log/a.txt", false}};
   for (const auto& c : cases) EXPECT_EQ(IsIgnored(c.path, patterns), c.ignored) << c.path;
   // A bare folder name without "/" covers only a file of that name at the top.
   EXPECT_TRUE(IsIgnored("log", {"log"}));
@@ -128,11 +136,20 @@ TEST(MatchesMask, StarCrossesFoldersAndCaseIsIgnored) {
   EXPECT_FALSE(MatchesMask("ab", "a?b"));
 }
 
+TEST(WindowsNameReason, EndingsAndDeviceNamesInAnyComponentAndCase) {
+  for (const char* fine : {"a.txt", "console.txt", "com10", "lpt0.txt", "com", "nul_x", "a.b.c", "auxiliar/x",
+                           "x/connect.h", ".hidden", "a b/c", "..a/b"})
+    EXPECT_EQ(WindowsNameReason(fine), "") << fine;
+  for (const char* refused : {"CON", "con", "nul.txt", "aux.h", "Com1.log", "LPT9", "prn.tar.gz", "dir/NUL", "con.d/x",
+                              "a\\aux", "PRN .txt", "name.", "name ", "dir./x", "dir /x", "x/y."})
+    EXPECT_NE(WindowsNameReason(refused), "") << refused;
+}
+
 TEST(UnsafePathReason, PathsThatCouldLeaveTheFolder) {
   for (const char* safe : {"a.txt", "app/lib/x.jar", "app\\lib\\x.jar", "..a/b..", "a b/c"})
     EXPECT_EQ(UnsafePathReason(safe), "") << safe;
-  for (const char* unsafe : {"", "/a", "\\a", "C:/a", "c:a", "a/../b", "..", "a/..", "./a", "a//b", "a/", "a:b",
-                             "a\nb"})
+  for (const char* unsafe :
+       {"", "/a", "\\a", "C:/a", "c:a", "a/../b", "..", "a/..", "./a", "a//b", "a/", "a:b", "a\nb"})
     EXPECT_NE(UnsafePathReason(unsafe), "") << unsafe;
   EXPECT_THROW(CheckSafeRelativePath("../x", "arquivo listado"), EUnsafePath);
 }
@@ -171,14 +188,10 @@ TEST_F(CompareTest, SortsEveryEntryAndFindsWhatIsNoLongerListed) {
   EXPECT_EQ(remove[0].Digest, SHA1OfBuffer("obsolete"));
 
   const std::vector<std::pair<std::string, int>> expected{
-      {"Checando hash: same.txt", 0},
-      {"Arquivo Inalterado: same.txt", 0},
-      {"Checando hash: changed.txt", 18},
-      {"Arquivo inexistente: changed.txt", 18},  // exists, but differs
-      {"Checando hash: inSource.txt", 37},
-      {"Arquivo disponível para atualização: inSource.txt", 37},
-      {"Checando hash: missing.txt", 56},
-      {"Arquivo inexistente: missing.txt", 56}};
+      {"Checando hash: same.txt", 0},      {"Arquivo Inalterado: same.txt", 0},
+      {"Checando hash: changed.txt", 18},  {"Arquivo inexistente: changed.txt", 18},  // exists, but differs
+      {"Checando hash: inSource.txt", 37}, {"Arquivo disponível para atualização: inSource.txt", 37},
+      {"Checando hash: missing.txt", 56},  {"Arquivo inexistente: missing.txt", 56}};
   ASSERT_GE(reports.size(), expected.size() + 1);
   for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(reports[i], expected[i]) << i;
   EXPECT_EQ(reports.back().first, "To Delete: obsolete.txt");

@@ -17,6 +17,8 @@
 #include "platform/fspath.h"
 #include "platform/sha1.h"
 #include "publisher.h"
+#include "support/folderlink.h"
+#include "update/foldercleanup.h"
 #include "zipwriter.h"
 
 namespace kiv {
@@ -71,8 +73,8 @@ class SynchronizerTest : public ::testing::Test {
     const std::string port = Env("KIV_HTTP_PORT");
     ASSERT_FALSE(www.empty() || port.empty())
         << "test servers not running: scripts/servers.sh start && source /tmp/kiv-servers/env";
-    const std::string name = std::string("sync-") +
-                             ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" + Unique();
+    const std::string name =
+        std::string("sync-") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" + Unique();
     serverDir = JoinPath(HostPath(www), name);
     baseURL = "http://127.0.0.1:" + port + "/" + name;
     localDir = PathUtf8(fs::temp_directory_path() / Utf8Path("kivsync-" + name));
@@ -268,8 +270,8 @@ TEST_F(SynchronizerTest, MissingListRaisesWithTheDownloadError) {
 }
 
 TEST_F(SynchronizerTest, UnsafePathsInTheListAreRefusedBeforeAnythingIsWritten) {
-  const char* unsafe[] = {"../evil.txt", "/abs.txt", "\\abs.txt", "C:/evil.txt", "a/../../evil.txt",
-                          "sub\\..\\..\\evil.txt", "file.txt:stream", "./a.txt", "a//b.txt"};
+  const char* unsafe[] = {"../evil.txt",           "/abs.txt",        "\\abs.txt", "C:/evil.txt", "a/../../evil.txt",
+                          "sub\\..\\..\\evil.txt", "file.txt:stream", "./a.txt",   "a//b.txt"};
   for (const char* path : unsafe) {
     SCOPED_TRACE(path);
     WriteFile(serverDir, "SHA1SUMS", ListLine("a.txt", "a") + ListLine(path, "evil"));
@@ -321,8 +323,7 @@ TEST_F(SynchronizerTest, DigestMismatchLeavesTheOldFileInPlace) {
   // The same inside an archive: nothing of it is placed.
   WriteFile(serverDir, "b.txt", "b");
   Publish({{"pkg.kivzip", {"*.txt"}}});
-  WriteFile(serverDir, "SHA1SUMS",
-            ListLine("a.txt", "expected", "pkg.kivzip") + ListLine("b.txt", "b", "pkg.kivzip"));
+  WriteFile(serverDir, "SHA1SUMS", ListLine("a.txt", "expected", "pkg.kivzip") + ListLine("b.txt", "b", "pkg.kivzip"));
   EXPECT_THROW(Synchronize(), EFileVerificationFailed);
   EXPECT_EQ(ReadFile(localDir, "a.txt"), "old");
   EXPECT_FALSE(Exists(localDir, "b.txt"));
@@ -424,8 +425,11 @@ TEST_F(SynchronizerTest, LauncherVersionDescriptor) {
   const struct {
     const char* content;
     bool current;
-  } cases[] = {{"launcherVersion1.0\n", true}, {"launcherVersion1.0.3", true}, {"launcherVersion=1.0\n", false},
-               {"LauncherVersion1.0\n", false}, {"", false}};
+  } cases[] = {{"launcherVersion1.0\n", true},
+               {"launcherVersion1.0.3", true},
+               {"launcherVersion=1.0\n", false},
+               {"LauncherVersion1.0\n", false},
+               {"", false}};
   const std::string folder = localDir + "-launcher";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.content);
@@ -437,6 +441,131 @@ TEST_F(SynchronizerTest, LauncherVersionDescriptor) {
   fs::remove_all(Utf8Path(folder), error);
 }
 
+TEST_F(SynchronizerTest, LinkToAFolderOutsideIsNeitherEmptiedNorWrittenThrough) {
+  // Any user may plant a link in the client folder; the launcher must not
+  // turn it against the folder the link leads to.
+  const std::string outside = localDir + "-outside";
+  WriteFile(outside, "secret.txt", "keep me");
+  WriteFile(serverDir, "a.txt", "a");
+  Publish();
+  fs::create_directories(Utf8Path(localDir));
+  ASSERT_TRUE(kivtest::MakeFolderLink(JoinPath(localDir, "cache"), outside));
+  Synchronize();
+  EXPECT_EQ(ReadFile(outside, "secret.txt"), "keep me");
+  EXPECT_EQ(ReadFile(localDir, "a.txt"), "a");
+
+  // A list naming a file behind the link is refused before anything is written.
+  WriteFile(serverDir, "SHA1SUMS",
+            ListLine("a.txt", "a") + ListLine("cache/secret.txt", "replaced") + ListLine("cache/new.txt", "new"));
+  WriteFile(serverDir, "cache/secret.txt", "replaced");
+  WriteFile(serverDir, "cache/new.txt", "new");
+  EXPECT_THROW(Synchronize(), EUnsafePath);
+  EXPECT_EQ(ReadFile(outside, "secret.txt"), "keep me");
+  EXPECT_FALSE(Exists(outside, "new.txt"));
+  std::error_code error;
+  fs::remove(Utf8Path(JoinPath(localDir, "cache")), error);
+  fs::remove_all(Utf8Path(outside), error);
+}
+
+TEST_F(SynchronizerTest, FolderTurnedIntoAFileAndBack) {
+  struct {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;
+  } releases[] = {
+      {"a folder a", {{"a/b.txt", "one"}, {"a/c/d.txt", "deep"}}},
+      {"a file a", {{"a", "file now"}}},
+      {"a folder again", {{"a/b.txt", "three"}}},
+  };
+  for (const auto& release : releases) {
+    SCOPED_TRACE(release.name);
+    fs::remove_all(Utf8Path(serverDir));
+    for (const auto& [path, content] : release.files) WriteFile(serverDir, path, content);
+    Publish();
+    ASSERT_NO_THROW(Synchronize());
+    std::map<std::string, std::string> expected{{"SHA1SUMS", ReadFile(serverDir, "SHA1SUMS")}};
+    for (const auto& [path, content] : release.files) expected[ToNativeSlashes(path)] = content;
+    EXPECT_EQ(LocalTree(), expected);
+  }
+}
+
+TEST_F(SynchronizerTest, EmptiedFoldersGoButNotThoseHoldingIgnoredFiles) {
+  WriteFile(serverDir, "keep.txt", "k");
+  WriteFile(serverDir, "old/deep/x.txt", "x");
+  WriteFile(serverDir, "data/d.txt", "d");
+  Publish();
+  Synchronize();
+  WriteFile(localDir, "data/user.log", "the user's");           // ignored ("*.log")
+  fs::create_directories(Utf8Path(JoinPath(localDir, "log")));  // an ignored folder, empty
+  fs::remove_all(Utf8Path(serverDir));
+  WriteFile(serverDir, "keep.txt", "k");
+  Publish();
+  Synchronize();
+  EXPECT_FALSE(Exists(localDir, "old"));
+  EXPECT_FALSE(Exists(localDir, "data/d.txt"));
+  EXPECT_EQ(ReadFile(localDir, "data/user.log"), "the user's");
+  EXPECT_TRUE(Exists(localDir, "log"));
+  EXPECT_TRUE(Exists(localDir, ""));
+
+  // A listed file where a folder holds ignored files: refused, nothing lost.
+  WriteFile(serverDir, "data", "file");
+  Publish();
+  EXPECT_THROW(Synchronize(), EFileInTheWay);
+  EXPECT_EQ(ReadFile(localDir, "data/user.log"), "the user's");
+}
+
+TEST_F(SynchronizerTest, NamesWindowsCannotHoldAreRefused) {
+  const char* names[] = {"CON",   "dir/nul.txt", "aux.h",      "Com1.log",    "lpt9",
+                         "name.", "name ",       "dir./x.txt", "sub/PRN .txt"};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    WriteFile(serverDir, "SHA1SUMS", ListLine("a.txt", "a") + ListLine(name, "x"));
+    WriteFile(localDir, "SHA1SUMS", "previous list");
+    WriteFile(localDir, "a.txt", "old");
+    const auto before = LocalTree();
+    try {
+      Synchronize();
+      ADD_FAILURE() << "no exception";
+    } catch (const EDescriptorDownloadFailed& error) {
+      EXPECT_NE(error.Message().find("o Windows não pode gravar o arquivo listado \"" + std::string(name) + "\""),
+                std::string::npos)
+          << error.Message();
+    }
+    EXPECT_EQ(LocalTree(), before);
+  }
+  WriteFile(serverDir, "SHA1SUMS", ListLine("a.txt", "a", "nul.kivzip"));
+  EXPECT_THROW(Synchronize(), EDescriptorDownloadFailed);
+}
+
+TEST_F(SynchronizerTest, ListedFileWithAPathOf300Characters) {
+  const std::size_t want = 300 - (localDir.size() + 1);
+  std::string relative;
+  while (want - relative.size() > 60) relative += std::string(40, 'd') + "/";
+  relative += std::string(want - relative.size() - 4, 'f') + ".txt";
+  ASSERT_EQ(JoinPath(localDir, relative).size(), 300u);
+  WriteFile(serverDir, relative, "long");
+  Publish();
+  Synchronize();
+  EXPECT_EQ(ReadFile(localDir, relative), "long");
+  reports.clear();
+  Synchronize();
+  EXPECT_EQ(TextsStartingWith("Arquivos inalterados: "), std::vector<std::string>{"1"});
+}
+
+TEST_F(SynchronizerTest, LeftoversOfAnInterruptedSyncGoEvenWhereIgnored) {
+  WriteFile(serverDir, "a.txt", "a");
+  Publish();
+  for (const char* leftover :
+       {".kivextract-0123456789ab/app/x.log", ".kivextract-0123456789ab/y.txt", "log/launcher.log.kivverify",
+        "app/conf/p.kivdownload", "b.txt.kivverify", "SHA1SUMS.kivlist"})
+    WriteFile(localDir, leftover, "partial");
+  WriteFile(localDir, "log/launcher.log", "kept");
+  Synchronize();
+  EXPECT_EQ(LocalTree(), (std::map<std::string, std::string>{{"SHA1SUMS", ReadFile(serverDir, "SHA1SUMS")},
+                                                             {"a.txt", "a"},
+                                                             {ToNativeSlashes("log/launcher.log"), "kept"}}));
+  EXPECT_FALSE(Exists(localDir, ".kivextract-0123456789ab"));
+}
+
 TEST(NoCacheParameter, AppendsMillisecondsSince1899) {
   const std::string plain = AddNoCacheParameter("http://h/x");
   const std::string query = AddNoCacheParameter("http://h/x?a=1");
@@ -445,9 +574,9 @@ TEST(NoCacheParameter, AppendsMillisecondsSince1899) {
   const long long stamp = std::stoll(plain.substr(13));
   // 25569 days lie between 30 December 1899 and 1 January 1970; the local
   // offset is at most a day.
-  const long long unixMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                               std::chrono::system_clock::now().time_since_epoch())
-                               .count();
+  const long long unixMs =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
   EXPECT_LT(std::llabs(stamp - (unixMs + 25569LL * 86400000)), 86400000LL);
   EXPECT_EQ(plain.size() - 13, 13u);
 }

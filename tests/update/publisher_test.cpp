@@ -74,10 +74,15 @@ TEST_F(PublisherTest, RefusesWhatTheLauncherWouldRefuse) {
       {"file not below the archive's folder", {{"a.txt", "1"}}, {{"lib/x.kivzip", {"*.txt"}}}},
       {"archive without files", {{"a.txt", "1"}}, {{"x.kivzip", {"*.jar"}}}},
       {"empty release", {}, {}},
+      {"reserved device name", {{"lib/aux.h", "x"}}, {}},
+      {"reserved device name with a blank", {{"Nul .txt", "x"}}, {}},
+      {"archive named after a device", {{"a.txt", "1"}}, {{"con.kivzip", {"*"}}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.files.size() == 2 && FileNameKey("a") == FileNameKey("A")) continue;  // the system cannot hold both
+    // Windows cannot even create a file of a device's name.
+    if (PathDelim == '\\' && !c.files.empty() && WindowsNameReason(c.files[0].first) != "") continue;
     TearDown();
     SetUp();
     for (const auto& [file, content] : c.files) Write(file, content);

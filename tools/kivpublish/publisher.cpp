@@ -99,15 +99,7 @@ std::string UnpublishablePathReason(const std::string& relative) {
   if (relative.find('\\') != std::string::npos) return "contém \"\\\", que o lançador lê como separador";
   if (relative.find(kArchiveMarker) != std::string::npos) return "contém o marcador \"@kiv@\" da lista";
   if (relative.find_first_of("<>\"|?*") != std::string::npos) return "contém um caractere proibido no Windows";
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t end = relative.find('/', start);
-    const std::string segment = relative.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (segment.back() == '.' || segment.back() == ' ') return "tem um nome terminado em ponto ou espaço";
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return std::string();
+  return WindowsNameReason(relative);
 }
 
 TPublishSummary Publish(const TPublishOptions& options) {
@@ -125,7 +117,8 @@ TPublishSummary Publish(const TPublishOptions& options) {
     if (!reason.empty()) throw EPublishError("Nome de arquivo compactado recusado \"" + archive.Name + "\": " + reason);
     if (!EndsWith(archive.Name, ".kivzip"))
       throw EPublishError("O nome do arquivo compactado deve terminar em .kivzip: \"" + archive.Name + "\"");
-    if (archive.Patterns.empty()) throw EPublishError("Nenhum padrão para o arquivo compactado \"" + archive.Name + "\"");
+    if (archive.Patterns.empty())
+      throw EPublishError("Nenhum padrão para o arquivo compactado \"" + archive.Name + "\"");
     if (!archiveKeys.insert(Lower(archive.Name)).second)
       throw EPublishError("Arquivo compactado repetido: \"" + archive.Name + "\"");
   }

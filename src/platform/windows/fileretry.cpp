@@ -7,7 +7,7 @@
 namespace kiv {
 
 bool TryDeleteFile(const std::string& path, unsigned long& errorCode) {
-  if (DeleteFileW(Widen(path).c_str())) return true;
+  if (DeleteFileW(WidePath(path).c_str())) return true;
   errorCode = GetLastError();
   return IsFileNotFoundError(errorCode);
 }

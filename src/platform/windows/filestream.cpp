@@ -14,12 +14,12 @@ struct TFileStream::Handle {
 TFileStream::TFileStream(const std::string& fileName, TMode mode)
     : fileName_(fileName), handle_(std::make_unique<Handle>()) {
   if (mode == fmOpenRead) {
-    handle_->file = CreateFileW(Widen(fileName).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    handle_->file = CreateFileW(WidePath(fileName).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle_->file == INVALID_HANDLE_VALUE)
       throw EFOpenError("Unable to open file \"" + fileName + "\": " + SystemErrorMessage(LastOSErrorCode()));
   } else {
-    handle_->file = CreateFileW(Widen(fileName).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+    handle_->file = CreateFileW(WidePath(fileName).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle_->file == INVALID_HANDLE_VALUE)
       throw EFCreateError("Unable to create file \"" + fileName + "\": " + SystemErrorMessage(LastOSErrorCode()));

@@ -2,9 +2,114 @@
 
 #include <windows.h>
 
+#include "platform/windows/handles.h"
 #include "platform/windows/wide.h"
 
 namespace kiv {
+
+namespace {
+
+constexpr DWORD kNoAttributes = INVALID_FILE_ATTRIBUTES;
+
+DWORD Attributes(const std::string& path) {
+  return path.empty() ? kNoAttributes : GetFileAttributesW(WidePath(path).c_str());
+}
+
+// Every reparse point that is a folder is taken for a link: junctions and
+// symbolic links alike (and whatever else a filter driver puts there), as the
+// walk cannot tell where it leads without following it.
+TPathKind KindOf(DWORD attributes) {
+  if (attributes == kNoAttributes) return TPathKind::None;
+  const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return folder ? TPathKind::Link : TPathKind::File;
+  if (folder) return TPathKind::Folder;
+  if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) return TPathKind::Other;
+  return TPathKind::File;
+}
+
+class TFindHandle {
+ public:
+  explicit TFindHandle(HANDLE handle) : handle_(handle) {}
+  ~TFindHandle() {
+    if (handle_ != INVALID_HANDLE_VALUE) FindClose(handle_);
+  }
+  TFindHandle(const TFindHandle&) = delete;
+  TFindHandle& operator=(const TFindHandle&) = delete;
+  HANDLE Get() const noexcept { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
+}  // namespace
+
+TPathKind PathKind(const std::string& path) { return KindOf(Attributes(path)); }
+
+std::vector<TFolderEntry> ListFolder(const std::string& folder) {
+  std::vector<TFolderEntry> entries;
+  WIN32_FIND_DATAW data{};
+  // The entry's own attributes, never its target's: a link is seen as a link.
+  const TFindHandle find(FindFirstFileExW(WidePath(folder + "\\*").c_str(), FindExInfoBasic, &data,
+                                          FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
+  if (find.Get() == INVALID_HANDLE_VALUE) return entries;
+  do {
+    const std::wstring name = data.cFileName;
+    if (name == L"." || name == L"..") continue;
+    entries.push_back(TFolderEntry{Narrow(name), KindOf(data.dwFileAttributes)});
+  } while (FindNextFileW(find.Get(), &data));
+  return entries;
+}
+
+bool FileExists(const std::string& path) {
+  const DWORD attributes = Attributes(path);
+  return attributes != kNoAttributes && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool DirectoryExists(const std::string& path) {
+  const DWORD attributes = Attributes(path);
+  return attributes != kNoAttributes && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool CreateFolder(const std::string& path) {
+  return CreateDirectoryW(WidePath(path).c_str(), nullptr) || DirectoryExists(path);
+}
+
+bool RemoveEmptyFolder(const std::string& path) {
+  // RemoveDirectoryW on a junction would remove the junction: only real folders here.
+  return PathKind(path) == TPathKind::Folder && RemoveDirectoryW(WidePath(path).c_str());
+}
+
+bool RemoveLink(const std::string& path) {
+  const DWORD attributes = Attributes(path);
+  if (attributes == kNoAttributes || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return false;
+  // A folder link goes with RemoveDirectoryW, which removes the link and
+  // leaves its target alone; a file link with DeleteFileW.
+  const std::wstring wide = WidePath(path);
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? RemoveDirectoryW(wide.c_str()) : DeleteFileW(wide.c_str());
+}
+
+std::string RealPath(const std::string& path) {
+  const TWinHandle file(CreateFileW(WidePath(path).c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!file.Valid()) return std::string();
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetFinalPathNameByHandleW(file.Get(), buffer.data(), static_cast<DWORD>(buffer.size()),
+                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0) return std::string();
+    if (length < buffer.size()) {
+      buffer.resize(length);
+      break;
+    }
+    buffer.assign(length + 1, L'\0');
+  }
+  if (buffer.rfind(L"\\\\?\\UNC\\", 0) == 0) return Narrow(L"\\\\" + buffer.substr(8));
+  if (buffer.rfind(L"\\\\?\\", 0) == 0) return Narrow(buffer.substr(4));
+  return Narrow(buffer);
+}
+
+std::string LongPath(const std::string& path) { return Narrow(WidePath(path)); }
 
 std::string FileNameKey(const std::string& path) {
   std::wstring wide = Widen(path);

@@ -90,7 +90,7 @@ TSHA1Digest SHA1OfFile(const std::string& path, bool* opened) {
   TSHA1Context context;
   // Readers share everything: hashing must not stop the client or an
   // antivirus from opening, replacing or deleting the file meanwhile.
-  THandle file(CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  THandle file(CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (opened != nullptr) *opened = file.get() != INVALID_HANDLE_VALUE;
   if (file.get() == INVALID_HANDLE_VALUE) return context.Final();

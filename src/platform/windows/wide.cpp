@@ -21,4 +21,21 @@ std::string Narrow(std::wstring_view utf16) {
   return result;
 }
 
+std::wstring WidePath(std::string_view utf8) {
+  std::wstring wide = Widen(utf8);
+  if (wide.size() < MAX_PATH - 12) return wide;
+  if (wide.rfind(L"\\\\?\\", 0) == 0 || wide.rfind(L"\\\\.\\", 0) == 0) return wide;
+  // The prefix turns off the system's normalisation: "/", "." and ".." are
+  // resolved here first.
+  const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return wide;
+  std::wstring full(size, L'\0');
+  const DWORD length = GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+  if (length == 0 || length >= size) return wide;
+  full.resize(length);
+  if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+  if (full.size() >= 3 && full[1] == L':' && full[2] == L'\\') return L"\\\\?\\" + full;
+  return wide;
+}
+
 }  // namespace kiv

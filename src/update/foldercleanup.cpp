@@ -1,0 +1,112 @@
+#include "update/foldercleanup.h"
+
+#include <unordered_set>
+
+#include "platform/fileretry.h"
+#include "platform/filewalk.h"
+#include "platform/paths.h"
+
+namespace kiv {
+
+namespace {
+
+std::string Key(const std::string& relative) { return FileNameKey(ToForwardSlashes(relative)); }
+
+bool EndsWith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+[[noreturn]] void RaiseInTheWay(const std::string& blocking, const std::string& target) {
+  throw EFileInTheWay("O arquivo \"" + blocking + "\" está no lugar de \"" + target +
+                      "\" da nova versão e não é apagado: é um arquivo listado ou protegido pelos padrões ignorados");
+}
+
+void DeleteInTheWay(const std::string& path, const std::string& relative, const std::string& target, unsigned retryMs) {
+  if (!DeleteFileRetrying(path, retryMs))
+    throw EFileInTheWay("O arquivo \"" + relative + "\" está no lugar de \"" + target +
+                        "\" da nova versão e não pôde ser apagado");
+}
+
+}  // namespace
+
+void CheckWriteTarget(const std::string& localDir, const std::string& relative) {
+  if (!StaysInside(localDir, JoinPath(localDir, relative)))
+    throw EUnsafePath("Caminho recusado (arquivo listado): \"" + relative +
+                      "\" passa por um link que leva para fora da pasta da aplicação; nada é gravado através dele.");
+}
+
+void ClearTheWay(const std::string& localDir, const std::vector<std::string>& targets, const TFileHashList& toDelete,
+                 unsigned retryMs) {
+  std::unordered_set<std::string> removable;
+  for (const TFileHash& entry : toDelete) removable.insert(Key(entry.FileName));
+  for (const std::string& target : targets) {
+    const std::string relative = ToForwardSlashes(target);
+    // A file where one of the target's folders goes.
+    for (std::size_t slash = relative.find('/'); slash != std::string::npos; slash = relative.find('/', slash + 1)) {
+      const std::string part = relative.substr(0, slash);
+      const std::string path = JoinPath(localDir, part);
+      const TPathKind kind = PathKind(path);
+      if (kind == TPathKind::None) break;
+      if (kind == TPathKind::Folder || kind == TPathKind::Link) continue;
+      if (removable.count(Key(part)) == 0) RaiseInTheWay(part, relative);
+      DeleteInTheWay(path, part, relative, retryMs);
+      break;
+    }
+    // A folder where the target goes: only when all it holds is obsolete.
+    const std::string path = JoinPath(localDir, relative);
+    switch (PathKind(path)) {
+      case TPathKind::Folder:
+        for (const TFolderEntry& entry : ListEntriesRecursive(path)) {
+          const std::string inner = relative + "/" + ToForwardSlashes(entry.Name);
+          if (entry.Kind == TPathKind::Folder) continue;
+          if ((entry.Kind == TPathKind::File || entry.Kind == TPathKind::Other) && removable.count(Key(inner)) == 0)
+            RaiseInTheWay(inner, relative);
+        }
+        RemoveTreeQuietly(path);
+        if (PathKind(path) != TPathKind::None)
+          throw EFileInTheWay("A pasta \"" + relative +
+                              "\" está no lugar de um arquivo da nova versão e não pôde ser apagada");
+        break;
+      case TPathKind::Link:
+        // Only the link goes; what it points to stays untouched.
+        if (!RemoveLink(path))
+          throw EFileInTheWay("O link \"" + relative +
+                              "\" está no lugar de um arquivo da nova versão e não pôde ser apagado");
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void RemoveEmptiedFolders(const std::string& localDir, const TFileHashList& removedFiles,
+                          const std::vector<std::string>& ignoreList) {
+  std::unordered_set<std::string> tried;
+  for (const TFileHash& entry : removedFiles) {
+    for (std::string folder = ExtractFileDir(ToForwardSlashes(entry.FileName)); !folder.empty();
+         folder = ExtractFileDir(folder)) {
+      if (!tried.insert(Key(folder)).second) break;
+      // A folder the ignore patterns name is the user's, even when empty.
+      if (IsIgnored(folder, ignoreList) || IsIgnored(folder + "/", ignoreList)) break;
+      if (!RemoveEmptyFolder(JoinPath(localDir, folder))) break;
+    }
+  }
+}
+
+void RemoveLeftovers(const std::string& localDir, const std::vector<std::string>& suffixes,
+                     const std::string& folderPrefix) {
+  for (const TFolderEntry& entry : ListFolder(localDir))
+    if (entry.Name.compare(0, folderPrefix.size(), folderPrefix) == 0 &&
+        (entry.Kind == TPathKind::Folder || entry.Kind == TPathKind::Link))
+      RemoveTreeQuietly(JoinPath(localDir, entry.Name));
+  for (const std::string& file : ListFilesRecursive(localDir)) {
+    for (const std::string& suffix : suffixes) {
+      if (!EndsWith(file, suffix)) continue;
+      unsigned long code = 0;
+      TryDeleteFile(JoinPath(localDir, file), code);
+      break;
+    }
+  }
+}
+
+}  // namespace kiv

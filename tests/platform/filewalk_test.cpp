@@ -1,0 +1,121 @@
+// The folder walk and removals against real folders and links: natively a
+// symbolic link, under Wine a Unix symbolic link that Wine shows as a reparse
+// point.
+#include "platform/filewalk.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/fileops.h"
+#include "platform/fileretry.h"
+#include "platform/filestream.h"
+#include "platform/fspath.h"
+#include "platform/sha1.h"
+#include "platform/support.h"
+#include "support/folderlink.h"
+
+namespace kiv {
+namespace {
+
+namespace fs = std::filesystem;
+
+void WriteFile(const std::string& path, const std::string& content) {
+  fs::create_directories(Utf8Path(path).parent_path());
+  std::ofstream(Utf8Path(path), std::ios::binary) << content;
+}
+
+bool Exists(const std::string& path) {
+  std::error_code error;
+  return fs::exists(Utf8Path(path), error);
+}
+
+// root/app is the client folder; root/outside is someone else's folder that a
+// link inside app leads to.
+class LinkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = kivtest::MakeTempFolder("filewalk");
+    app = JoinPath(root, "app");
+    outside = JoinPath(root, "outside");
+    WriteFile(JoinPath(outside, "secret.txt"), "keep me");
+    WriteFile(JoinPath(app, "sub/a.txt"), "a");
+    link = JoinPath(app, "cache");
+    ASSERT_TRUE(kivtest::MakeFolderLink(link, outside)) << "cannot plant a link here";
+  }
+  void TearDown() override {
+    std::error_code error;
+    fs::remove(Utf8Path(link), error);
+    fs::remove_all(Utf8Path(root), error);
+  }
+  std::string root, app, outside, link;
+};
+
+TEST_F(LinkTest, WalkNeitherListsNorEntersALinkToAFolder) {
+  EXPECT_EQ(PathKind(link), TPathKind::Link);
+  EXPECT_EQ(PathKind(JoinPath(app, "sub")), TPathKind::Folder);
+  EXPECT_EQ(PathKind(JoinPath(app, "sub/a.txt")), TPathKind::File);
+  EXPECT_EQ(PathKind(JoinPath(app, "none")), TPathKind::None);
+  EXPECT_EQ(ListFilesRecursive(app), std::vector<std::string>{std::string("sub") + PathDelim + "a.txt"});
+  const std::vector<TFolderEntry> entries = ListEntriesRecursive(app);
+  ASSERT_EQ(entries.size(), 3u);
+  const auto linkEntry =
+      std::find_if(entries.begin(), entries.end(), [](const TFolderEntry& entry) { return entry.Name == "cache"; });
+  ASSERT_NE(linkEntry, entries.end());
+  EXPECT_EQ(linkEntry->Kind, TPathKind::Link);
+}
+
+TEST_F(LinkTest, RemovalsTakeTheLinkNeverWhatItLeadsTo) {
+  // A link removed by itself, and a folder holding a link removed as a tree.
+  RemoveTreeQuietly(link);
+  EXPECT_EQ(PathKind(link), TPathKind::None);
+  EXPECT_TRUE(Exists(JoinPath(outside, "secret.txt")));
+  ASSERT_TRUE(kivtest::MakeFolderLink(link, outside));
+  EXPECT_FALSE(RemoveEmptyFolder(link));
+  RemoveTreeQuietly(app);
+  EXPECT_FALSE(Exists(app));
+  EXPECT_TRUE(Exists(JoinPath(outside, "secret.txt")));
+}
+
+TEST_F(LinkTest, WritesThroughALinkStayInsideOnlyWhenItLeadsInside) {
+  EXPECT_TRUE(StaysInside(app, JoinPath(app, "sub/new/file.txt")));
+  EXPECT_TRUE(StaysInside(app, JoinPath(app, "fresh/file.txt")));
+  EXPECT_FALSE(StaysInside(app, JoinPath(app, "cache/secret.txt")));
+  EXPECT_FALSE(StaysInside(app, JoinPath(app, "cache/deeper/new.txt")));
+  EXPECT_FALSE(StaysInside(app, JoinPath(root, "elsewhere.txt")));
+  const std::string inner = JoinPath(app, "inner");
+  ASSERT_TRUE(kivtest::MakeFolderLink(inner, JoinPath(app, "sub")));
+  EXPECT_TRUE(StaysInside(app, JoinPath(inner, "a.txt")));
+  EXPECT_TRUE(RemoveLink(inner));
+  EXPECT_TRUE(Exists(JoinPath(app, "sub/a.txt")));
+}
+
+// A path far beyond MAX_PATH: created, written, hashed, walked, moved, deleted.
+TEST(LongPath, FileOperationsPastMaxPath) {
+  const std::string root = kivtest::MakeTempFolder("longpath");
+  std::string folder = root;
+  while (folder.size() < 280) folder = JoinPath(folder, "pasta-com-nome-comprido-" + std::to_string(folder.size()));
+  const std::string file = JoinPath(folder, "arquivo.txt");
+  ASSERT_GT(file.size(), 300u);
+  ASSERT_TRUE(ForceDirectories(folder));
+  EXPECT_TRUE(DirectoryExists(folder));
+  {
+    TFileStream stream(file + ".tmp", TFileStream::fmCreate);
+    stream.Write("conteudo", 8);
+  }
+  MoveFileReplacing(file + ".tmp", file);
+  EXPECT_TRUE(FileExists(file));
+  EXPECT_EQ(SHA1OfFile(file), SHA1OfBuffer("conteudo"));
+  const std::vector<std::string> files = ListFilesRecursive(root);
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(JoinPath(root, files[0]), file);
+  EXPECT_TRUE(DeleteFileRetrying(file, 0));
+  EXPECT_FALSE(FileExists(file));
+  RemoveTreeQuietly(root);
+  EXPECT_EQ(PathKind(root), TPathKind::None);
+}
+
+}  // namespace
+}  // namespace kiv

@@ -1,0 +1,63 @@
+#include "folderlink.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "platform/fspath.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "platform/windows/wide.h"
+#endif
+
+namespace kivtest {
+
+#ifdef _WIN32
+namespace {
+
+// Wine's own export: the Unix file name behind a Windows path.
+std::string UnixName(const std::string& path) {
+  using TUnixName = char*(__cdecl*)(const wchar_t*);
+  const auto convert = reinterpret_cast<TUnixName>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (convert == nullptr) return std::string();
+  char* name = convert(kiv::Widen(path).c_str());
+  if (name == nullptr) return std::string();
+  std::string result(name);
+  HeapFree(GetProcessHeap(), 0, name);
+  return result;
+}
+
+}  // namespace
+
+bool MakeFolderLink(const std::string& link, const std::string& target) {
+  const std::string unixTarget = UnixName(target);
+  const std::string unixLink = UnixName(link);
+  if (unixTarget.empty() || unixLink.empty()) {
+    // Real Windows: a symbolic link needs the privilege; the test then cannot plant one.
+    return CreateSymbolicLinkW(kiv::Widen(link).c_str(), kiv::Widen(target).c_str(),
+                               SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0;
+  }
+  // Wine starts a Unix program when asked to run one.
+  std::wstring command = L"Z:\\bin\\ln -s \"" + kiv::Widen(unixTarget) + L"\" \"" + kiv::Widen(unixLink) + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(L"Z:\\bin\\ln", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    return false;
+  WaitForSingleObject(process.hProcess, 10000);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  std::error_code error;
+  return std::filesystem::exists(kiv::Utf8Path(link), error);
+}
+#else
+bool MakeFolderLink(const std::string& link, const std::string& target) {
+  std::error_code error;
+  std::filesystem::create_directory_symlink(kiv::Utf8Path(target), kiv::Utf8Path(link), error);
+  return !error;
+}
+#endif
+
+}  // namespace kivtest

@@ -1,0 +1,15 @@
+#pragma once
+// Planting links in test folders the way a user would: natively a symbolic
+// link; under Wine a Unix symbolic link made by /bin/ln, which Wine shows to
+// the program as a reparse point (what a junction or symbolic link is on
+// Windows).
+
+#include <string>
+
+namespace kivtest {
+
+// Makes `link` (a path as this process names it) a symbolic link to the folder
+// `target`. False when the system refuses.
+bool MakeFolderLink(const std::string& link, const std::string& target);
+
+}  // namespace kivtest
