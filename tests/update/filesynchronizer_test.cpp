@@ -10,9 +10,11 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "core/resources.h"
+#include "core/zipfixture.h"
 #include "platform/filewalk.h"
 #include "platform/fspath.h"
 #include "platform/sha1.h"
@@ -303,6 +305,66 @@ TEST_F(SynchronizerTest, UnsafeEntryInsideAnArchiveIsRefused) {
   }
 }
 
+TEST_F(SynchronizerTest, ArchivePlacesOnlyTheFilesTheListNamesForIt) {
+  // Besides its listed file the archive carries a file the list does not name,
+  // an old copy of a file the list fetches by itself, and folder entries, one
+  // of them named out of the folder in its local header.
+  const std::string outside = "escape-" + Unique();
+  fixture::ZipEntrySpec escape{"sub/", "", 0};
+  escape.localName = "../../" + outside + "/";
+  WriteFile(serverDir, "pkg.kivzip",
+            fixture::BuildZip({{"ok.txt", "ok"}, {"extra.dll", "MZ not listed"}, {"single.txt", "old"}, escape},
+                              {"", false, "", ""}));
+  WriteFile(serverDir, "single.txt", "new");
+  WriteFile(serverDir, "SHA1SUMS", ListLine("ok.txt", "ok", "pkg.kivzip") + ListLine("single.txt", "new"));
+  Synchronize();
+  EXPECT_EQ(LocalTree(), (std::map<std::string, std::string>{
+                             {"SHA1SUMS", ReadFile(serverDir, "SHA1SUMS")}, {"ok.txt", "ok"}, {"single.txt", "new"}}));
+  EXPECT_FALSE(Exists(localDir, "sub"));
+  EXPECT_FALSE(fs::exists(Utf8Path(localDir).parent_path() / Utf8Path(outside)));
+}
+
+TEST_F(SynchronizerTest, HostileArchiveEntriesAreRefusedBeforeAnythingIsPlaced) {
+  const std::string zeros(2 << 20, '\0');  // 2 MiB, a few KiB once deflated
+  fixture::ZipEntrySpec renamed{"b.txt", "b"};
+  renamed.localName = "extra.dll";
+  fixture::ZipEntrySpec bomb{"b.txt", zeros};
+  bomb.declaredSize = 1000;
+  const fixture::ZipEntrySpec unixLink{"b.txt", "../../outside", 0, std::nullopt, 3, 0120777u << 16};
+  const fixture::ZipEntrySpec reparsePoint{"cache", "", 0, std::nullopt, 0, 0x410};  // a junction, not listed
+  const struct {
+    const char* label;
+    fixture::ZipEntrySpec entry;
+    std::string listedContent;  // of b.txt
+    const char* error;
+  } cases[] = {
+      {"local header names another file", renamed, "b", "EZipError"},
+      {"data past the declared size", bomb, zeros, "EZipError"},
+      {"listed Unix symbolic link", unixLink, "../../outside", "EUnsafePath"},
+      {"unlisted Windows reparse point", reparsePoint, "b", "EUnsafePath"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    WriteFile(serverDir, "pkg.kivzip", fixture::BuildZip({{"a.txt", "a"}, c.entry}, {"", false, "", ""}));
+    WriteFile(serverDir, "SHA1SUMS",
+              ListLine("a.txt", "a", "pkg.kivzip") + ListLine("b.txt", c.listedContent, "pkg.kivzip"));
+    std::string error;
+    try {
+      Synchronize();
+    } catch (const Exception& e) {
+      error = e.ClassName();
+      EXPECT_NE(e.Message().find(c.entry.name), std::string::npos) << e.Message();
+    }
+    EXPECT_EQ(error, c.error);
+    // The refused archive stays for the next run's deletion scan.
+    std::set<std::string> files;
+    for (const auto& [file, content] : LocalTree()) files.insert(file);
+    EXPECT_EQ(files, (std::set<std::string>{"SHA1SUMS", "pkg.kivzip"}));
+    for (const auto& entry : fs::directory_iterator(Utf8Path(localDir)))
+      EXPECT_EQ(PathUtf8(entry.path().filename()).find(".kivextract"), std::string::npos);
+  }
+}
+
 TEST_F(SynchronizerTest, DigestMismatchLeavesTheOldFileInPlace) {
   WriteFile(serverDir, "a.txt", "tampered");
   WriteFile(serverDir, "SHA1SUMS", ListLine("a.txt", "expected"));
@@ -321,8 +383,7 @@ TEST_F(SynchronizerTest, DigestMismatchLeavesTheOldFileInPlace) {
   // The same inside an archive: nothing of it is placed.
   WriteFile(serverDir, "b.txt", "b");
   Publish({{"pkg.kivzip", {"*.txt"}}});
-  WriteFile(serverDir, "SHA1SUMS",
-            ListLine("a.txt", "expected", "pkg.kivzip") + ListLine("b.txt", "b", "pkg.kivzip"));
+  WriteFile(serverDir, "SHA1SUMS", ListLine("a.txt", "expected", "pkg.kivzip") + ListLine("b.txt", "b", "pkg.kivzip"));
   EXPECT_THROW(Synchronize(), EFileVerificationFailed);
   EXPECT_EQ(ReadFile(localDir, "a.txt"), "old");
   EXPECT_FALSE(Exists(localDir, "b.txt"));
@@ -424,8 +485,11 @@ TEST_F(SynchronizerTest, LauncherVersionDescriptor) {
   const struct {
     const char* content;
     bool current;
-  } cases[] = {{"launcherVersion1.0\n", true}, {"launcherVersion1.0.3", true}, {"launcherVersion=1.0\n", false},
-               {"LauncherVersion1.0\n", false}, {"", false}};
+  } cases[] = {{"launcherVersion1.0\n", true},
+               {"launcherVersion1.0.3", true},
+               {"launcherVersion=1.0\n", false},
+               {"LauncherVersion1.0\n", false},
+               {"", false}};
   const std::string folder = localDir + "-launcher";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.content);
@@ -445,9 +509,9 @@ TEST(NoCacheParameter, AppendsMillisecondsSince1899) {
   const long long stamp = std::stoll(plain.substr(13));
   // 25569 days lie between 30 December 1899 and 1 January 1970; the local
   // offset is at most a day.
-  const long long unixMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                               std::chrono::system_clock::now().time_since_epoch())
-                               .count();
+  const long long unixMs =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
   EXPECT_LT(std::llabs(stamp - (unixMs + 25569LL * 86400000)), 86400000LL);
   EXPECT_EQ(plain.size() - 13, 13u);
 }
