@@ -58,6 +58,39 @@ std::uint32_t CrcRegister(std::uint32_t reg, const unsigned char* data, std::siz
   return reg;
 }
 
+std::string EntryText(const TZipFileEntry& entry, const std::string& archiveName) {
+  std::string text = "A entrada \"" + entry.ArchiveFileName + "\"";
+  if (!archiveName.empty()) text += " do arquivo compactado " + archiveName;
+  return text;
+}
+
+// The entry's stream as the extraction sees it: nothing is written past the
+// size the central directory declared, so a small archive cannot fill the disk
+// (or the memory) with data it never announced.
+class TDeclaredSizeStream : public TStream {
+ public:
+  TDeclaredSizeStream(TStream& target, const TFullZipFileEntry& entry, const std::string& archiveName)
+      : target_(target), entry_(entry), archiveName_(archiveName) {}
+
+  std::size_t Read(void* buffer, std::size_t count) override { return target_.Read(buffer, count); }
+  void Write(const void* buffer, std::size_t count) override {
+    if (count > entry_.Size - written_)
+      throw EZipError(EntryText(entry_, archiveName_) + " passa do tamanho declarado de " +
+                      std::to_string(entry_.Size) + " bytes");
+    target_.Write(buffer, count);
+    written_ += count;
+  }
+  void Seek(std::int64_t position) override { target_.Seek(position); }
+  std::int64_t Position() const override { return target_.Position(); }
+  std::int64_t Size() const override { return target_.Size(); }
+
+ private:
+  TStream& target_;
+  const TFullZipFileEntry& entry_;
+  const std::string& archiveName_;
+  std::uint64_t written_ = 0;
+};
+
 struct ZStream {
   z_stream z{};
   bool open = false;
@@ -212,19 +245,24 @@ void TUnZipper::UnZipOneFile(TStream& archive, TFullZipFileEntry& entry) {
   const std::uint16_t method = Le16(header + 8);
   const std::uint32_t crc = Le32(header + 14);
   const std::uint32_t compressedSize = Le32(header + 18);
-  const std::uint32_t size = Le32(header + 22);
   const std::uint16_t nameLength = Le16(header + 26);
   const std::uint16_t extraLength = Le16(header + 28);
   const std::string name = ReadString(archive, nameLength);
   archive.Seek(archive.Position() + extraLength);
-  entry.ArchiveFileName = name;
+  // The caller chose (and checked) the entry by its central directory name; a
+  // different local name would put the data somewhere nobody looked at.
+  if (name != entry.ArchiveFileName)
+    throw EZipError(EntryText(entry, fileName_) + " tem outro nome no cabeçalho local: \"" + name + "\"");
   entry.DiskFileName = name;
-  entry.Size = size;
+  // Size stays the central directory's: the declared size that Examine showed
+  // and that bounds what is written below (a data descriptor leaves the local
+  // one 0).
   if (crc != 0) entry.CRC32 = crc;
 
   if (!onCreateStream_) throw EZipError("No stream is opened.");
   std::unique_ptr<TStream> out = onCreateStream_(entry);
   if (!out) throw EZipError("No stream is opened.");
+  TDeclaredSizeStream bounded(*out, entry, fileName_);
 
   bool complete = false;
   try {
@@ -238,12 +276,12 @@ void TUnZipper::UnZipOneFile(TStream& archive, TFullZipFileEntry& entry) {
           const std::size_t chunk = std::min<std::size_t>(left, buffer.size());
           archive.ReadBuffer(buffer.data(), chunk);
           reg = CrcRegister(reg, buffer.data(), chunk);
-          out->Write(buffer.data(), chunk);
+          bounded.Write(buffer.data(), chunk);
           left -= static_cast<std::uint32_t>(chunk);
         }
         computed = ~reg;
       } else if (method == 8) {
-        TInflater inflater(archive, *out, bufferSize_);
+        TInflater inflater(archive, bounded, bufferSize_);
         inflater.DeCompress();
         computed = inflater.Crc32Val();
       } else {
@@ -267,8 +305,11 @@ void TUnZipper::Examine() {
 void TUnZipper::UnZipAllFiles() {
   std::unique_ptr<TStream> archive = OpenInput();
   ReadZipDirectory(*archive);
-  for (auto& entry : entries_)
-    if (IsSelected(entry.ArchiveFileName)) UnZipOneFile(*archive, entry);
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    TFullZipFileEntry& entry = entries_[i];
+    if (IsSelected(entry.ArchiveFileName) && (!onSelectEntry_ || onSelectEntry_(entry, i)))
+      UnZipOneFile(*archive, entry);
+  }
 }
 
 }  // namespace kiv

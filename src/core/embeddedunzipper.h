@@ -9,8 +9,9 @@
 // Typical uses:
 //   - one entry into memory: hooks that create a TMemoryStream (see unembed.h);
 //   - a downloaded archive onto disk: SetFileName(path), Examine() to look at
-//     Entries() before anything is written, then OnCreateStream creating a
-//     temporary file per entry and OnDoneStream renaming it when `complete`.
+//     Entries() before anything is written, OnSelectEntry choosing the entries
+//     to extract, then OnCreateStream creating a temporary file per entry and
+//     OnDoneStream renaming it when `complete`.
 
 #include <cstdint>
 #include <functional>
@@ -28,11 +29,11 @@ KIV_DECLARE_EXCEPTION(EZipError, Exception);
 KIV_DECLARE_EXCEPTION(EDecompressionError, Exception);
 
 struct TZipFileEntry {
-  std::string ArchiveFileName;   // raw bytes of the name; the local header's once extracted
-  std::string DiskFileName;      // the local header's name, set when the entry is extracted
+  std::string ArchiveFileName;   // raw bytes of the central directory's name
+  std::string DiskFileName;      // the local header's name (always the same), set when extracted
   std::uint8_t OS = 0;           // host system: high byte of version-made-by (0 MS-DOS, 3 Unix)
   std::uint32_t Attributes = 0;  // external attributes; upper 16 bits only for host system 3
-  std::uint32_t Size = 0;        // uncompressed size
+  std::uint32_t Size = 0;        // uncompressed size the central directory declares
 
   bool IsLink() const noexcept;
   bool IsDirectory() const noexcept;
@@ -48,6 +49,8 @@ using TFullZipFileEntries = std::vector<TFullZipFileEntry>;
 
 // Delivers the archive stream; nullptr makes the run fail with "No stream is opened.".
 using TOnOpenInputStream = std::function<std::unique_ptr<TStream>()>;
+// Tells whether the run extracts `entry`, the `index`-th of Entries().
+using TOnSelectEntry = std::function<bool(const TFullZipFileEntry& entry, std::size_t index)>;
 // Delivers the stream that receives the content of `entry`.
 using TOnCreateStream = std::function<std::unique_ptr<TStream>(const TFullZipFileEntry& entry)>;
 // Takes the entry's stream over. `complete` is false when filling the stream
@@ -75,6 +78,9 @@ class TUnZipper {
 
   // Names to extract, compared ignoring ASCII letter case; empty selects all.
   void SetFiles(std::vector<std::string> names);
+  // A further choice per entry, after the names; unset selects every entry the
+  // names select.
+  void SetOnSelectEntry(TOnSelectEntry hook) { onSelectEntry_ = std::move(hook); }
 
   // Opens the archive, reads the central directory into Entries() and closes
   // it again, without extracting anything.
@@ -82,6 +88,9 @@ class TUnZipper {
 
   // The extraction run: open, read the directory, extract every selected entry
   // in central directory order (all of several matching ones, in turn), close.
+  // An entry is refused (EZipError) when its local header names it otherwise
+  // than the central directory, or as soon as its data would grow past the
+  // declared Size: nothing beyond that size reaches its stream.
   // Raises EZipError, EDecompressionError, EReadError, EFOpenError or what a hook raises.
   void UnZipAllFiles();
 
@@ -98,6 +107,7 @@ class TUnZipper {
   TOnOpenInputStream onOpenInputStream_;
   TOnCreateStream onCreateStream_;
   TOnDoneStream onDoneStream_;
+  TOnSelectEntry onSelectEntry_;
   std::vector<std::string> files_;  // sorted, lower case
   TFullZipFileEntries entries_;
   std::int64_t baseOffset_ = 0;

@@ -340,78 +340,77 @@ void TFileSinchronizer::ExtractArchive(const std::string& archivePath, const std
   const std::string archiveFolder = ToForwardSlashes(ExtractFileDir(archiveName));
   const std::string what = "entrada do arquivo compactado " + archiveName;
 
+  // Only what the list vouches for leaves the archive: the files it names for
+  // this archive that this run needs. Anything else the archive carries (a
+  // file listed as a single download, or not listed at all) stays inside it.
+  std::unordered_map<std::string, const TFileHash*> wanted;
+  for (const TFileHash& entry : toDownload_)
+    if (entry.Archive == archiveName) wanted.emplace(ListKey(entry.FileName), &entry);
+
   TUnZipper unzipper;
   unzipper.SetFileName(archivePath);
   unzipper.Examine();
-  // Every entry is looked at before anything is written.
-  for (const TFullZipFileEntry& zipEntry : unzipper.Entries()) {
+  // Every entry is looked at before anything is written. Of several entries
+  // for one wanted file only the last is extracted, so an archive writes at
+  // most the declared sizes of the files it is fetched for.
+  std::unordered_map<std::string, std::size_t> chosen;  // key of the wanted file -> entry index
+  const TFullZipFileEntries& entries = unzipper.Entries();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const TFullZipFileEntry& zipEntry = entries[i];
     std::string name = zipEntry.ArchiveFileName;
     if (zipEntry.IsDirectory())
       while (!name.empty() && (name.back() == '/' || name.back() == '\\')) name.pop_back();
     if (zipEntry.IsDirectory() && name.empty()) continue;
     CheckSafeRelativePath(name, what);
+    // A link placed in the folder would let later writes or deletions reach
+    // whatever it points at.
+    if (zipEntry.IsLink())
+      throw EUnsafePath("Caminho recusado (" + what + "): \"" + name +
+                        "\" é um link simbólico; nada fora da pasta da aplicação é gravado ou apagado.");
+    if (zipEntry.IsDirectory()) continue;
+    const std::string key = ListKey(JoinRelative(archiveFolder, ToForwardSlashes(name)));
+    if (wanted.count(key) != 0) chosen[key] = i;
+  }
+  for (const auto& [key, entry] : wanted) {
+    if (chosen.count(key) == 0)
+      throw EFileVerificationFailed("O arquivo \"" + entry->FileName + "\" listado não veio no arquivo compactado \"" +
+                                    archiveName + "\"");
   }
 
   // Extracted into a folder of its own inside LocalDir (same volume: the files
-  // are then moved into place by renaming), checked there, then moved.
+  // are then moved into place by renaming) under names of our own, checked
+  // there, then moved to the paths the list gives.
   const std::string extractDir = JoinPath(localDir_, kExtractFolderPrefix + RandomHex());
   struct TExtracted {
-    std::string relative;   // final path relative to LocalDir, "/" separators
-    std::string temporary;  // where it lies now
+    const TFileHash* listed;
+    std::string temporary;
   };
   std::vector<TExtracted> extracted;
-  std::unordered_map<std::string, std::size_t> byKey;
   try {
     if (!ForceDirectories(extractDir)) RaiseLastOSError("Cannot create the folder \"" + extractDir + "\"");
-    unzipper.SetOnCreateStream([&](const TFullZipFileEntry& zipEntry) -> std::unique_ptr<TStream> {
-      std::string name = zipEntry.ArchiveFileName;
-      if (zipEntry.IsDirectory()) {
-        while (!name.empty() && (name.back() == '/' || name.back() == '\\')) name.pop_back();
-        if (!name.empty()) ForceDirectories(JoinPath(extractDir, name));
-        return std::make_unique<TMemoryStream>();
-      }
-      CheckSafeRelativePath(name, what);
-      const std::string path = JoinPath(extractDir, name);
-      ForceDirectories(ExtractFileDir(path));
-      return std::make_unique<TFileStream>(path, TFileStream::fmCreate);
+    unzipper.SetOnSelectEntry([&](const TFullZipFileEntry& zipEntry, std::size_t index) {
+      const auto found = chosen.find(ListKey(JoinRelative(archiveFolder, ToForwardSlashes(zipEntry.ArchiveFileName))));
+      return found != chosen.end() && found->second == index;
+    });
+    unzipper.SetOnCreateStream([&](const TFullZipFileEntry&) -> std::unique_ptr<TStream> {
+      return std::make_unique<TFileStream>(JoinPath(extractDir, std::to_string(extracted.size())),
+                                           TFileStream::fmCreate);
     });
     unzipper.SetOnDoneStream([&](std::unique_ptr<TStream> stream, const TFullZipFileEntry& zipEntry, bool complete) {
-      auto* file = dynamic_cast<TFileStream*>(stream.get());
-      if (file == nullptr || !complete) return;
-      file->Close();
-      const std::string relative = JoinRelative(archiveFolder, ToForwardSlashes(zipEntry.ArchiveFileName));
-      const std::string key = ListKey(relative);
-      const auto found = byKey.find(key);
-      if (found != byKey.end()) {
-        extracted[found->second].temporary = file->FileName();  // a later entry of the same name replaces it
-      } else {
-        byKey.emplace(key, extracted.size());
-        extracted.push_back(TExtracted{relative, file->FileName()});
-      }
+      auto& file = static_cast<TFileStream&>(*stream);
+      if (!complete) return;
+      file.Close();
+      const std::string key = ListKey(JoinRelative(archiveFolder, ToForwardSlashes(zipEntry.ArchiveFileName)));
+      extracted.push_back(TExtracted{wanted.at(key), file.FileName()});
     });
     unzipper.UnZipAllFiles();
 
-    // Every file the list names is checked; files of the archive that the
-    // list does not name are placed unchecked.
-    std::unordered_map<std::string, const TFileHash*> listed;
-    for (const TFileHash& entry : remote_) {
-      auto& slot = listed[ListKey(entry.FileName)];
-      if (slot == nullptr || (slot->Archive != archiveName && entry.Archive == archiveName)) slot = &entry;
-    }
     for (const TExtracted& file : extracted) {
-      const auto found = listed.find(ListKey(file.relative));
-      if (found == listed.end()) continue;
       const TSHA1Digest actual = SHA1OfFile(file.temporary);
-      if (actual != found->second->Digest) RaiseMismatch(file.relative, found->second->Digest, actual);
+      if (actual != file.listed->Digest) RaiseMismatch(file.listed->FileName, file.listed->Digest, actual);
     }
-    for (const TFileHash& entry : toDownload_) {
-      if (entry.Archive == archiveName && byKey.count(ListKey(entry.FileName)) == 0)
-        throw EFileVerificationFailed("O arquivo \"" + entry.FileName + "\" listado não veio no arquivo compactado \"" +
-                                      archiveName + "\"");
-    }
-
     for (const TExtracted& file : extracted) {
-      const std::string target = JoinPath(localDir_, file.relative);
+      const std::string target = JoinPath(localDir_, file.listed->FileName);
       ForceDirectories(ExtractFileDir(target));
       MoveFileReplacingRetrying(file.temporary, target, FileRetryTimeoutMs);
     }

@@ -17,6 +17,10 @@
 //    anything is written;
 //  - every listed file is checked against its digest before it replaces the
 //    local copy (EFileVerificationFailed names the file and both digests);
+//  - an archive places only the files the list names for it (each checked);
+//    its other entries are not extracted. A link entry (EUnsafePath), an entry
+//    whose local header names it otherwise, or one whose data grows past its
+//    declared size (EZipError) stops the run before anything is placed;
 //  - replacing or deleting a file another program holds for a moment is
 //    retried for FileRetryTimeoutMs.
 

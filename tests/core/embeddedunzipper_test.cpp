@@ -241,6 +241,64 @@ TEST(UnZipper, DoneHookTakesEveryStreamAndLearnsAboutFailures) {
   EXPECT_EQ(done, (std::vector<std::pair<std::string, bool>>{{"a.txt=alpha", true}, {"b.txt=beta", false}}));
 }
 
+TEST(UnZipper, EntriesThatBetrayTheirDirectoryAreRefused) {
+  const std::string zeros(1 << 20, '\0');  // 1 MiB, about 1 KiB once deflated
+  ZipEntrySpec renamed{"a.txt", "alpha"};
+  renamed.localName = "extra.dll";
+  ZipEntrySpec bomb{"a.txt", zeros};
+  bomb.declaredSize = 1000;
+  ZipEntrySpec storedBomb{"a.txt", zeros, 0};
+  storedBomb.declaredSize = 1000;
+  ZipEntrySpec emptyBomb{"a.txt", zeros};
+  emptyBomb.declaredSize = 0;
+  const std::vector<std::tuple<const char*, ZipEntrySpec, std::string>> cases = {
+      {"local header names another file", renamed, "tem outro nome no cabeçalho local: \"extra.dll\""},
+      {"Deflate data past the declared size", bomb, "passa do tamanho declarado de 1000 bytes"},
+      {"stored data past the declared size", storedBomb, "passa do tamanho declarado de 1000 bytes"},
+      {"any data where none is declared", emptyBomb, "passa do tamanho declarado de 0 bytes"},
+  };
+  for (const auto& [label, entry, reason] : cases) {
+    SCOPED_TRACE(label);
+    TempDir dir;
+    const std::string path = dir.File("a.kivzip", BuildZip({entry}));
+    TUnZipper zipper;
+    zipper.SetFileName(path);
+    zipper.SetOnCreateStream([](const TFullZipFileEntry&) { return std::make_unique<TMemoryStream>(); });
+    std::size_t written = 0;
+    int done = 0;
+    zipper.SetOnDoneStream([&](std::unique_ptr<TStream> stream, const TFullZipFileEntry&, bool complete) {
+      ++done;
+      written = static_cast<TMemoryStream&>(*stream).Data().size();
+      EXPECT_FALSE(complete);
+    });
+    EXPECT_EQ(ErrorOf([&] { zipper.UnZipAllFiles(); }),
+              "EZipError: A entrada \"a.txt\" do arquivo compactado " + path + " " + reason);
+    // A renamed entry is refused before its stream is asked for.
+    EXPECT_EQ(done, entry.localName ? 0 : 1);
+    EXPECT_LE(written, entry.declaredSize.value_or(0));
+  }
+}
+
+TEST(UnZipper, DataDescriptorsAndSelectionByIndex) {
+  // Streaming packers leave CRC and sizes of the local header 0: the central
+  // directory's declared size and CRC hold.
+  ZipEntrySpec streamed{"a.txt", std::string(50000, 'a')};
+  streamed.dataDescriptor = true;
+  const std::string zip = BuildZip({streamed, {"b.txt", "first"}, {"b.txt", "second"}});
+  TUnZipper zipper;
+  zipper.SetOnOpenInputStream([&] { return std::make_unique<TMemoryStream>(zip); });
+  zipper.SetOnCreateStream([](const TFullZipFileEntry&) { return std::make_unique<TMemoryStream>(); });
+  std::vector<std::string> done;
+  zipper.SetOnDoneStream([&](std::unique_ptr<TStream> stream, const TFullZipFileEntry& entry, bool complete) {
+    EXPECT_TRUE(complete);
+    EXPECT_EQ(entry.Size, static_cast<TMemoryStream&>(*stream).Data().size());
+    done.push_back(entry.ArchiveFileName + "=" + static_cast<TMemoryStream&>(*stream).Data().substr(0, 6));
+  });
+  zipper.SetOnSelectEntry([](const TFullZipFileEntry&, std::size_t index) { return index != 1; });
+  zipper.UnZipAllFiles();
+  EXPECT_EQ(done, (std::vector<std::string>{"a.txt=aaaaaa", "b.txt=second"}));
+}
+
 TEST(UnZipper, RunWithoutStreams) {
   TUnZipper zipper;
   EXPECT_EQ(ErrorOf([&] { zipper.UnZipAllFiles(); }), "EZipError: No stream is opened.");

@@ -1,7 +1,8 @@
 #pragma once
 // Small ZIP packages for the archive reader's tests, written byte by byte so a
 // test can shape every field: offsets counted from the archive or from the file
-// start, comments, bytes after the archive, stored entries, damaged data.
+// start, comments, bytes after the archive, stored entries, damaged data, and
+// hostile entries (another local name, data larger than declared, links).
 
 #include <zlib.h>
 
@@ -28,13 +29,16 @@ struct ZipEntrySpec {
 
   std::string name;
   std::string data;
-  std::uint16_t method = 8;            // 0 stored, 8 Deflate, anything else as given
-  std::optional<std::uint32_t> crc;    // default: the true CRC-32 of data
-  std::uint8_t host = 0;               // high byte of version-made-by
-  std::uint32_t attributes = 0;        // external attributes as stored
-  std::string localExtra;              // extra field of the local header
-  std::string compressed;              // raw compressed bytes instead of deflating data
-  bool deflateAsStoredBlocks = false;  // Deflate level 0: the data appears verbatim
+  std::uint16_t method = 8;                   // 0 stored, 8 Deflate, anything else as given
+  std::optional<std::uint32_t> crc;           // default: the true CRC-32 of data
+  std::uint8_t host = 0;                      // high byte of version-made-by
+  std::uint32_t attributes = 0;               // external attributes as stored
+  std::string localExtra;                     // extra field of the local header
+  std::string compressed;                     // raw compressed bytes instead of deflating data
+  bool deflateAsStoredBlocks = false;         // Deflate level 0: the data appears verbatim
+  std::optional<std::string> localName;       // the local header's name, when it differs
+  std::optional<std::uint32_t> declaredSize;  // uncompressed size in both headers instead of the data's
+  bool dataDescriptor = false;                // local header with CRC and sizes 0, a data descriptor after the data
 };
 
 struct ZipSpec {
@@ -83,28 +87,37 @@ inline std::string BuildZip(const std::vector<ZipEntrySpec>& entries, const ZipS
     if (body.empty() && e.method == 8) body = RawDeflate(e.data, e.deflateAsStoredBlocks ? 0 : Z_BEST_COMPRESSION);
     if (body.empty() && e.method != 8) body = e.data;
     const std::uint32_t crc = e.crc ? *e.crc : Crc(e.data);
+    const auto size = e.declaredSize ? *e.declaredSize : static_cast<std::uint32_t>(e.data.size());
+    const std::string localName = e.localName ? *e.localName : e.name;
+    const std::uint16_t flags = e.dataDescriptor ? 0x0008 : 0;
     const auto offset = static_cast<std::uint32_t>(archive.size()) + base;
     Put32(archive, 0x04034B50);
     Put16(archive, 20);
-    Put16(archive, 0);
+    Put16(archive, flags);
     Put16(archive, e.method);
     Put32(archive, 0);
-    Put32(archive, crc);
-    Put32(archive, static_cast<std::uint32_t>(body.size()));
-    Put32(archive, static_cast<std::uint32_t>(e.data.size()));
-    Put16(archive, static_cast<std::uint32_t>(e.name.size()));
+    Put32(archive, e.dataDescriptor ? 0 : crc);
+    Put32(archive, e.dataDescriptor ? 0 : static_cast<std::uint32_t>(body.size()));
+    Put32(archive, e.dataDescriptor ? 0 : size);
+    Put16(archive, static_cast<std::uint32_t>(localName.size()));
     Put16(archive, static_cast<std::uint32_t>(e.localExtra.size()));
-    archive += e.name + e.localExtra + body;
+    archive += localName + e.localExtra + body;
+    if (e.dataDescriptor) {
+      Put32(archive, 0x08074B50);
+      Put32(archive, crc);
+      Put32(archive, static_cast<std::uint32_t>(body.size()));
+      Put32(archive, size);
+    }
 
     Put32(directory, 0x02014B50);
     Put16(directory, (static_cast<std::uint32_t>(e.host) << 8) | 20);
     Put16(directory, 20);
-    Put16(directory, 0);
+    Put16(directory, flags);
     Put16(directory, e.method);
     Put32(directory, 0);
     Put32(directory, crc);
     Put32(directory, static_cast<std::uint32_t>(body.size()));
-    Put32(directory, static_cast<std::uint32_t>(e.data.size()));
+    Put32(directory, size);
     Put16(directory, static_cast<std::uint32_t>(e.name.size()));
     Put16(directory, 0);  // extra
     Put16(directory, 0);  // comment

@@ -10,9 +10,11 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <thread>
 
 #include "core/resources.h"
+#include "core/zipfixture.h"
 #include "platform/filewalk.h"
 #include "platform/fspath.h"
 #include "platform/sha1.h"
@@ -302,6 +304,66 @@ TEST_F(SynchronizerTest, UnsafeEntryInsideAnArchiveIsRefused) {
     EXPECT_FALSE(Exists(localDir, "ok.txt"));
     EXPECT_FALSE(fs::exists(Utf8Path(localDir) / ".." / "evil.txt"));
     EXPECT_FALSE(fs::exists(Utf8Path(localDir).parent_path() / "evil.txt"));
+  }
+}
+
+TEST_F(SynchronizerTest, ArchivePlacesOnlyTheFilesTheListNamesForIt) {
+  // Besides its listed file the archive carries a file the list does not name,
+  // an old copy of a file the list fetches by itself, and folder entries, one
+  // of them named out of the folder in its local header.
+  const std::string outside = "escape-" + Unique();
+  fixture::ZipEntrySpec escape{"sub/", "", 0};
+  escape.localName = "../../" + outside + "/";
+  WriteFile(serverDir, "pkg.kivzip",
+            fixture::BuildZip({{"ok.txt", "ok"}, {"extra.dll", "MZ not listed"}, {"single.txt", "old"}, escape},
+                              {"", false, "", ""}));
+  WriteFile(serverDir, "single.txt", "new");
+  WriteFile(serverDir, "SHA1SUMS", ListLine("ok.txt", "ok", "pkg.kivzip") + ListLine("single.txt", "new"));
+  Synchronize();
+  EXPECT_EQ(LocalTree(), (std::map<std::string, std::string>{
+                             {"SHA1SUMS", ReadFile(serverDir, "SHA1SUMS")}, {"ok.txt", "ok"}, {"single.txt", "new"}}));
+  EXPECT_FALSE(Exists(localDir, "sub"));
+  EXPECT_FALSE(fs::exists(Utf8Path(localDir).parent_path() / Utf8Path(outside)));
+}
+
+TEST_F(SynchronizerTest, HostileArchiveEntriesAreRefusedBeforeAnythingIsPlaced) {
+  const std::string zeros(2 << 20, '\0');  // 2 MiB, a few KiB once deflated
+  fixture::ZipEntrySpec renamed{"b.txt", "b"};
+  renamed.localName = "extra.dll";
+  fixture::ZipEntrySpec bomb{"b.txt", zeros};
+  bomb.declaredSize = 1000;
+  const fixture::ZipEntrySpec unixLink{"b.txt", "../../outside", 0, std::nullopt, 3, 0120777u << 16};
+  const fixture::ZipEntrySpec reparsePoint{"cache", "", 0, std::nullopt, 0, 0x410};  // a junction, not listed
+  const struct {
+    const char* label;
+    fixture::ZipEntrySpec entry;
+    std::string listedContent;  // of b.txt
+    const char* error;
+  } cases[] = {
+      {"local header names another file", renamed, "b", "EZipError"},
+      {"data past the declared size", bomb, zeros, "EZipError"},
+      {"listed Unix symbolic link", unixLink, "../../outside", "EUnsafePath"},
+      {"unlisted Windows reparse point", reparsePoint, "b", "EUnsafePath"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    WriteFile(serverDir, "pkg.kivzip", fixture::BuildZip({{"a.txt", "a"}, c.entry}, {"", false, "", ""}));
+    WriteFile(serverDir, "SHA1SUMS",
+              ListLine("a.txt", "a", "pkg.kivzip") + ListLine("b.txt", c.listedContent, "pkg.kivzip"));
+    std::string error;
+    try {
+      Synchronize();
+    } catch (const Exception& e) {
+      error = e.ClassName();
+      EXPECT_NE(e.Message().find(c.entry.name), std::string::npos) << e.Message();
+    }
+    EXPECT_EQ(error, c.error);
+    // The refused archive stays for the next run's deletion scan.
+    std::set<std::string> files;
+    for (const auto& [file, content] : LocalTree()) files.insert(file);
+    EXPECT_EQ(files, (std::set<std::string>{"SHA1SUMS", "pkg.kivzip"}));
+    for (const auto& entry : fs::directory_iterator(Utf8Path(localDir)))
+      EXPECT_EQ(PathUtf8(entry.path().filename()).find(".kivextract"), std::string::npos);
   }
 }
 
