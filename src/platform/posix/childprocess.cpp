@@ -114,9 +114,6 @@ std::unique_ptr<TChildProcess> TChildProcess::Start(const std::string& executabl
   if (executable.empty()) RaiseOSError("Cannot start a program without a name", ENOENT);
   auto impl = std::make_unique<TImpl>();
   TSpawnActions actions;
-  // Descriptors the launcher opened without close-on-exec (its log, files of
-  // libraries) must not live on in the client and whatever it starts.
-  posix_spawn_file_actions_addclosefrom_np(actions.Get(), 3);
   TFd childInput, childOutput, childError, parentInput;
   if (output == TChildOutput::Pipes) {
     MakePipe(parentInput, childInput, true);
@@ -130,6 +127,11 @@ std::unique_ptr<TChildProcess> TChildProcess::Start(const std::string& executabl
     posix_spawn_file_actions_adddup2(actions.Get(), 0, 1);
     posix_spawn_file_actions_adddup2(actions.Get(), 0, 2);
   }
+
+  // Last, after the standard ones are in place: descriptors the launcher
+  // opened without close-on-exec (its log, files of libraries) must not live
+  // on in the client and whatever it starts.
+  posix_spawn_file_actions_addclosefrom_np(actions.Get(), 3);
 
   std::vector<std::string> args;
   args.reserve(arguments.size() + 1);
