@@ -17,13 +17,17 @@ std::string ClientLogPath(const std::string& executablePath, const std::string& 
 
 // Starts the client `executablePath` with the arguments that the list rule
 // (SplitDelimitedList) finds in `parameters`, in the launcher's working folder
-// and environment, waits until it has ended and returns its exit code.
+// and environment, waits until it has ended and returns its exit code. The
+// client inherits nothing of the launcher's beyond its standard handles.
 //
 // `logFile` empty: the client shares the launcher's standard handles.
 // Otherwise every byte the client writes to its standard output and error is
 // appended to ClientLogPath(...) in the order it arrives (the file and its
 // folders are created when missing); both streams are read at once, so neither
-// can stall the client. The client's standard input is an empty pipe.
+// can stall the client. The client's standard input is an empty pipe. Once
+// the client has ended, what is left in the pipes is read for a few seconds
+// more (kChildOutputGrace) and no longer: a program the client started may
+// hold them open for as long as it runs, and the exit code must not wait.
 //
 // Raises EOSError, carrying the system's error number and text, when the
 // client cannot be started or the log folder cannot be created (the client is

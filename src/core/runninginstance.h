@@ -6,7 +6,8 @@
 
 namespace kiv {
 
-// Looks for a running process named `appExecutablePath` (FindProcessByName).
+// Looks for a running process of this user named `appExecutablePath`
+// (FindProcessByName; another user's client is never asked about nor ended).
 // None: true. Otherwise asks, titled `programName`, whether to end it
 // (skillpreviousapplication; "Sim", the default, or "Nao"): "Sim" ends that
 // process (KillProcess, not awaited) and gives true; any other answer,

@@ -1,5 +1,6 @@
 #include "install/installer.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -13,8 +14,10 @@
 #include "platform/installrecord.h"
 #include "platform/modulefile.h"
 #include "platform/nativepath.h"
+#include "platform/oserror.h"
 #include "platform/paths.h"
 #include "platform/shortcut.h"
+#include "platform/temporaryfolder.h"
 
 namespace kiv {
 namespace {
@@ -32,7 +35,8 @@ void ForceFolder(const std::string& folder) {
 
 // Copies the running executable to `target` through a temporary file in the
 // target's folder, so an interrupted copy never leaves a half-written
-// launcher. The target folder is not created; a failure is not reported.
+// launcher. The target folder is not created. A failure is raised: without
+// the launcher in place the installation is of no use.
 void CopyRunningExecutable(const std::string& target) {
   const std::filesystem::path source = Utf8Path(ModuleFileName());
   const std::filesystem::path destination = Utf8Path(target);
@@ -41,13 +45,15 @@ void CopyRunningExecutable(const std::string& target) {
   std::filesystem::path temporary = destination;
   temporary += ".kivtmp";
   if (!std::filesystem::copy_file(source, temporary, std::filesystem::copy_options::overwrite_existing, error)) {
+    const int code = error ? error.value() : EIO;
     std::filesystem::remove(temporary, error);
-    return;
+    RaiseOSError("Cannot copy the launcher to \"" + target + "\"", static_cast<unsigned long>(code));
   }
   try {
     MoveFileReplacing(PathUtf8(temporary), target);
   } catch (const Exception&) {
     std::filesystem::remove(temporary, error);
+    throw;
   }
 }
 
@@ -133,7 +139,9 @@ bool TInstaller::CheckLauncherVersion() {
     proxyConfig_->SetProxy(form.GetServidor(), form.GetPorta(), form.GetUsuario(), form.GetSenha());
   else
     proxyConfig_->Clear();
-  return synchronizer_->IsLauncherUpToDate(ExtractFilePath(ModuleFileName()), configuration_.BaseURL, *proxyConfig_);
+  // Not beside the setup program: its folder may be read-only (a CD, a share).
+  const TTemporaryFolder folder("kiv-versaoinfo");
+  return synchronizer_->IsLauncherUpToDate(folder.Path(), configuration_.BaseURL, *proxyConfig_);
 }
 
 void TInstaller::Install() {

@@ -342,6 +342,21 @@ void TInstallerForm::NextButtonClick() {
   if (p == pgParams && !ValidateInstallDir()) return;
   if (p == pgProxy) {
     if (!ValidateFields()) return;
+    // The check downloads while the window keeps processing messages: the
+    // page's buttons stay disabled until it is over, so that a second click
+    // cannot start another download inside this one.
+    struct TNavigationLock {
+      TButton& Next;
+      TButton& Previous;
+      TNavigationLock(TButton& next, TButton& previous) : Next(next), Previous(previous) {
+        Next.SetEnabled(false);
+        Previous.SetEnabled(false);
+      }
+      ~TNavigationLock() {
+        Next.SetEnabled(true);
+        Previous.SetEnabled(true);
+      }
+    } lock(NextButton, PreviousButton);
     try {
       if (!ConfirmLauncherVersion()) {
         CloseWithoutAsking = true;

@@ -156,8 +156,10 @@ THTTPClient::THTTPClient() : impl_(std::make_unique<Impl>()) {
   Check(curl_easy_setopt(c, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP)), "PROXYTYPE");
   // The environment's no_proxy list is not consulted either.
   Check(curl_easy_setopt(c, CURLOPT_NOPROXY, ""), "NOPROXY");
-  // Stall detection: less than one byte per second for the whole period.
-  Check(curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L), "LOW_SPEED_LIMIT");
+  // Stall detection: less than kStallFloorBytesPerSecond for the whole
+  // period. Not 1 byte a second: a server trickling a few bytes a second
+  // would hold the transfer (and the splash) for hours.
+  Check(curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, kStallFloorBytesPerSecond), "LOW_SPEED_LIMIT");
   // Setting CAINFO to NULL would drop the built-in bundle, not restore it.
   // Schannel is the exception: with a CA file it trusts that file alone, and
   // a Unix path compiled into libcurl names, on Windows, a file that does not

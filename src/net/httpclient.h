@@ -68,7 +68,9 @@ class THTTPClient {
   std::string EffectiveCAFile() const;
 
   // A connection not made within ConnectTimeoutMs, or a transfer that moves
-  // no byte for StallTimeoutSeconds, ends with a socket error.
+  // less than kStallFloorBytesPerSecond on average for StallTimeoutSeconds,
+  // ends with a socket error. The floor is far below any real link.
+  static constexpr long kStallFloorBytesPerSecond = 100;
   long ConnectTimeoutMs = 30000;
   long StallTimeoutSeconds = 60;
 

@@ -2,6 +2,7 @@
 // A child process started with an argument list, optionally with its standard
 // output and error connected to pipes that the parent drains.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -25,6 +26,11 @@ using TOutputSink = std::function<void(const char* data, std::size_t size)>;
 
 constexpr std::size_t kChildOutputChunk = 4096;
 
+// How long DrainOutput goes on reading after the child has ended: what it
+// wrote just before its end still arrives, while a process it started and
+// that kept its output open cannot hold the parent for as long as it lives.
+constexpr std::chrono::milliseconds kChildOutputGrace{3000};
+
 class TChildProcess {
  public:
   // Starts `executable` with `arguments` (not including the program itself),
@@ -32,6 +38,9 @@ class TChildProcess {
   // is BuildCommandLine(executable, arguments) and the executable path is
   // used as it is, without a search. Raises EOSError carrying the system's
   // error number and text when the process cannot be started.
+  // The child inherits no handle or descriptor of the parent beyond its
+  // standard input, output and error (Windows: an explicit handle list;
+  // elsewhere every other descriptor is closed in the child).
   static std::unique_ptr<TChildProcess> Start(const std::string& executable, const std::vector<std::string>& arguments,
                                               TChildOutput output);
 
@@ -43,12 +52,14 @@ class TChildProcess {
 
   // Only for TChildOutput::Pipes: reads standard output and standard error at
   // the same time, so that neither can fill up and stall the child, until both
-  // have reached their end (every holder of their write ends has closed them).
-  // Each chunk is handed to `sink` in the order it was read, one at a time
-  // (possibly on another thread; calls never overlap). When the sink raises,
-  // later chunks are read and dropped, so the child still never blocks, and
-  // the first exception is rethrown once both pipes have ended.
-  void DrainOutput(const TOutputSink& sink);
+  // have reached their end (every holder of their write ends has closed them)
+  // or the child itself has ended `afterExit` ago, whichever comes first: a
+  // process the child started may hold the pipes open long after the child.
+  // The parent's ends are closed on return. Each chunk is handed to `sink` in
+  // the order it was read, one at a time (calls never overlap). When the sink
+  // raises, later chunks are read and dropped, so the child still never
+  // blocks, and the first exception is rethrown at the end.
+  void DrainOutput(const TOutputSink& sink, std::chrono::milliseconds afterExit = kChildOutputGrace);
 
   // Closes the parent's ends of the output pipes without reading them: the
   // child's further writes fail instead of blocking.

@@ -13,7 +13,10 @@ using TProcessId = std::uint32_t;
 // the last folder separator, equals `executableName`, comparing the ASCII
 // letters without regard to case and everything else exactly. When several
 // match, the last one in the system's list wins. 0 when none matches or the
-// list cannot be taken.
+// list cannot be taken. Only the caller's own processes are considered:
+// another user's client is not ours to find or end.
+// Windows: same session (ProcessIdToSessionId) and, where the process's token
+// can be read, the same user SID. Elsewhere: the same effective user id.
 // Windows: the Toolhelp process snapshot. Elsewhere: /proc, the image being
 // the target of /proc/<pid>/exe (or argv[0] when that cannot be read); ended
 // processes not yet reaped (zombies) have no image and never match.

@@ -6,6 +6,8 @@
 //   --kiv-stderr=N     write N bytes to standard error: lines of '#'
 //   --kiv-sleep=MS     sleep
 //   --kiv-exit=CODE    the exit code (may be negative); default 0
+//   --kiv-spawn=MS     start another copy of this program that sleeps MS and
+//                      shares this one's standard handles; not waited for
 // Standard output also gets one "ARG <value>" line per argument first.
 
 #include <chrono>
@@ -20,9 +22,45 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+#else
+#include <spawn.h>
+#include <unistd.h>
+
+extern char** environ;
 #endif
 
 namespace {
+
+// A copy of this program that sleeps, holding the standard handles it inherits.
+void SpawnSleeper(const std::string& ms) {
+#ifdef _WIN32
+  wchar_t self[32768];
+  const DWORD length = GetModuleFileNameW(nullptr, self, 32768);
+  if (length == 0 || length >= 32768) std::exit(92);
+  std::wstring commandLine =
+      L"\"" + std::wstring(self, length) + L"\" --kiv-sleep=" + std::wstring(ms.begin(), ms.end());
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION info = {};
+  if (!CreateProcessW(self, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info))
+    std::exit(93);
+  CloseHandle(info.hThread);
+  CloseHandle(info.hProcess);
+#else
+  char self[4096];
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (length <= 0) std::exit(92);
+  self[length] = '\0';
+  std::string sleep = "--kiv-sleep=" + ms;
+  char* argv[] = {self, sleep.data(), nullptr};
+  pid_t pid = 0;
+  if (posix_spawn(&pid, self, nullptr, nullptr, argv, environ) != 0) std::exit(93);
+#endif
+}
 
 void Fill(std::FILE* stream, long long count, char c) {
   std::string line(63, c);
@@ -70,6 +108,8 @@ int Run(const std::vector<std::string>& args) {
       Fill(stderr, std::atoll(Value(arg, "--kiv-stderr=").c_str()), '#');
     } else if (arg.rfind("--kiv-sleep=", 0) == 0) {
       std::this_thread::sleep_for(std::chrono::milliseconds(std::atoll(Value(arg, "--kiv-sleep=").c_str())));
+    } else if (arg.rfind("--kiv-spawn=", 0) == 0) {
+      SpawnSleeper(Value(arg, "--kiv-spawn="));
     } else if (arg.rfind("--kiv-exit=", 0) == 0) {
       code = std::atoi(Value(arg, "--kiv-exit=").c_str());
     }

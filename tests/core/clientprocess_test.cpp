@@ -123,6 +123,17 @@ TEST_F(ClientProcessTest, EveryByteOfBothStreamsIsAppendedAcrossRuns) {
   EXPECT_EQ(bothLogs.substr(firstLog.size()), "ARG --kiv-stdout=1000\nARG --kiv-exit=-2\n" + FillerText(1000, '*'));
 }
 
+TEST_F(ClientProcessTest, ExitIsReportedWhenTheClientEndsThoughAHelperItStartedHoldsItsOutput) {
+  // The client starts a helper that shares its output and sleeps 15 s, and
+  // exits at once: its code is reported after the short drain that follows
+  // its end, far sooner than the helper's end.
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(RunApplication(client_, "--kiv-spawn=15000 --kiv-exit=2", "log/kiv-launcher.log"), 2);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << "waited for the helper";
+  const std::string log = ReadFile(appFolder_ + PathDelim + "log" + PathDelim + "kiv-launcher.log");
+  EXPECT_EQ(log.rfind("ARG --kiv-spawn=15000\nARG --kiv-exit=2\n", 0), 0u) << log;
+}
+
 TEST_F(ClientProcessTest, ClientRunsInTheLaunchersCurrentFolder) {
   const auto saved = std::filesystem::current_path();
   std::filesystem::current_path(Utf8Path(root_));

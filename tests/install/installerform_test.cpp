@@ -299,6 +299,36 @@ TEST_F(InstallerFormTest, ProxyFieldsAreCheckedBeforeLeavingTheProxyPage) {
   EXPECT_TRUE(headless::ShownDialogs().empty());
 }
 
+TEST_F(InstallerFormTest, NavigationIsLockedWhileTheVersionCheckRuns) {
+  int checks = 0;
+  form->OnCheckLauncherVersion = [&] {
+    ++checks;
+    // Clicks and Enter that arrive while the check's download processes messages.
+    EXPECT_FALSE(form->NextButton.IsEnabled());
+    EXPECT_FALSE(form->PreviousButton.IsEnabled());
+    form->NextButton.NativeClick();
+    headless::PressEnter(*form);
+    form->PreviousButton.NativeClick();
+    EXPECT_EQ(form->PageIndex(), 1);
+    return true;
+  };
+  GoTo(1);
+  headless::Click(form->NextButton);
+  EXPECT_EQ(checks, 1);
+  EXPECT_EQ(form->PageIndex(), 2);
+  EXPECT_TRUE(form->NextButton.IsEnabled());
+  EXPECT_TRUE(form->PreviousButton.IsEnabled());
+
+  // A failed check gives the buttons back as well.
+  headless::Click(form->PreviousButton);
+  form->OnCheckLauncherVersion = []() -> bool { throw EDownloadFailed("404 Not Found"); };
+  headless::QueueAnswer(mrRetry);
+  headless::Click(form->NextButton);
+  EXPECT_EQ(form->PageIndex(), 1);
+  EXPECT_TRUE(form->NextButton.IsEnabled());
+  EXPECT_TRUE(form->PreviousButton.IsEnabled());
+}
+
 TEST_F(InstallerFormTest, MissingInstallFolderIsConfirmedButNotCreated) {
   const std::string missing = installDir + "/kiv-wizard-test-missing-folder";
   std::filesystem::remove_all(missing);

@@ -30,6 +30,8 @@ Paths:
   /stall/<size>/<cut>           like /cut, but the first answer stalls (keeps the connection open
                                 without sending) after <cut> bytes instead of closing
   /stallheaders                 reads the request and never answers
+  /trickle/<size>/<rate>        200 (or 206 for a range) announcing the rest of <size> bytes, sent at
+                                <rate> bytes a second; gives up after 60 s
 """
 
 import argparse
@@ -217,8 +219,22 @@ class Handler(socketserver.BaseRequestHandler):
                 self.hold()
         elif kind == "stallheaders":
             self.hold()
+        elif kind == "trickle":
+            self.trickle(int(args[0]), start or 0, float(args[1]))
         else:
             self.answer(404, "Not Found", [], b"no such behaviour\n")
+
+    def trickle(self, size, start, rate):
+        self.cut_answer(size, start, 0)
+        interval = max(0.1, 1.0 / rate)
+        step = max(1, int(rate * interval))
+        deadline = time.monotonic() + 60
+        offset = start
+        while offset < size and time.monotonic() < deadline:
+            time.sleep(interval)
+            count = min(step, size - offset)
+            self.send(pattern(offset, count))
+            offset += count
 
     def hold(self):
         """Keeps the connection open without sending, until the client gives up (or 60 s)."""

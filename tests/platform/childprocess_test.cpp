@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -11,7 +12,15 @@
 #include "platform/fspath.h"
 #include "platform/nativepath.h"
 #include "platform/oserror.h"
+#include "platform/processlist.h"
 #include "platform/support.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <poll.h>
+#include <unistd.h>
+#endif
 
 namespace kiv {
 namespace {
@@ -115,6 +124,92 @@ TEST(ChildProcessTest, FailingSinkStillDrainsToTheEnd) {
                std::runtime_error);
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(child->Wait(), 7) << "the client ran to its end";
+}
+
+TEST(ChildProcessTest, DrainEndsSoonAfterTheChildThoughAProcessItStartedHoldsThePipes) {
+  // The grandchild inherits the pipes and sleeps 15 s; the child exits at once.
+  auto child = TChildProcess::Start(kivtest::ClientHelperPath(),
+                                    {"--kiv-spawn=15000", "--kiv-stdout=100", "--kiv-exit=2"}, TChildOutput::Pipes);
+  const auto start = std::chrono::steady_clock::now();
+  std::string all;
+  child->DrainOutput([&](const char* data, std::size_t size) { all.append(data, size); },
+                     std::chrono::milliseconds(500));
+  EXPECT_EQ(child->Wait(), 2);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << "waited for the grandchild";
+  EXPECT_EQ(all.rfind("ARG --kiv-spawn=15000\nARG --kiv-stdout=100\nARG --kiv-exit=2\n", 0), 0u) << all;
+  EXPECT_EQ(std::count(all.begin(), all.end(), '*'), Filler(100)) << "what the child wrote before its end";
+}
+
+// A pipe whose write end any child could inherit: the test's own, standing
+// for a file or socket that the launcher holds.
+class InheritablePipe {
+ public:
+  InheritablePipe() {
+#ifdef _WIN32
+    SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+    EXPECT_TRUE(CreatePipe(&read_, &write_, &inheritable, 0));
+#else
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);  // no close-on-exec
+    read_ = fds[0];
+    write_ = fds[1];
+#endif
+  }
+  ~InheritablePipe() {
+    CloseWrite();
+#ifdef _WIN32
+    CloseHandle(read_);
+#else
+    close(read_);
+#endif
+  }
+  void CloseWrite() {
+#ifdef _WIN32
+    if (write_) CloseHandle(write_);
+    write_ = nullptr;
+#else
+    if (write_ >= 0) close(write_);
+    write_ = -1;
+#endif
+  }
+  // True when the pipe reports its end within `wait`: no process holds the write end any more.
+  bool EndsWithin(std::chrono::milliseconds wait) {
+#ifdef _WIN32
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    do {
+      DWORD available = 0;
+      if (!PeekNamedPipe(read_, nullptr, 0, nullptr, &available, nullptr)) return GetLastError() == ERROR_BROKEN_PIPE;
+      Sleep(20);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+#else
+    pollfd fd = {read_, POLLIN, 0};
+    if (poll(&fd, 1, static_cast<int>(wait.count())) != 1) return false;
+    char byte;
+    return ::read(read_, &byte, 1) == 0;
+#endif
+  }
+
+ private:
+#ifdef _WIN32
+  HANDLE read_ = nullptr;
+  HANDLE write_ = nullptr;
+#else
+  int read_ = -1;
+  int write_ = -1;
+#endif
+};
+
+TEST(ChildProcessTest, ChildInheritsOnlyItsStandardHandles) {
+  for (const TChildOutput output : {TChildOutput::Inherit, TChildOutput::Pipes, TChildOutput::Discard}) {
+    SCOPED_TRACE(static_cast<int>(output));
+    InheritablePipe pipe;
+    auto child = TChildProcess::Start(kivtest::ClientHelperPath(), {"--kiv-sleep=15000"}, output);
+    pipe.CloseWrite();
+    EXPECT_TRUE(pipe.EndsWithin(std::chrono::seconds(5))) << "the child holds a handle it was not given";
+    KillProcess(child->Id());
+    child->Wait();
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/installrecord.h"
 #include "platform/modulefile.h"
 #include "platform/nativepath.h"
+#include "platform/oserror.h"
 #include "platform/shortcut.h"
 #include "platform/specialfolder.h"
 #include "releasefixture.h"
@@ -140,6 +141,48 @@ TEST_F(InstallerTest, EmptyInstallFolderFailsAndTheReportSaysSo) {
   installer.FillReport();
   EXPECT_EQ(form->InstallReportMemo.Lines().at(form->InstallReportMemo.Lines().size() - 3),
             "Instalação da aplicação falhou!");
+}
+
+TEST_F(InstallerTest, FailedCopyOfTheLauncherFailsTheInstallation) {
+  TRelease release("installer-nocopy");
+  KIV_REQUIRE_SERVERS(release);
+  release.Add("kiv-cliente.exe", "client");
+  release.Publish();
+  configuration.BaseURL = release.BaseURL();
+  const std::string launcherDir = PathUtf8(root.Path() / "Programas" / "KIV");
+  // A folder holding a file stands where the launcher goes: the copy cannot be put in place.
+  WriteFile(Utf8Path(launcherDir) / "kiv-launcher.exe" / "keep.txt", "kept");
+  std::filesystem::create_directories(Utf8Path(GetCommonProgramsFolder()));
+  std::filesystem::create_directories(Utf8Path(GetCommonDesktopFolder()));
+
+  TInstaller installer(configuration);
+  installer.Synchronizer().Downloader().Pause = [](unsigned) {};
+  auto form = CreateForm<TInstallerForm>();
+  form->SetInstallDir(launcherDir);
+  EXPECT_THROW(installer.Install(), EOSError);
+  EXPECT_FALSE(installer.Installed());
+  EXPECT_EQ(ReadFile(Utf8Path(launcherDir) / "kiv-launcher.exe" / "keep.txt"), "kept");
+  EXPECT_FALSE(std::filesystem::exists(Utf8Path(launcherDir) / "kiv-launcher.exe.kivtmp"));
+  form->InstallReportMemo.SetLines({});
+  installer.FillReport();
+  EXPECT_EQ(form->InstallReportMemo.Lines().at(form->InstallReportMemo.Lines().size() - 3),
+            "Instalação da aplicação falhou!");
+}
+
+TEST_F(InstallerTest, VersionCheckNeedsNoWritableFolderBesideTheSetupProgram) {
+  TRelease current("installer-readonly");
+  KIV_REQUIRE_SERVERS(current);
+  current.Add("kiv-cliente.exe", "client");
+  current.Publish("1.0");
+  configuration.BaseURL = current.BaseURL();
+  // Run from a medium where nothing can be written: here a folder that does not exist.
+  SetModuleFileNameForTesting(PathUtf8(root.Path() / "cdrom" / "setup.exe"));
+
+  TInstaller installer(configuration);
+  installer.Synchronizer().Downloader().Pause = [](unsigned) {};
+  auto form = CreateForm<TInstallerForm>();
+  EXPECT_TRUE(installer.CheckLauncherVersion());
+  EXPECT_FALSE(std::filesystem::exists(root.Path() / "cdrom"));
 }
 
 TEST_F(InstallerTest, VersionCheckTakesTheWizardsProxyFields) {

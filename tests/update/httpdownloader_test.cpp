@@ -8,6 +8,7 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -362,6 +363,25 @@ TEST_F(HTTPDownloaderTest, StalledTransferEndsAsASocketErrorAndIsResumed) {
   const EDownloadFailed error = ExpectFailure(FaultURL("stallheaders"), Target("never.bin"));
   EXPECT_EQ(error.Message().rfind("500  ", 0), 0u) << error.Message();
   EXPECT_EQ(downloader_.Attempts(), 1);
+}
+
+TEST_F(HTTPDownloaderTest, TrickledBodyEndsAsAStallWhileASlowLinkPasses) {
+  THTTPClient& http = downloader_.HTTPSender();
+  http.StallTimeoutSeconds = 2;
+  std::string body;
+  http.OnBody = [&](const char* data, std::size_t size) { body.append(data, size); };
+
+  // 2 bytes a second would take 8 minutes for this body (the server gives up after 60 s).
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(http.HTTPMethod("GET", FaultURL("trickle/1000/2")));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  EXPECT_NE(http.SocketErrorCode(), 0);
+  EXPECT_LT(body.size(), 1000u);
+
+  // 500 bytes a second, over twice the stall period: slow but moving.
+  body.clear();
+  EXPECT_TRUE(http.HTTPMethod("GET", FaultURL("trickle/2500/500"))) << http.SocketErrorDescription();
+  EXPECT_EQ(body, Pattern(0, 2500));
 }
 
 TEST_F(HTTPDownloaderTest, FileSystemErrorPassesThroughAndRemovesTheTemporaryFile) {

@@ -3,11 +3,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <exception>
+#include <optional>
 #include <utility>
 
 #include "platform/oserror.h"
@@ -59,6 +62,24 @@ class TSpawnActions {
   posix_spawn_file_actions_t actions_;
 };
 
+// A descriptor that polls readable once the process has ended, so that the
+// drain sleeps until output or the end arrives. Invalid on kernels without
+// pidfd_open; the drain then looks at the child every kEndCheckMs instead.
+TFd OpenProcessFd(pid_t pid) {
+#ifdef SYS_pidfd_open
+  return TFd(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
+#else
+  (void)pid;
+  return TFd();
+#endif
+}
+
+constexpr int kEndCheckMs = 100;
+
+std::int32_t ExitStatus(int status) {
+  return WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+}
+
 }  // namespace
 
 struct TChildProcess::TImpl {
@@ -67,6 +88,18 @@ struct TChildProcess::TImpl {
   std::int32_t exitCode = 0;
   TFd output;
   TFd error;
+  TFd ended;  // the pidfd, Pipes only
+
+  // Collects the child's exit status if it has ended; true once it has.
+  bool Reaped() {
+    if (reaped) return true;
+    int status = 0;
+    const pid_t result = waitpid(pid, &status, WNOHANG);
+    if (result != pid) return false;
+    reaped = true;
+    exitCode = ExitStatus(status);
+    return true;
+  }
 };
 
 TChildProcess::TChildProcess(std::unique_ptr<TImpl> impl) : impl_(std::move(impl)) {}
@@ -95,6 +128,11 @@ std::unique_ptr<TChildProcess> TChildProcess::Start(const std::string& executabl
     posix_spawn_file_actions_adddup2(actions.Get(), 0, 2);
   }
 
+  // Last, after the standard ones are in place: descriptors the launcher
+  // opened without close-on-exec (its log, files of libraries) must not live
+  // on in the client and whatever it starts.
+  posix_spawn_file_actions_addclosefrom_np(actions.Get(), 3);
+
   std::vector<std::string> args;
   args.reserve(arguments.size() + 1);
   args.push_back(executable);
@@ -105,18 +143,32 @@ std::unique_ptr<TChildProcess> TChildProcess::Start(const std::string& executabl
 
   const int result = posix_spawn(&impl->pid, executable.c_str(), actions.Get(), nullptr, argv.data(), environ);
   if (result != 0) RaiseOSError("Cannot start \"" + executable + "\"", static_cast<unsigned long>(result));
+  if (output == TChildOutput::Pipes) impl->ended = OpenProcessFd(impl->pid);
   // The parent's input end closes here: a child reading its input sees the end.
   return std::unique_ptr<TChildProcess>(new TChildProcess(std::move(impl)));
 }
 
 TProcessId TChildProcess::Id() const noexcept { return static_cast<TProcessId>(impl_->pid); }
 
-void TChildProcess::DrainOutput(const TOutputSink& sink) {
+void TChildProcess::DrainOutput(const TOutputSink& sink, std::chrono::milliseconds afterExit) {
+  using Clock = std::chrono::steady_clock;
   std::exception_ptr failure;
+  std::optional<Clock::time_point> deadline;  // set once the child has ended
   char buffer[kChildOutputChunk];
   while (impl_->output.Valid() || impl_->error.Valid()) {
-    pollfd fds[2] = {{impl_->output.Get(), POLLIN, 0}, {impl_->error.Get(), POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0) {
+    if (!deadline && impl_->Reaped()) {
+      deadline = Clock::now() + afterExit;
+      impl_->ended.Reset();
+    }
+    int timeout = impl_->ended.Valid() ? -1 : kEndCheckMs;
+    if (deadline) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+      if (left <= 0) break;
+      timeout = static_cast<int>(std::min<long long>(left, 60000));
+    }
+    pollfd fds[3] = {
+        {impl_->output.Get(), POLLIN, 0}, {impl_->error.Get(), POLLIN, 0}, {impl_->ended.Get(), POLLIN, 0}};
+    if (poll(fds, 3, timeout) < 0) {
       if (errno == EINTR) continue;
       RaiseLastOSError("Cannot wait for the output of a process");
     }
@@ -137,12 +189,14 @@ void TChildProcess::DrainOutput(const TOutputSink& sink) {
       }
     }
   }
+  ClosePipes();
   if (failure) std::rethrow_exception(failure);
 }
 
 void TChildProcess::ClosePipes() {
   impl_->output.Reset();
   impl_->error.Reset();
+  impl_->ended.Reset();
 }
 
 std::int32_t TChildProcess::Wait() {
@@ -152,7 +206,7 @@ std::int32_t TChildProcess::Wait() {
     if (errno != EINTR) RaiseLastOSError("Cannot wait for a process");
   }
   impl_->reaped = true;
-  impl_->exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+  impl_->exitCode = ExitStatus(status);
   return impl_->exitCode;
 }
 

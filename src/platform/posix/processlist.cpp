@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +28,13 @@ std::string ImageName(const std::string& pid) {
   return argv0;
 }
 
+// Whether the process runs under this process's effective user (the owner of
+// its /proc entry).
+bool SameUser(const std::string& pid) {
+  struct stat status;
+  return stat(("/proc/" + pid).c_str(), &status) == 0 && status.st_uid == geteuid();
+}
+
 struct DirCloser {
   void operator()(DIR* dir) const { closedir(dir); }
 };
@@ -47,7 +55,9 @@ TProcessId FindProcessByName(const std::string& executableName) {
   std::sort(ids.begin(), ids.end());
   TProcessId found = 0;
   for (const TProcessId id : ids) {
-    const std::string image = ImageName(std::to_string(id));
+    const std::string pid = std::to_string(id);
+    if (!SameUser(pid)) continue;
+    const std::string image = ImageName(pid);
     if (image.empty()) continue;
     const size_t separator = image.find_last_of('/');
     const std::string base = separator == std::string::npos ? image : image.substr(separator + 1);

@@ -5,14 +5,48 @@
 #include <tlhelp32.h>  // needs windows.h first
 // clang-format on
 
+#include <vector>
+
 #include "platform/windows/handles.h"
 #include "platform/windows/wide.h"
 
 namespace kiv {
+namespace {
+
+// The TOKEN_USER of a process's token; empty when the token cannot be read
+// (a process of higher integrity, a protected one).
+std::vector<char> ReadTokenUser(HANDLE process) {
+  TWinHandle token;
+  if (!OpenProcessToken(process, TOKEN_QUERY, token.Out())) return {};
+  DWORD size = 0;
+  GetTokenInformation(token.Get(), TokenUser, nullptr, 0, &size);
+  std::vector<char> user(size);
+  if (size == 0 || !GetTokenInformation(token.Get(), TokenUser, user.data(), size, &size)) return {};
+  return user;
+}
+
+PSID UserSid(std::vector<char>& tokenUser) { return reinterpret_cast<TOKEN_USER*>(tokenUser.data())->User.Sid; }
+
+// Whether a process runs in `session` for the user of `ownUser`. A process
+// whose token cannot be read counts when its session is ours: an elevated
+// copy of the user's own client is one such.
+bool SameUserAndSession(DWORD processId, DWORD session, std::vector<char>& ownUser) {
+  DWORD processSession = 0;
+  if (!ProcessIdToSessionId(processId, &processSession) || processSession != session) return false;
+  TWinHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+  if (!process.Valid() || ownUser.empty()) return true;
+  std::vector<char> user = ReadTokenUser(process.Get());
+  return user.empty() || EqualSid(UserSid(user), UserSid(ownUser));
+}
+
+}  // namespace
 
 TProcessId FindProcessByName(const std::string& executableName) {
   TWinHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
   if (!snapshot.Valid()) return 0;
+  DWORD session = 0;
+  if (!ProcessIdToSessionId(GetCurrentProcessId(), &session)) return 0;
+  std::vector<char> ownUser = ReadTokenUser(GetCurrentProcess());
   TProcessId found = 0;
   PROCESSENTRY32W entry = {};
   entry.dwSize = sizeof entry;
@@ -20,7 +54,8 @@ TProcessId FindProcessByName(const std::string& executableName) {
     const std::string image = Narrow(entry.szExeFile);
     const size_t separator = image.find_last_of("\\/");
     const std::string base = separator == std::string::npos ? image : image.substr(separator + 1);
-    if (SameProcessName(base, executableName) || SameProcessName(image, executableName)) found = entry.th32ProcessID;
+    if (!SameProcessName(base, executableName) && !SameProcessName(image, executableName)) continue;
+    if (SameUserAndSession(entry.th32ProcessID, session, ownUser)) found = entry.th32ProcessID;
   }
   return found;
 }

@@ -1,0 +1,36 @@
+#include "platform/temporaryfolder.h"
+
+#include <cerrno>
+#include <filesystem>
+#include <random>
+#include <system_error>
+
+#include "platform/fspath.h"
+#include "platform/oserror.h"
+
+namespace kiv {
+
+TTemporaryFolder::TTemporaryFolder(const std::string& tag) {
+  std::error_code error;
+  const std::filesystem::path base = std::filesystem::temp_directory_path(error);
+  if (error) RaiseOSError("Cannot find the temporary folder", static_cast<unsigned long>(error.value()));
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::filesystem::path candidate = base / Utf8Path(tag + "-" + std::to_string(random()));
+    if (std::filesystem::create_directory(candidate, error)) {
+      path_ = PathUtf8(candidate);
+      return;
+    }
+    if (error) {
+      RaiseOSError("Cannot create a folder in \"" + PathUtf8(base) + "\"", static_cast<unsigned long>(error.value()));
+    }
+  }
+  RaiseOSError("Cannot create a folder in \"" + PathUtf8(base) + "\"", static_cast<unsigned long>(EEXIST));
+}
+
+TTemporaryFolder::~TTemporaryFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(Utf8Path(path_), ignored);
+}
+
+}  // namespace kiv

@@ -1,0 +1,62 @@
+// Another user's process is never found: started here as "nobody" when the
+// tests run as root (as in CI), skipped otherwise.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "clienthelper/clienthelper.h"
+#include "platform/childprocess.h"
+#include "platform/fspath.h"
+#include "platform/nativepath.h"
+#include "platform/processlist.h"
+#include "platform/support.h"
+
+namespace kiv {
+namespace {
+
+constexpr uid_t kNobody = 65534;
+
+TEST(ProcessListPosixTest, AnotherUsersProcessIsNotFound) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to start a process as another user";
+  const std::string folder = kivtest::MakeTempFolder("otheruser");
+  const std::string path = folder + PathDelim + "kivfindme-otheruser";
+  std::filesystem::copy_file(Utf8Path(kivtest::ClientHelperPath()), Utf8Path(path));
+  chmod(folder.c_str(), 0755);
+  chmod(path.c_str(), 0755);
+
+  const pid_t other = fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) {
+    if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(97);
+    execl(path.c_str(), path.c_str(), "--kiv-sleep=60000", static_cast<char*>(nullptr));
+    _exit(98);
+  }
+  // Until it runs the program, the forked copy is still the test executable.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  std::string image;
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::error_code error;
+    image = std::filesystem::read_symlink("/proc/" + std::to_string(other) + "/exe", error).filename().string();
+    if (image == "kivfindme-otheruser") break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_EQ(image, "kivfindme-otheruser");
+  EXPECT_EQ(FindProcessByName("kivfindme-otheruser"), 0u) << "another user's process";
+
+  auto own = TChildProcess::Start(path, {"--kiv-sleep=60000"}, TChildOutput::Discard);
+  EXPECT_EQ(FindProcessByName("kivfindme-otheruser"), own->Id()) << "our own copy of the same program";
+
+  KillProcess(own->Id());
+  own->Wait();
+  KillProcess(static_cast<TProcessId>(other));
+  waitpid(other, nullptr, 0);
+}
+
+}  // namespace
+}  // namespace kiv
