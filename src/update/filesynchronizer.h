@@ -18,7 +18,10 @@
 //  - every listed file is checked against its digest before it replaces the
 //    local copy (EFileVerificationFailed names the file and both digests);
 //  - replacing or deleting a file another program holds for a moment is
-//    retried for FileRetryTimeoutMs.
+//    retried for FileRetryTimeoutMs;
+//  - with UpdatePublicKey set, a list whose signature is missing, does not
+//    verify or names an older release changes nothing and raises
+//    EDescriptorDownloadFailed saying so.
 
 #include <cstdint>
 #include <functional>
@@ -61,8 +64,8 @@ class TFileSinchronizer {
   // UpgradeSourceDir: a folder whose files are copied when they have the listed
   // digest; empty for none. Raises EDescriptorDownloadFailed when the list
   // cannot be had; errors of later steps pass through unchanged.
-  void Synchronize(const std::string& BaseURL, const std::vector<std::string>& IgnoreFiles,
-                   const std::string& LocalDir, TProxyConfig& ProxyConfig, const std::string& UpgradeSourceDir);
+  void Synchronize(const std::string& BaseURL, const std::vector<std::string>& IgnoreFiles, const std::string& LocalDir,
+                   TProxyConfig& ProxyConfig, const std::string& UpgradeSourceDir);
 
   // Downloads VERSAOINFO into Folder, reads it and deletes it: true when it
   // names this launcher's version. Errors pass through.
@@ -76,6 +79,10 @@ class TFileSinchronizer {
 
   // How long a replacement or deletion of a briefly held file is retried.
   unsigned FileRetryTimeoutMs = 3000;
+
+  // The minisign public key (base64 line) the list must be signed with; empty:
+  // the list is taken unsigned. See update/listsignature.h.
+  std::string UpdatePublicKey;
 
  private:
   void DoProgress(const std::string& taskText, std::int32_t value);
