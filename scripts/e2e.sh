@@ -12,7 +12,7 @@
 # starts is ended with it. Exit status: 0 when every scenario passed.
 #
 #   scripts/e2e.sh [scenario ...]     scenarios: selftest install firststart
-#                                     proxy version unique abort copy
+#                                     proxy version unique abort copy signedlist
 # Builds: uses build/win64 (runs scripts/build.sh win64 when the programs are
 # missing) and the native kivpack/kivpublish of build/native when present.
 set -uo pipefail
@@ -310,6 +310,8 @@ s_install() {
 
   # What the installation left.
   cmp -s "$work/kiv-launcher.exe" "$(launcher_unix)/kiv-launcher.exe" || fail "launcher copy is not byte-identical"
+  e2e_authenticode_verify "$(launcher_unix)/kiv-launcher.exe" "$work/codesign" >/dev/null 2>&1 ||
+    fail "the installed launcher copy does not verify with osslsigncode"
   out=$(e2e_compare_folder "$work/published-v1" "$(app_unix)") || fail "client folder: $(echo "$out" | tr '\n' ' ')"
   [ "$(drv reg-get 32 "$REGKEY" LauncherInstallDir 2>&1)" = "$LDIR" ] ||
     fail "registry LauncherInstallDir (32-bit view): $(drv reg-get 32 "$REGKEY" LauncherInstallDir 2>&1)"
@@ -528,6 +530,38 @@ s_copy() {
   [ "$(client_runs)" = 0 ] || fail "the client was started"
 }
 
+# --- scenario 8: a file list signed with the launcher's key, then a tampered one -----------------
+s_signedlist() {
+  local a out
+  seed_install || { fail "cannot seed the installed state"; return; }
+  cp "$work/kiv-launcher-key.exe" "$(launcher_unix)/kiv-launcher.exe"
+  a=$(app_unix)
+  control 0 0
+  serve signed-v2
+  start_launcher "$LEXE" "$(launcher_unix)"
+  wait_launcher_exit 90 "$PROGRAM" "Erro" "Confirmação" "$WIZARD" || return
+  cmp -s "$work/published-v2/data/changed.txt" "$a/data/changed.txt" || fail "the signed release did not update"
+  [ "$(cat "$a/SHA1SUMS.release" 2>/dev/null)" = "release:2" ] || fail "release number not kept: $(cat "$a/SHA1SUMS.release" 2>&1)"
+  [ "$(client_runs)" = 1 ] || fail "client runs after the signed update: $(client_runs), want 1"
+
+  # The same release with one more file slipped into its list: refused, the retry offered, nothing changed.
+  local before
+  before=$(cd "$a" && find . -type f ! -path './log/*' ! -name 'client-*.log' -exec sha1sum {} + | sort)
+  printf 'hello\n' >"$www/data/evil.txt"
+  printf '%s  data/evil.txt\n' "$(sha1sum <"$www/data/evil.txt" | cut -c1-40)" >>"$www/SHA1SUMS"
+  start_launcher "$LEXE" "$(launcher_unix)"
+  out=$(must "no question after the tampered list" drv answer "Confirmação" "Sim" 60) || return
+  contains "$out" "$MSG_SERVER" || fail "question reads: $out"
+  must "the proxy window did not open" drv wait-window "$PROXYWIN" 20 >/dev/null || return
+  must "Confirmar" drv click "$PROXYWIN" "Confirmar" 10 >/dev/null || return
+  out=$(must "the retry did not refuse the list again" drv answer "Confirmação" "Não" 60) || return
+  wait_launcher_exit 60 "Erro" "Confirmação" "$PROXYWIN" "$PROGRAM" || return
+  [ "$(client_runs)" = 2 ] || fail "\"Não\" did not start the client from its local copy"
+  [ "$(cd "$a" && find . -type f ! -path './log/*' ! -name 'client-*.log' -exec sha1sum {} + | sort)" = "$before" ] ||
+    fail "the tampered list changed the client folder"
+  [ ! -e "$a/data/evil.txt" ] || fail "a file of the tampered list was written"
+}
+
 # --- run ---------------------------------------------------------------------------------------
 e2e_display || exit 1
 e2e_prefix "$work/prefix"
@@ -551,9 +585,28 @@ if [ $ready = 1 ]; then
   e2e_pack "$work/kiv-launcher.exe" "$work/launcher.conf" "$work/pictures" >"$artifacts/kivpack.log" 2>&1 ||
     { echo "e2e: kivpack failed: $(tail -n 3 "$artifacts/kivpack.log")"; ready=0; }
 fi
+# The package is signed as a publisher would sign it (pack first, then sign), so
+# every scenario runs a signed launcher; the installer's copy must stay signed.
+if [ $ready = 1 ]; then
+  e2e_authenticode "$work/kiv-launcher.exe" "$work/codesign" >"$artifacts/osslsigncode.log" 2>&1 ||
+    { echo "e2e: signing the package failed: $(tail -n 3 "$artifacts/osslsigncode.log")"; ready=0; }
+fi
+# Signed lists: a key pair, both releases signed, and a package that holds the key.
+if [ $ready = 1 ]; then
+  {
+    KIVPUBLISH_KEY_PASSWORD='' e2e_tool kivpublish --keygen "$work/list.key" >"$work/list.pubconf" &&
+      for v in 1 2; do
+        cp -a "$work/published-v$v" "$work/published-signed-v$v" &&
+          e2e_publish --archive app/lib/libs.kivzip='app/lib/*.jar' --sign "$work/list.key" --release $v \
+            "$work/published-signed-v$v" || exit 1
+      done &&
+      cat "$work/launcher.conf" "$work/list.pubconf" >"$work/launcher-key.conf" &&
+      e2e_pack "$work/kiv-launcher-key.exe" "$work/launcher-key.conf" "$work/pictures"
+  } >"$artifacts/signedlist.log" 2>&1 || { echo "e2e: signed lists: $(tail -n 3 "$artifacts/signedlist.log")"; ready=0; }
+fi
 
 wanted=("$@")
-[ ${#wanted[@]} -gt 0 ] || wanted=(selftest install firststart proxy version unique abort copy)
+[ ${#wanted[@]} -gt 0 ] || wanted=(selftest install firststart proxy version unique abort copy signedlist)
 for name in "${wanted[@]}"; do
   case $name in
     selftest) run_scenario selftest s_selftest "the driver on a window of its own" ;;
@@ -571,6 +624,7 @@ for name in "${wanted[@]}"; do
         unique) run_scenario unique s_unique "UniqueInstance with the client already running" ;;
         abort) run_scenario abort s_abort "download fails mid-update, \"Desistir\"" ;;
         copy) run_scenario copy s_copy "started from a copy elsewhere and by another letter case" ;;
+        signedlist) run_scenario signedlist s_signedlist "signed file list updates; a tampered one is refused" ;;
         *) echo "e2e: unknown scenario $name"; results+=("FAIL $name") ;;
       esac
       ;;

@@ -15,6 +15,7 @@ packages=(
   wine64 fonts-wine xvfb xdotool imagemagick x11-utils
   clang-14 libclang-rt-14-dev
   nginx-light tinyproxy openssl curl python3 file ccache
+  libsodium-dev minisign osslsigncode autoconf automake libtool
 )
 
 missing=()
@@ -43,5 +44,6 @@ for arch in x86_64 i686; do
 done
 
 "$here/build-curl-mingw.sh"
+"$here/build-sodium-mingw.sh"
 "$here/wine-prefix.sh"
 echo "setup: done"

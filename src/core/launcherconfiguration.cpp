@@ -2,6 +2,7 @@
 
 #include <climits>
 
+#include "core/minisign.h"
 #include "core/unembed.h"
 #include "platform/modulefile.h"
 #include "platform/specialfolder.h"
@@ -170,6 +171,17 @@ void TLauncherConfiguration::LoadFromLines(const std::vector<std::string>& lines
 
   IgnoreFiles = SplitDelimitedList(ReadConfigValue(lines, "IgnoreFiles"));
   ExecutableFiles = SplitDelimitedList(ReadConfigValue(lines, "ExecutableFiles"));
+
+  // A key that does not read would leave the list unchecked: refused here.
+  UpdatePublicKey.clear();
+  const std::string publicKey = ReadConfigValue(lines, "UpdatePublicKey");
+  if (publicKey.find_first_not_of(" \t") != std::string::npos) {
+    try {
+      UpdatePublicKey = FormatMinisignPublicKey(ParseMinisignPublicKey(publicKey));
+    } catch (const EMinisignFormat& e) {
+      throw EConfigurationError("UpdatePublicKey: " + e.Message());
+    }
+  }
 }
 
 void TLauncherConfiguration::LoadFromFile(const std::string& fileName) {

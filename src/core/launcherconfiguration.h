@@ -34,7 +34,8 @@ class TLauncherConfiguration {
   // checks a package with it).
   void LoadFromFile(const std::string& fileName);
   // Only the key part: fills the text, Boolean, integer and list fields from
-  // the lines of launcher.conf. Raises EConvertError or EConfigurationError.
+  // the lines of launcher.conf. Raises EConvertError or EConfigurationError
+  // (also for an UpdatePublicKey that is not a minisign public key).
   void LoadFromLines(const std::vector<std::string>& lines);
 
   std::string ProgramName;
@@ -52,6 +53,9 @@ class TLauncherConfiguration {
   std::string LogFile;
   std::vector<std::string> ExecutableFiles;
   std::vector<std::string> IgnoreFiles;
+  // The minisign public key (its base64 line) that must have signed the
+  // server's file list; empty: the list is taken unsigned.
+  std::string UpdatePublicKey;
   std::unique_ptr<TPicture> IconPicture;  // nullptr: no picture
   std::unique_ptr<TPicture> SplashPicture;
   std::unique_ptr<TPicture> WelcomePicture;

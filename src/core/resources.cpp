@@ -37,6 +37,12 @@ const char* const sdeletingunusedapplicationfiles = "Apagando arquivos que não 
 const char* const sdeletingfile = "Apagando arquivo: ";
 const char* const sfiledeleted = "Arquivo apagado: ";
 const char* const sunwritablelistedname = "Lista de arquivos recusada: o Windows não pode gravar o arquivo listado %s";
+const char* const slistsignaturemissing =
+    "A lista de arquivos do servidor veio sem assinatura (SHA1SUMS.minisig) e foi recusada: %s";
+const char* const slistsignatureinvalid =
+    "A assinatura da lista de arquivos do servidor não confere com a chave do publicador; a lista foi recusada: %s";
+const char* const slistreleaseolder =
+    "A lista de arquivos do servidor é de uma publicação mais antiga que a já instalada e foi recusada: %s";
 
 std::string FormatStr(const std::string& pattern, const std::string& argument) {
   std::string result = pattern;

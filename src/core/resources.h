@@ -38,6 +38,9 @@ extern const char* const sdeletingunusedapplicationfiles;
 extern const char* const sdeletingfile;
 extern const char* const sfiledeleted;
 extern const char* const sunwritablelistedname;
+extern const char* const slistsignaturemissing;
+extern const char* const slistsignatureinvalid;
+extern const char* const slistreleaseolder;
 
 // `pattern` with its first "%s" replaced by `argument`; nothing else changes
 // (a "%" in the argument stays as it is).

@@ -1,6 +1,8 @@
 #include "core/unembed.h"
 
 #include "core/embeddedunzipper.h"
+#include "core/signedexecutable.h"
+#include "platform/filestream.h"
 #include "platform/modulefile.h"
 
 namespace kiv {
@@ -29,6 +31,10 @@ std::optional<std::string> TUnEmbedder::ExtractBytes(const std::string& name) {
   std::optional<std::string> result;
   TUnZipper zipper;
   zipper.SetFileName(fileName_);
+  // A package signed after it was built has its signature after the archive.
+  zipper.SetOnOpenInputStream([this]() -> std::unique_ptr<TStream> {
+    return AppendedArchiveView(std::make_unique<TFileStream>(fileName_, TFileStream::fmOpenRead));
+  });
   zipper.SetOnCreateStream([](const TFullZipFileEntry&) { return std::make_unique<TMemoryStream>(); });
   zipper.SetOnDoneStream([&result](std::unique_ptr<TStream> stream, const TFullZipFileEntry&, bool complete) {
     // A failed entry leaves nothing behind; its error leaves the run.

@@ -13,8 +13,9 @@ namespace kiv {
 
 class TUnEmbedder {
  public:
-  // Reads the archive at the end of `fileName`; by default the running
-  // executable (ModuleFileName(), which tests can point at a fixture).
+  // Reads the archive at the end of `fileName`, or right before the
+  // Authenticode signature that ends it; by default the running executable
+  // (ModuleFileName(), which tests can point at a fixture).
   TUnEmbedder();
   explicit TUnEmbedder(std::string fileName);
 

@@ -154,6 +154,7 @@ void TInstaller::Install() {
     ForceFolder(launcherInstallDir_);
     ForceFolder(appInstallDir_);
     CopyRunningExecutable(launcherPath);
+    synchronizer_->UpdatePublicKey = configuration_.UpdatePublicKey;
     synchronizer_->Synchronize(configuration_.BaseURL, configuration_.IgnoreFiles, appInstallDir_, *proxyConfig_, "");
     WriteInstallDirs(launcherInstallDir_, appInstallDir_, configuration_.ProgramName, configuration_.Publisher);
     if (proxyConfig_->HasProxy()) {

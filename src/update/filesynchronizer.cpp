@@ -9,13 +9,14 @@
 
 #include "core/embeddedunzipper.h"
 #include "core/resources.h"
-#include "platform/filestream.h"
 #include "platform/fileretry.h"
+#include "platform/filestream.h"
 #include "platform/filewalk.h"
 #include "platform/fspath.h"
 #include "platform/oserror.h"
 #include "platform/paths.h"
 #include "update/foldercleanup.h"
+#include "update/listsignature.h"
 
 namespace kiv {
 
@@ -166,6 +167,7 @@ void TFileSinchronizer::Synchronize(const std::string& BaseURL, const std::vecto
   std::vector<std::string> ignoreList;
   ignoreList.reserve(IgnoreFiles.size() + 1);
   ignoreList.emplace_back(kFileListName);
+  ignoreList.emplace_back(kListReleaseFileName);
   ignoreList.insert(ignoreList.end(), IgnoreFiles.begin(), IgnoreFiles.end());
 
   DoProgress(scomparinglocalfiles, 3);
@@ -226,6 +228,16 @@ void TFileSinchronizer::FetchFileList(const std::string& url, TFileHashList& rem
     fail(std::string("Exception ") + error.what());
   }
 
+  std::uint64_t release = 0;
+  if (!UpdatePublicKey.empty()) {
+    try {
+      release = CheckListSignature(*downloader_, AddNoCacheParameter(baseURL_ + "/" + kListSignatureName), temporary,
+                                   UpdatePublicKey, localDir_);
+    } catch (const EListSignatureError& error) {
+      fail(error.Message());
+    }
+  }
+
   // Read to its end before it replaces anything: a page from a captive portal
   // or a list cut short must not decide which local files are deleted.
   const THashListReading reading = ReadFileHashList(temporary, remote);
@@ -260,6 +272,7 @@ void TFileSinchronizer::FetchFileList(const std::string& url, TFileHashList& rem
     }
   }
   try {
+    if (!UpdatePublicKey.empty()) RememberListRelease(localDir_, release);
     MoveFileReplacingRetrying(temporary, listPath, FileRetryTimeoutMs);
   } catch (const Exception& error) {
     fail(error.ClassName() + " " + error.Message());

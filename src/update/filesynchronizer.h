@@ -22,7 +22,10 @@
 //    whose local header names it otherwise, or one whose data grows past its
 //    declared size (EZipError) stops the run before anything is placed;
 //  - replacing or deleting a file another program holds for a moment is
-//    retried for FileRetryTimeoutMs.
+//    retried for FileRetryTimeoutMs;
+//  - with UpdatePublicKey set, a list whose signature is missing, does not
+//    verify or names an older release changes nothing and raises
+//    EDescriptorDownloadFailed saying so.
 
 #include <cstdint>
 #include <functional>
@@ -80,6 +83,10 @@ class TFileSinchronizer {
 
   // How long a replacement or deletion of a briefly held file is retried.
   unsigned FileRetryTimeoutMs = 3000;
+
+  // The minisign public key (base64 line) the list must be signed with; empty:
+  // the list is taken unsigned. See update/listsignature.h.
+  std::string UpdatePublicKey;
 
  private:
   void DoProgress(const std::string& taskText, std::int32_t value);

@@ -53,6 +53,7 @@ void TUpdater::DoUpdate() {
   while (!aborted_ && !done) {
     Application().ProcessMessages();
     try {
+      synchronizer_->UpdatePublicKey = configuration_.UpdatePublicKey;
       synchronizer_->Synchronize(configuration_.BaseURL, configuration_.IgnoreFiles, appInstallDir_, *proxyConfig_, "");
       GrantFolderPermissions(appInstallDir_);
       done = true;

@@ -155,6 +155,25 @@ e2e_pack() {
   [ -s "$out" ]
 }
 
+# Signs a package in place with a test code-signing certificate made in <dir>
+# (osslsigncode, Authenticode), checks it with osslsigncode verify and checks
+# that kivpack --show still reads it: e2e_authenticode <package.exe> <dir>
+e2e_authenticode() {
+  local exe=$1 dir=$2
+  mkdir -p "$dir"
+  openssl req -x509 -newkey rsa:2048 -nodes -keyout "$dir/key.pem" -out "$dir/cert.pem" -days 2 \
+    -subj "/CN=KIV E2E Test Publisher" -addext "extendedKeyUsage=codeSigning" || return 1
+  osslsigncode sign -certs "$dir/cert.pem" -key "$dir/key.pem" -n "KIV E2E" -in "$exe" -out "$exe.signed" || return 1
+  mv "$exe.signed" "$exe"
+  e2e_authenticode_verify "$exe" "$dir" || return 1
+  e2e_tool kivpack --show "$exe" | grep -q '^ProgramName=' || { echo "kivpack --show cannot read the signed package"; return 1; }
+  # A launcher signed before packing is refused (the archive would land after the signature).
+  osslsigncode sign -certs "$dir/cert.pem" -key "$dir/key.pem" -in "$E2E_LAUNCHER" -out "$dir/signed-launcher.exe" &&
+    ! e2e_tool kivpack --launcher "$dir/signed-launcher.exe" --config "$dir/../launcher.conf" --output "$dir/x.exe" ||
+    { echo "kivpack packed a launcher that was already signed"; return 1; }
+}
+e2e_authenticode_verify() { osslsigncode verify -CAfile "$2/cert.pem" -in "$1"; }
+
 # Publishes a release folder in place with kivpublish.
 e2e_publish() { e2e_tool kivpublish -q "$@"; }
 

@@ -29,6 +29,9 @@ TEST(KivPack, ConfigChecksNameTheKeyAtFault) {
       {"CheckUpdateProgramExitCode=2x\n" + kConf, "chave CheckUpdateProgramExitCode: \"2x\" is an invalid integer"},
       {"ProgramName=P\nLauncherExecutablePath=l\nAppExecutablePath=a\n", "falta a chave BaseURL"},
       {"BaseURL=u\nLauncherExecutablePath=l\nAppExecutablePath=a\n", "falta a chave ProgramName"},
+      {kConf + "UpdatePublicKey=RWQ-not-a-key\n", "UpdatePublicKey: Chave pública não está no formato do minisign"},
+      {kConf + "UpdatePublicKey=RWQBAgMEBQYHCGtra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tr\n", ""},
+      {" UpdatePublicKey =RWQ\n" + kConf, "linha 1: a chave UpdatePublicKey"},
   };
   for (const auto& [text, expected] : cases) {
     const std::string problem = CheckLauncherConf(text);

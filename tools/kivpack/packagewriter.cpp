@@ -7,6 +7,7 @@
 
 #include "core/embeddedunzipper.h"
 #include "core/launcherconfiguration.h"
+#include "core/signedexecutable.h"
 #include "core/unembed.h"
 #include "gui/picture.h"
 #include "platform/fileops.h"
@@ -31,7 +32,8 @@ const char* const kKnownKeys[] = {"ProgramName",
                                   "DefaultAppInstallDir",
                                   "IgnoreFiles",
                                   "ExecutableFiles",
-                                  "PreUpdateURL"};
+                                  "PreUpdateURL",
+                                  "UpdatePublicKey"};
 // Keys without which the launcher cannot install or start the client.
 const char* const kRequiredKeys[] = {"ProgramName", "BaseURL", "LauncherExecutablePath", "AppExecutablePath"};
 
@@ -188,6 +190,11 @@ void WritePackage(const TPackageSources& sources, const std::string& output) {
     if (FindEndHeader(stream) >= 0)
       throw EPackageError("lançador " + sources.Launcher +
                           ": já termina com um arquivo ZIP (um pacote?); use o executável do lançador sem pacote");
+    // An archive appended after the signature would break it and could not be
+    // found behind it: the package is signed once it is built.
+    if (FindCertificateTable(stream).Present())
+      throw EPackageError("lançador " + sources.Launcher +
+                          ": já está assinado; monte o pacote com o executável sem assinatura e assine o pacote");
   }
   const std::string config = ReadWholeFile("launcher.conf " + sources.Config, sources.Config);
   if (const std::string problem = CheckLauncherConf(config); !problem.empty()) throw EPackageError(problem);

@@ -1,9 +1,13 @@
 // kivpublish: prepares a client release folder for the launcher's update server.
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "listsigner.h"
+#include "platform/passwordprompt.h"
 #include "publisher.h"
 #ifdef _WIN32
 #include "platform/dllsearch.h"
@@ -13,6 +17,7 @@
 namespace {
 
 const char kHelp[] = R"(Uso: kivpublish [opções] PASTA_DA_VERSAO
+     kivpublish --keygen CHAVE.key
 
 Prepara a pasta de uma versão do cliente para ser servida ao lançador:
   SHA1SUMS    uma linha por arquivo: SHA-1 (40 dígitos hexadecimais), dois
@@ -36,6 +41,25 @@ Opções:
               leva o arquivo.
   --launcher-version V
               Versão do lançador esperada pelo servidor (3 caracteres; padrão 1.0).
+  --sign CHAVE.key
+              Assina SHA1SUMS com a chave secreta do minisign CHAVE.key (feita
+              por --keygen ou por "minisign -G") e grava SHA1SUMS.minisig no
+              formato do minisign (Ed25519, BLAKE2b), com o comentário
+              confiável "timestamp:T<tab>file:SHA1SUMS<tab>hashed<tab>release:N".
+              O lançador com UpdatePublicKey no launcher.conf só aceita a lista
+              com essa assinatura e nunca uma publicação de número menor que a
+              maior já aceita. Sem --sign, um SHA1SUMS.minisig antigo é removido.
+  --release N Número da publicação na assinatura (inteiro; padrão: segundos
+              desde 1970 em UTC, que crescem a cada publicação).
+  --keygen CHAVE.key
+              Gera um par de chaves do minisign: a secreta em CHAVE.key e a
+              pública em CHAVE.pub (nenhuma das duas pode existir). Imprime a
+              linha da chave pública para o UpdatePublicKey do launcher.conf.
+
+Senha da chave secreta: da variável de ambiente KIVPUBLISH_KEY_PASSWORD ou,
+sem ela, perguntada no terminal (sem eco); nunca na linha de comando. Com
+--keygen, uma senha vazia (KIVPUBLISH_KEY_PASSWORD= vazia) grava a chave sem
+cifra, como "minisign -G -W". Uma chave sem cifra (minisign -W) não pede senha.
   -q, --quiet Sem mensagens de progresso.
   -h, --help  Esta ajuda.
 
@@ -85,11 +109,48 @@ std::vector<std::string> SplitCommas(const std::string& text) {
   }
 }
 
+constexpr char kPasswordVariable[] = "KIVPUBLISH_KEY_PASSWORD";
+
+// The key's password: the environment variable, else the console; never an argument.
+std::string KeyPassword(const std::string& prompt) {
+  if (const char* value = std::getenv(kPasswordVariable)) return value;
+  std::optional<std::string> typed = kiv::ReadPasswordFromConsole(prompt);
+  if (!typed)
+    throw kiv::ESigningError(std::string("a chave pede senha: defina ") + kPasswordVariable +
+                             " ou rode kivpublish num terminal");
+  return *typed;
+}
+
+int KeyGen(const std::string& secretPath) {
+  std::string publicPath = secretPath;
+  if (publicPath.size() > 4 && publicPath.compare(publicPath.size() - 4, 4, ".key") == 0)
+    publicPath.resize(publicPath.size() - 4);
+  publicPath += ".pub";
+  try {
+    std::string password;
+    if (std::getenv(kPasswordVariable) != nullptr) {
+      password = std::getenv(kPasswordVariable);
+    } else {
+      password = KeyPassword("Senha da nova chave (vazia: sem cifra): ");
+      if (KeyPassword("Repita a senha: ") != password) throw kiv::ESigningError("as senhas não conferem");
+    }
+    const std::string line = kiv::GenerateMinisignKeyPair(secretPath, publicPath, password);
+    std::cerr << "kivpublish: chave secreta " << (password.empty() ? "(sem cifra) " : "") << "em " << secretPath
+              << ", chave pública em " << publicPath << "\n";
+    std::cout << "UpdatePublicKey=" << line << "\n";
+    return 0;
+  } catch (const kiv::Exception& error) {
+    std::cerr << "kivpublish: " << error.ClassName() << " " << error.Message() << "\n";
+  }
+  return 1;
+}
+
 }  // namespace
 
 int Run(std::vector<std::string> arguments) {
   kiv::TPublishOptions options;
   bool quiet = false;
+  std::string keygen;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     auto value = [&](const std::string& name) -> const std::string* {
@@ -118,6 +179,20 @@ int Run(std::vector<std::string> arguments) {
       const std::string* version = value("--launcher-version");
       if (version == nullptr) return Usage("--launcher-version precisa de um valor");
       options.LauncherVersion = *version;
+    } else if (argument.rfind("--sign", 0) == 0) {
+      const std::string* key = value("--sign");
+      if (key == nullptr || key->empty()) return Usage("--sign precisa do arquivo da chave secreta");
+      options.SignKeyPath = *key;
+    } else if (argument.rfind("--release", 0) == 0) {
+      const std::string* release = value("--release");
+      if (release == nullptr || release->empty() || release->size() > 19 ||
+          release->find_first_not_of("0123456789") != std::string::npos)
+        return Usage("--release precisa de um número inteiro");
+      options.Release = std::stoull(*release);
+    } else if (argument.rfind("--keygen", 0) == 0) {
+      const std::string* key = value("--keygen");
+      if (key == nullptr || key->empty()) return Usage("--keygen precisa do arquivo da chave secreta");
+      keygen = *key;
     } else if (!argument.empty() && argument[0] == '-') {
       return Usage("opção desconhecida \"" + argument + "\"");
     } else if (options.ReleaseDir.empty()) {
@@ -126,7 +201,14 @@ int Run(std::vector<std::string> arguments) {
       return Usage("mais de uma pasta dada");
     }
   }
+  if (!keygen.empty()) {
+    if (!options.ReleaseDir.empty() || !options.SignKeyPath.empty())
+      return Usage("--keygen não publica; use-o sozinho");
+    return KeyGen(keygen);
+  }
   if (options.ReleaseDir.empty()) return Usage("falta a pasta da versão");
+  if (options.Release && options.SignKeyPath.empty()) return Usage("--release só vale com --sign");
+  options.SignKeyPassword = [] { return KeyPassword("Senha da chave secreta: "); };
   if (!quiet) options.OnProgress = [](const std::string& line) { std::cerr << line << "\n"; };
   try {
     kiv::Publish(options);

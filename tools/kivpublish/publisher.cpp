@@ -7,6 +7,7 @@
 #include <set>
 
 #include "core/embeddedunzipper.h"
+#include "listsigner.h"
 #include "platform/fileops.h"
 #include "platform/fileretry.h"
 #include "platform/filewalk.h"
@@ -14,6 +15,7 @@
 #include "platform/paths.h"
 #include "platform/sha1.h"
 #include "update/filecomparation.h"
+#include "update/listsignature.h"
 #include "zipwriter.h"
 
 namespace kiv {
@@ -35,8 +37,8 @@ std::string Lower(std::string text) {
 
 // Files of the folder that are the publication itself, not part of the release.
 bool IsPublicationFile(const std::string& relative) {
-  return relative == kFileList || relative == kVersionInfo || EndsWith(Lower(relative), ".kivzip") ||
-         EndsWith(relative, ".kivtmp");
+  return relative == kFileList || relative == kListSignatureName || relative == kVersionInfo ||
+         EndsWith(Lower(relative), ".kivzip") || EndsWith(relative, ".kivtmp");
 }
 
 // A hashing sink for reading archives back.
@@ -109,6 +111,10 @@ TPublishSummary Publish(const TPublishOptions& options) {
   if (options.LauncherVersion.size() != 3)
     throw EPublishError("A versão do lançador deve ter 3 caracteres (por exemplo 1.0): \"" + options.LauncherVersion +
                         "\"");
+
+  // The key is read before anything is written: a wrong password publishes nothing.
+  TMinisignSecretKey signKey;
+  if (!options.SignKeyPath.empty()) ReadMinisignSecretKey(options.SignKeyPath, options.SignKeyPassword, signKey);
 
   // Archives: safe names ending in ".kivzip", each once.
   std::set<std::string> archiveKeys;
@@ -202,6 +208,24 @@ TPublishSummary Publish(const TPublishOptions& options) {
     if (readBack[i].FileName != list[i].FileName || readBack[i].Digest != list[i].Digest ||
         readBack[i].Archive != list[i].Archive)
       throw EPublishError("SHA1SUMS lido de volta difere na linha " + std::to_string(i + 1));
+  const std::string signaturePath = JoinPath(root, kListSignatureName);
+  if (!options.SignKeyPath.empty()) {
+    const std::int64_t now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const std::uint64_t release = options.Release.value_or(static_cast<std::uint64_t>(now));
+    const std::string signature = SignFileMinisign(JoinPath(root, kFileList), kFileList, signKey, release, now);
+    // Checked the way the launcher checks it, with the public half of the key.
+    const TMinisignPublicKey publicKey{signKey.KeyId, signKey.SecretKey.substr(32)};
+    if (VerifyListSignature(JoinPath(root, kFileList), signature, publicKey) != release)
+      throw EPublishError("SHA1SUMS.minisig não traz a publicação " + std::to_string(release));
+    WriteTextFile(signaturePath, signature);
+    progress.Line("SHA1SUMS assinado com a chave " + MinisignKeyIdText(signKey.KeyId) + ", publicação " +
+                  std::to_string(release));
+  } else if (FileExists(signaturePath)) {
+    // It would not match the new list: a launcher with the key would refuse it anyway.
+    DeleteFileRetrying(signaturePath, 3000);
+    progress.Line("SHA1SUMS.minisig anterior removido (publicação sem --sign)");
+  }
   if (!IsLauncherVersionCurrent(JoinPath(root, kVersionInfo), options.LauncherVersion))
     throw EPublishError("VERSAOINFO lido de volta não indica a versão " + options.LauncherVersion);
   for (const TArchiveSpec& archive : options.Archives) {

@@ -7,7 +7,9 @@
 // read back with the launcher's own loader and archive reader before it
 // reports success.
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,14 @@ struct TPublishOptions {
   std::string ReleaseDir;
   std::string LauncherVersion = "1.0";
   std::vector<TArchiveSpec> Archives;
+  // A minisign secret key file: SHA1SUMS is signed into SHA1SUMS.minisig with
+  // it. Empty: no signature (and a SHA1SUMS.minisig left from before is removed).
+  std::string SignKeyPath;
+  // The password of an encrypted key, asked for only when the key is encrypted.
+  std::function<std::string()> SignKeyPassword;
+  // The release number in the signature's trusted comment; by default the
+  // current time in seconds since 1970 (UTC), which grows from one publication to the next.
+  std::optional<std::uint64_t> Release;
   // Progress lines for the user; may be empty.
   std::function<void(const std::string& line)> OnProgress;
 };

@@ -1,0 +1,257 @@
+// Signed file lists: the synchroniser with UpdatePublicKey against the real
+// nginx of scripts/servers.sh, releases signed by the publish tool's library,
+// and the minisign tool itself both ways where it is installed.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+
+#include "core/minisign.h"
+#include "listsigner.h"
+#include "platform/filewalk.h"
+#include "platform/fspath.h"
+#include "publisher.h"
+#include "update/filesynchronizer.h"
+#include "update/listsignature.h"
+
+namespace kiv {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? std::string() : std::string(value);
+}
+
+std::string HostPath(const std::string& path) {
+  return PathDelim == '\\' && !path.empty() && path[0] == '/' ? "Z:" + ToNativeSlashes(path) : path;
+}
+
+std::string Unique() {
+  std::random_device device;
+  return std::to_string(device()) + std::to_string(device() & 0xFFFF);
+}
+
+void WriteFile(const std::string& folder, const std::string& relative, const std::string& content) {
+  const fs::path path = Utf8Path(JoinPath(folder, relative));
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string ReadFile(const std::string& folder, const std::string& relative) {
+  std::ifstream in(Utf8Path(JoinPath(folder, relative)), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A key pair in a folder of its own; unencrypted unless a password is given.
+struct TKeyPair {
+  explicit TKeyPair(const std::string& folder, const std::string& password = "") {
+    fs::create_directories(Utf8Path(folder));
+    secretPath = JoinPath(folder, "kiv.key");
+    publicPath = JoinPath(folder, "kiv.pub");
+    // The quick scrypt setting: the format is the same, only the cost differs.
+    publicLine = GenerateMinisignKeyPair(secretPath, publicPath, password, TKeyDerivation{524288, 16777216});
+  }
+  std::string secretPath, publicPath, publicLine;
+};
+
+class SignedListTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string www = Env("KIV_TEST_WWW");
+    const std::string port = Env("KIV_HTTP_PORT");
+    ASSERT_FALSE(www.empty() || port.empty())
+        << "test servers not running: scripts/servers.sh start && source /tmp/kiv-servers/env";
+    const std::string name =
+        std::string("signed-") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" + Unique();
+    serverDir = JoinPath(HostPath(www), name);
+    baseURL = "http://127.0.0.1:" + port + "/" + name;
+    localDir = PathUtf8(fs::temp_directory_path() / Utf8Path("kivsigned-" + name));
+    keyDir = PathUtf8(fs::temp_directory_path() / Utf8Path("kivkeys-" + name));
+    fs::create_directories(Utf8Path(serverDir));
+    key = std::make_unique<TKeyPair>(JoinPath(keyDir, "good"));
+    sync.FileRetryTimeoutMs = 300;
+    sync.UpdatePublicKey = key->publicLine;
+  }
+  void TearDown() override {
+    std::error_code error;
+    fs::remove_all(Utf8Path(serverDir), error);
+    fs::remove_all(Utf8Path(localDir), error);
+    fs::remove_all(Utf8Path(keyDir), error);
+  }
+
+  void PublishSigned(std::uint64_t release, const std::string& secretPath = "") {
+    TPublishOptions options;
+    options.ReleaseDir = serverDir;
+    options.SignKeyPath = secretPath.empty() ? key->secretPath : secretPath;
+    options.Release = release;
+    Publish(options);
+  }
+  void Synchronize() { sync.Synchronize(baseURL, {"*.log"}, localDir, proxy, ""); }
+  std::map<std::string, std::string> LocalTree() const {
+    std::map<std::string, std::string> tree;
+    for (const std::string& file : ListFilesRecursive(localDir)) tree[file] = ReadFile(localDir, file);
+    return tree;
+  }
+
+  std::string serverDir, localDir, keyDir, baseURL;
+  std::unique_ptr<TKeyPair> key;
+  TProxyConfig proxy;
+  TFileSinchronizer sync;
+};
+
+TEST_F(SignedListTest, SignedReleaseUpdatesAndItsNumberIsKept) {
+  WriteFile(serverDir, "a.txt", "alpha");
+  WriteFile(serverDir, "bin/b.exe", "beta");
+  PublishSigned(5);
+  WriteFile(localDir, "obsolete.txt", "old");
+  Synchronize();
+  EXPECT_EQ(LocalTree(), (std::map<std::string, std::string>{{"SHA1SUMS", ReadFile(serverDir, "SHA1SUMS")},
+                                                             {"SHA1SUMS.release", "release:5\n"},
+                                                             {"a.txt", "alpha"},
+                                                             {"bin/b.exe", "beta"}}));
+  // The same release again is fine, and its number file survives the deletion scan.
+  Synchronize();
+  EXPECT_EQ(AcceptedListRelease(localDir), 5u);
+  EXPECT_EQ(ReadFile(localDir, "a.txt"), "alpha");
+}
+
+TEST_F(SignedListTest, RefusedListsChangeNothing) {
+  WriteFile(serverDir, "a.txt", "alpha");
+  PublishSigned(10);
+  Synchronize();
+  const TKeyPair other(JoinPath(keyDir, "other"));
+
+  // Each case turns the server's good release 11 (which deletes a.txt and adds
+  // new.txt) into one the launcher must refuse.
+  const std::string flipped = "x";
+  struct Case {
+    const char* label;
+    std::function<void()> spoil;
+    const char* expected;
+  };
+  const std::vector<Case> cases = {
+      {"tampered list", [&] { WriteFile(serverDir, "SHA1SUMS", ReadFile(serverDir, "SHA1SUMS") + "\n"); },
+       "não corresponde ao conteúdo"},
+      {"tampered signature",
+       [&] {
+         std::string text = ReadFile(serverDir, "SHA1SUMS.minisig");
+         const std::size_t at = text.find('\n') + 20;
+         text[at] = text[at] == 'A' ? 'B' : 'A';
+         WriteFile(serverDir, "SHA1SUMS.minisig", text);
+       },
+       "assinatura"},
+      {"raised release in the trusted comment",
+       [&] {
+         std::string text = ReadFile(serverDir, "SHA1SUMS.minisig");
+         text.replace(text.find("release:11"), 10, "release:99");
+         WriteFile(serverDir, "SHA1SUMS.minisig", text);
+       },
+       "comentário confiável"},
+      {"wrong key", [&] { PublishSigned(11, other.secretPath); }, "esperada a chave"},
+      {"missing signature", [&] { fs::remove(Utf8Path(JoinPath(serverDir, "SHA1SUMS.minisig"))); },
+       "veio sem assinatura"},
+      {"replayed older release", [&] { PublishSigned(9); }, "mais antiga"},
+      {"html page instead of the signature", [&] { WriteFile(serverDir, "SHA1SUMS.minisig", "<html>login</html>\n"); },
+       "formato do minisign"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove(Utf8Path(JoinPath(serverDir, "a.txt")));
+    WriteFile(serverDir, "new.txt", "new");
+    PublishSigned(11);
+    c.spoil();
+    const auto before = LocalTree();
+    try {
+      Synchronize();
+      ADD_FAILURE() << "accepted";
+    } catch (const EDescriptorDownloadFailed& error) {
+      EXPECT_NE(error.Message().find(c.expected), std::string::npos) << error.Message();
+    }
+    EXPECT_EQ(LocalTree(), before);
+    EXPECT_EQ(ReadFile(localDir, "a.txt"), "alpha");
+    // The good release restores the server for the next case.
+    WriteFile(serverDir, "a.txt", "alpha");
+    fs::remove(Utf8Path(JoinPath(serverDir, "new.txt")));
+    PublishSigned(10);
+  }
+}
+
+TEST_F(SignedListTest, EncryptedKeyNeedsItsPassword) {
+  const TKeyPair locked(JoinPath(keyDir, "locked"), "correct horse");
+  WriteFile(serverDir, "a.txt", "alpha");
+  TPublishOptions options;
+  options.ReleaseDir = serverDir;
+  options.SignKeyPath = locked.secretPath;
+  options.Release = 3;
+  options.SignKeyPassword = [] { return std::string("wrong"); };
+  try {
+    Publish(options);
+    ADD_FAILURE() << "signed with a wrong password";
+  } catch (const ESigningError& error) {
+    EXPECT_EQ(error.Message().find("wrong"), std::string::npos);
+    EXPECT_NE(error.Message().find("senha errada"), std::string::npos) << error.Message();
+  }
+  EXPECT_FALSE(fs::exists(Utf8Path(JoinPath(serverDir, "SHA1SUMS"))));  // nothing published
+  options.SignKeyPassword = [] { return std::string("correct horse"); };
+  Publish(options);
+  sync.UpdatePublicKey = locked.publicLine;
+  Synchronize();
+  EXPECT_EQ(AcceptedListRelease(localDir), 3u);
+}
+
+// The minisign tool on the path (native builds): its signatures verify here, ours there.
+class MinisignInterop : public SignedListTest {
+ protected:
+  void SetUp() override {
+    if (PathDelim == '\\' || std::system("minisign -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "no minisign tool";
+    SignedListTest::SetUp();
+  }
+  static int Run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+};
+
+TEST_F(MinisignInterop, ListSignedByMinisignVerifiesInTheLauncher) {
+  const std::string sec = JoinPath(keyDir, "m.key");
+  const std::string pub = JoinPath(keyDir, "m.pub");
+  ASSERT_EQ(Run("minisign -G -W -s " + sec + " -p " + pub), 0);
+  WriteFile(serverDir, "a.txt", "alpha");
+  TPublishOptions unsigned_;
+  unsigned_.ReleaseDir = serverDir;
+  Publish(unsigned_);
+  const std::string list = JoinPath(serverDir, "SHA1SUMS");
+  std::ifstream pubFile(Utf8Path(pub));
+  const std::string pubText((std::istreambuf_iterator<char>(pubFile)), std::istreambuf_iterator<char>());
+  const TMinisignPublicKey publicKey = ParseMinisignPublicKey(pubText);
+  for (const std::string& legacy : {std::string(), std::string(" -l")}) {
+    SCOPED_TRACE(legacy.empty() ? "prehashed (ED)" : "legacy (Ed)");
+    ASSERT_EQ(Run("minisign -S -W" + legacy + " -s " + sec + " -t 'release:21' -m " + list), 0);
+    EXPECT_EQ(VerifyListSignature(list, ReadFile(serverDir, "SHA1SUMS.minisig"), publicKey), 21u);
+  }
+  sync.UpdatePublicKey = FormatMinisignPublicKey(publicKey);
+  Synchronize();
+  EXPECT_EQ(ReadFile(localDir, "a.txt"), "alpha");
+}
+
+TEST_F(MinisignInterop, OurSignaturesAndKeysWorkInMinisign) {
+  WriteFile(serverDir, "a.txt", "alpha");
+  PublishSigned(8);
+  const std::string list = JoinPath(serverDir, "SHA1SUMS");
+  EXPECT_EQ(Run("minisign -V -H -p " + key->publicPath + " -m " + list), 0);
+  EXPECT_EQ(Run("minisign -V -P " + key->publicLine + " -m " + list), 0);
+  WriteFile(serverDir, "SHA1SUMS", ReadFile(serverDir, "SHA1SUMS") + "x");
+  EXPECT_NE(Run("minisign -V -p " + key->publicPath + " -m " + list), 0);
+
+  // Our secret keys sign in minisign, unencrypted and encrypted (password on its standard input).
+  const TKeyPair locked(JoinPath(keyDir, "locked"), "pw");
+  EXPECT_EQ(Run("minisign -S -W -s " + key->secretPath + " -m " + list), 0);
+  EXPECT_EQ(Run("minisign -V -p " + key->publicPath + " -m " + list), 0);
+  EXPECT_EQ(Run("echo pw | minisign -S -s " + locked.secretPath + " -m " + list), 0);
+  EXPECT_EQ(Run("minisign -V -p " + locked.publicPath + " -m " + list), 0);
+}
+
+}  // namespace
+}  // namespace kiv
