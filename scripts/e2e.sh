@@ -371,7 +371,7 @@ s_firststart() {
     grep -q "e2e client $want" "$log" 2>/dev/null || fail "log file lacks \"$want\""
   done
   local sums
-  sums=$(lines_since "$access_log" "$mark" | grep -c "GET /$site/current/win32/SHA1SUMS?i=")
+  sums=$(lines_since "$access_log" "$mark" | grep -c "GET /$site/current/win32/SHA1SUMS[? ]")
   [ "$sums" = 2 ] || fail "SHA1SUMS fetched $sums times, want 2 (one update per pass)"
 
   # Exit code 1: the start-failure dialog.
@@ -460,7 +460,7 @@ s_unique() {
     return
   fi
   local early
-  early=$(lines_since "$access_log" "$mark" | grep -c "SHA1SUMS?i=")
+  early=$(lines_since "$access_log" "$mark" | grep -c "SHA1SUMS[? ]")
   [ "$early" = 0 ] || fail "the update ran before the question ($early SHA1SUMS requests)"
   out=$(drv answer "$PROGRAM" "Sim" 5)
   contains "$out" "Já existe uma instância do $PROGRAM sendo executada. Deseja encerrá-la?" ||
@@ -469,7 +469,7 @@ s_unique() {
   e2e_kill "$client_pid"
   wait_launcher_exit 90 "Erro" "Confirmação" "$PROGRAM" || return
   [ "$(client_runs)" = 2 ] || fail "client runs: $(client_runs), want 2 (the running copy and the new start)"
-  lines_since "$access_log" "$mark" | grep -q "SHA1SUMS?i=" || fail "no update after the question"
+  lines_since "$access_log" "$mark" | grep -q "SHA1SUMS[? ]" || fail "no update after the question"
 }
 
 # --- scenario 6: a download fails mid-update ---------------------------------------------------

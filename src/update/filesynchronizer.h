@@ -61,8 +61,8 @@ class TFileSinchronizer {
   // UpgradeSourceDir: a folder whose files are copied when they have the listed
   // digest; empty for none. Raises EDescriptorDownloadFailed when the list
   // cannot be had; errors of later steps pass through unchanged.
-  void Synchronize(const std::string& BaseURL, const std::vector<std::string>& IgnoreFiles,
-                   const std::string& LocalDir, TProxyConfig& ProxyConfig, const std::string& UpgradeSourceDir);
+  void Synchronize(const std::string& BaseURL, const std::vector<std::string>& IgnoreFiles, const std::string& LocalDir,
+                   TProxyConfig& ProxyConfig, const std::string& UpgradeSourceDir);
 
   // Downloads VERSAOINFO into Folder, reads it and deletes it: true when it
   // names this launcher's version. Errors pass through.
@@ -81,6 +81,7 @@ class TFileSinchronizer {
   void DoProgress(const std::string& taskText, std::int32_t value);
   void UseProxy(TProxyConfig& proxyConfig);
   void ForwardStatus(TDownloadStatus status, const std::string& value);
+  void FetchFileListConditionally(const std::string& listURL, TFileHashList& remote);
   void FetchFileList(const std::string& url, TFileHashList& remote);
   void CopyUpgradeFiles(const TFileHashList& files);
   void DownloadFiles(const TFileHashList& files);

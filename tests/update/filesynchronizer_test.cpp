@@ -17,6 +17,8 @@
 #include "platform/fspath.h"
 #include "platform/sha1.h"
 #include "publisher.h"
+#include "update/digestcache.h"
+#include "update/listvalidators.h"
 #include "zipwriter.h"
 
 namespace kiv {
@@ -71,8 +73,8 @@ class SynchronizerTest : public ::testing::Test {
     const std::string port = Env("KIV_HTTP_PORT");
     ASSERT_FALSE(www.empty() || port.empty())
         << "test servers not running: scripts/servers.sh start && source /tmp/kiv-servers/env";
-    const std::string name = std::string("sync-") +
-                             ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" + Unique();
+    const std::string name =
+        std::string("sync-") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" + Unique();
     serverDir = JoinPath(HostPath(www), name);
     baseURL = "http://127.0.0.1:" + port + "/" + name;
     localDir = PathUtf8(fs::temp_directory_path() / Utf8Path("kivsync-" + name));
@@ -107,7 +109,8 @@ class SynchronizerTest : public ::testing::Test {
   // Every file below LocalDir with its content.
   std::map<std::string, std::string> LocalTree() const {
     std::map<std::string, std::string> tree;
-    for (const std::string& file : ListFilesRecursive(localDir)) tree[file] = ReadFile(localDir, file);
+    for (const std::string& file : ListFilesRecursive(localDir))
+      if (file != TDigestCache::kFileName) tree[file] = ReadFile(localDir, file);  // it may learn more each run
     return tree;
   }
 
@@ -129,10 +132,10 @@ TEST_F(SynchronizerTest, FolderInStepReportsEveryStepAndChangesNothing) {
   reports.clear();
   Synchronize();
 
-  const std::string list = ReadFile(serverDir, "SHA1SUMS");
+  // The list did not change: the server answers 304 and no byte of it comes again.
   std::vector<TReport> expected{{"Criando pastas da instalação...", 0},
                                 {"Baixando arquivos de versão...", 1},
-                                {"Concluido - " + std::to_string(list.size()), 1},
+                                {"Concluido - 0", 1},
                                 {"Carregando arquivo de versão...", 2},
                                 {"Comparando arquivos locais...", 3}};
   const std::vector<std::string> paths{"a.txt", "bin/b.exe", "lib/c.jar"};
@@ -152,6 +155,40 @@ TEST_F(SynchronizerTest, FolderInStepReportsEveryStepAndChangesNothing) {
   }
   EXPECT_EQ(LocalTree(), before);
   EXPECT_EQ(sync.LastProgress(), 100);
+}
+
+TEST_F(SynchronizerTest, ListIsAskedForConditionallyAndAnUpdateIsSeenAtTheNextStart) {
+  WriteFile(serverDir, "a.txt", "one");
+  Publish();
+  Synchronize();
+  EXPECT_FALSE(sync.Downloader().NotModified());
+  ASSERT_TRUE(Exists(localDir, kListValidatorsName));
+  EXPECT_TRUE(Exists(localDir, TDigestCache::kFileName));
+
+  Synchronize();
+  EXPECT_TRUE(sync.Downloader().NotModified()) << "the unchanged list came again";
+  EXPECT_EQ(ReadFile(localDir, "a.txt"), "one");
+
+  // A new release of the same list size; nginx's validators follow the file's
+  // time, which a publication a second later moves.
+  WriteFile(serverDir, "a.txt", "two");
+  Publish();
+  const fs::path list = Utf8Path(JoinPath(serverDir, "SHA1SUMS"));
+  fs::last_write_time(list, fs::last_write_time(list) + std::chrono::seconds(5));
+  Synchronize();
+  EXPECT_FALSE(sync.Downloader().NotModified());
+  EXPECT_EQ(ReadFile(localDir, "a.txt"), "two");
+  EXPECT_EQ(ReadFile(localDir, "SHA1SUMS"), ReadFile(serverDir, "SHA1SUMS"));
+
+  // A local list that is not the one the validators came with is not trusted.
+  WriteFile(localDir, "SHA1SUMS", ListLine("a.txt", "one"));
+  WriteFile(localDir, "a.txt", "one");
+  Synchronize();
+  EXPECT_FALSE(sync.Downloader().NotModified());
+  EXPECT_EQ(ReadFile(localDir, "a.txt"), "two");
+  EXPECT_EQ(ReadFile(localDir, "SHA1SUMS"), ReadFile(serverDir, "SHA1SUMS"));
+  // The synchroniser's own files are never deletion candidates.
+  EXPECT_EQ(TextsStartingWith("Arquivos que serão apagados: "), (std::vector<std::string>{"0", "0", "0", "0"}));
 }
 
 TEST_F(SynchronizerTest, ChangedNewObsoleteAndIgnoredFiles) {
@@ -268,8 +305,8 @@ TEST_F(SynchronizerTest, MissingListRaisesWithTheDownloadError) {
 }
 
 TEST_F(SynchronizerTest, UnsafePathsInTheListAreRefusedBeforeAnythingIsWritten) {
-  const char* unsafe[] = {"../evil.txt", "/abs.txt", "\\abs.txt", "C:/evil.txt", "a/../../evil.txt",
-                          "sub\\..\\..\\evil.txt", "file.txt:stream", "./a.txt", "a//b.txt"};
+  const char* unsafe[] = {"../evil.txt",           "/abs.txt",        "\\abs.txt", "C:/evil.txt", "a/../../evil.txt",
+                          "sub\\..\\..\\evil.txt", "file.txt:stream", "./a.txt",   "a//b.txt"};
   for (const char* path : unsafe) {
     SCOPED_TRACE(path);
     WriteFile(serverDir, "SHA1SUMS", ListLine("a.txt", "a") + ListLine(path, "evil"));
@@ -321,8 +358,7 @@ TEST_F(SynchronizerTest, DigestMismatchLeavesTheOldFileInPlace) {
   // The same inside an archive: nothing of it is placed.
   WriteFile(serverDir, "b.txt", "b");
   Publish({{"pkg.kivzip", {"*.txt"}}});
-  WriteFile(serverDir, "SHA1SUMS",
-            ListLine("a.txt", "expected", "pkg.kivzip") + ListLine("b.txt", "b", "pkg.kivzip"));
+  WriteFile(serverDir, "SHA1SUMS", ListLine("a.txt", "expected", "pkg.kivzip") + ListLine("b.txt", "b", "pkg.kivzip"));
   EXPECT_THROW(Synchronize(), EFileVerificationFailed);
   EXPECT_EQ(ReadFile(localDir, "a.txt"), "old");
   EXPECT_FALSE(Exists(localDir, "b.txt"));
@@ -424,8 +460,11 @@ TEST_F(SynchronizerTest, LauncherVersionDescriptor) {
   const struct {
     const char* content;
     bool current;
-  } cases[] = {{"launcherVersion1.0\n", true}, {"launcherVersion1.0.3", true}, {"launcherVersion=1.0\n", false},
-               {"LauncherVersion1.0\n", false}, {"", false}};
+  } cases[] = {{"launcherVersion1.0\n", true},
+               {"launcherVersion1.0.3", true},
+               {"launcherVersion=1.0\n", false},
+               {"LauncherVersion1.0\n", false},
+               {"", false}};
   const std::string folder = localDir + "-launcher";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.content);
@@ -445,9 +484,9 @@ TEST(NoCacheParameter, AppendsMillisecondsSince1899) {
   const long long stamp = std::stoll(plain.substr(13));
   // 25569 days lie between 30 December 1899 and 1 January 1970; the local
   // offset is at most a day.
-  const long long unixMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                               std::chrono::system_clock::now().time_since_epoch())
-                               .count();
+  const long long unixMs =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
   EXPECT_LT(std::llabs(stamp - (unixMs + 25569LL * 86400000)), 86400000LL);
   EXPECT_EQ(plain.size() - 13, 13u);
 }
