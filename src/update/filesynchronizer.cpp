@@ -18,6 +18,7 @@
 #include "platform/paths.h"
 #include "update/digestcache.h"
 #include "update/listvalidators.h"
+#include "update/paralleldownloads.h"
 
 namespace kiv {
 
@@ -344,10 +345,33 @@ void TFileSinchronizer::DownloadFiles(const TFileHashList& files) {
       archives.push_back(entry.Archive);
   const std::int64_t a = static_cast<std::int64_t>(archives.size());
   for (std::int64_t j = 0; j < a; ++j) DownloadFile(archives[static_cast<std::size_t>(j)], j, a, nullptr);
+  // Single files other than archives travel several at a time; their outcomes
+  // and texts are taken in the list's order, as if they came one by one.
   const std::int64_t n = static_cast<std::int64_t>(files.size());
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> job(files.size(), kNone);
+  std::vector<TDownloadJob> jobs;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const TFileHash& entry = files[i];
+    if (!entry.Archive.empty() || IsKivZip(entry.FileName)) continue;
+    job[i] = jobs.size();
+    jobs.push_back(TDownloadJob{AddNoCacheParameter(baseURL_ + "/" + EncodeURLPath(entry.FileName)),
+                                JoinPath(localDir_, entry.FileName), entry.Digest});
+  }
+  TParallelDownloads transfers(*downloader_, std::move(jobs), FileRetryTimeoutMs);
   for (std::int64_t i = 0; i < n; ++i) {
     const TFileHash& entry = files[static_cast<std::size_t>(i)];
-    if (entry.Archive.empty()) DownloadFile(entry.FileName, i, n, &entry);
+    if (!entry.Archive.empty()) continue;
+    if (job[static_cast<std::size_t>(i)] == kNone) {
+      DownloadFile(entry.FileName, i, n, &entry);
+      continue;
+    }
+    PhaseProgress(50, sdownloadingfile + entry.FileName, i * 100 / n);
+    const TDownloadOutcome& outcome = transfers.Wait(job[static_cast<std::size_t>(i)]);
+    for (const auto& [status, value] : outcome.Events) ForwardStatus(status, value);
+    if (outcome.Error) std::rethrow_exception(outcome.Error);
+    if (!outcome.Matched) RaiseMismatch(entry.FileName, entry.Digest, outcome.Actual);
+    PhaseProgress(50, sfiledownloaded + entry.FileName, (i + 1) * 100 / n);
   }
 }
 

@@ -19,7 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class DigestCacheTest : public ::testing::Test {
- protected:
+ public:  // the cases of the table below change the folder through these
   DigestCacheTest() {
     std::random_device device;
     folder = PathUtf8(fs::temp_directory_path() / Utf8Path("kivdigests-" + std::to_string(device())));
