@@ -68,8 +68,6 @@ void Generate(const std::string& folder) {
   std::ofstream(fs::path(folder) / ".complete") << "ok";
 }
 
-}  // namespace
-
 // One check as a synchronisation makes it; false when the folder is not in step.
 bool Check(const std::string& folder, const kiv::TFileHashList& remote, bool useCache) {
   const std::string cachePath = kiv::JoinPath(folder, kiv::TDigestCache::kFileName);

@@ -110,7 +110,8 @@ class SynchronizerTest : public ::testing::Test {
   std::map<std::string, std::string> LocalTree() const {
     std::map<std::string, std::string> tree;
     for (const std::string& file : ListFilesRecursive(localDir))
-      if (file != TDigestCache::kFileName) tree[file] = ReadFile(localDir, file);  // it may learn more each run
+      // The synchroniser's own files aside (the digest cache may learn more each run).
+      if (file != TDigestCache::kFileName && file != kListValidatorsName) tree[file] = ReadFile(localDir, file);
     return tree;
   }
 
@@ -353,7 +354,7 @@ TEST_F(SynchronizerTest, DigestMismatchLeavesTheOldFileInPlace) {
     EXPECT_NE(error.Message().find(SHA1ToHex(SHA1OfBuffer("tampered"))), std::string::npos);
   }
   EXPECT_EQ(ReadFile(localDir, "a.txt"), "old");
-  EXPECT_EQ(ListFilesRecursive(localDir).size(), 2u);  // a.txt and SHA1SUMS, no temporary file
+  EXPECT_EQ(LocalTree().size(), 2u);  // a.txt and SHA1SUMS, no temporary file
 
   // The same inside an archive: nothing of it is placed.
   WriteFile(serverDir, "b.txt", "b");
