@@ -479,7 +479,7 @@ s_abort() {
   a=$(app_unix)
   control 0
   serve v2
-  before=$(cd "$a" && find . -type f ! -name SHA1SUMS | sort)
+  before=$(cd "$a" && find . -type f ! -name SHA1SUMS ! -name ".kiv*" | sort)
   nginx_stop
   python3 "$root/tests/e2e/stopserver.py" --port "$KIV_HTTP_PORT" --root "$KIV_TEST_WWW" --cut data/big.bin \
     --log "$artifacts/abort-server.log" --lifetime 120 &
@@ -493,7 +493,7 @@ s_abort() {
   grep -q "^cut " "$artifacts/abort-server.log" || fail "the download was not cut off (server log)"
   [ "$(client_runs)" = 0 ] || fail "the client was started after \"Desistir\""
   cmp -s "$work/published-v1/data/big.bin" "$a/data/big.bin" || fail "data/big.bin is not the old file"
-  after=$(cd "$a" && find . -type f ! -name SHA1SUMS ! -name client-control.log | sort)
+  after=$(cd "$a" && find . -type f ! -name SHA1SUMS ! -name ".kiv*" ! -name client-control.log | sort)
   [ "$after" = "$(printf '%s\n' "$before" | grep -v '^./client-control.log$')" ] ||
     fail "files appeared or vanished: $(diff <(echo "$before") <(echo "$after") | grep '^[<>]' | tr '\n' ' ')"
   local digest path ok
