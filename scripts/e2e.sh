@@ -373,7 +373,7 @@ s_firststart() {
     grep -q "e2e client $want" "$log" 2>/dev/null || fail "log file lacks \"$want\""
   done
   local sums
-  sums=$(lines_since "$access_log" "$mark" | grep -c "GET /$site/current/win32/SHA1SUMS?i=")
+  sums=$(lines_since "$access_log" "$mark" | grep -c "GET /$site/current/win32/SHA1SUMS[? ]")
   [ "$sums" = 2 ] || fail "SHA1SUMS fetched $sums times, want 2 (one update per pass)"
 
   # Exit code 1: the start-failure dialog.
@@ -462,7 +462,7 @@ s_unique() {
     return
   fi
   local early
-  early=$(lines_since "$access_log" "$mark" | grep -c "SHA1SUMS?i=")
+  early=$(lines_since "$access_log" "$mark" | grep -c "SHA1SUMS[? ]")
   [ "$early" = 0 ] || fail "the update ran before the question ($early SHA1SUMS requests)"
   out=$(drv answer "$PROGRAM" "Sim" 5)
   contains "$out" "Já existe uma instância do $PROGRAM sendo executada. Deseja encerrá-la?" ||
@@ -471,7 +471,7 @@ s_unique() {
   e2e_kill "$client_pid"
   wait_launcher_exit 90 "Erro" "Confirmação" "$PROGRAM" || return
   [ "$(client_runs)" = 2 ] || fail "client runs: $(client_runs), want 2 (the running copy and the new start)"
-  lines_since "$access_log" "$mark" | grep -q "SHA1SUMS?i=" || fail "no update after the question"
+  lines_since "$access_log" "$mark" | grep -q "SHA1SUMS[? ]" || fail "no update after the question"
 }
 
 # --- scenario 6: a download fails mid-update ---------------------------------------------------
@@ -481,7 +481,7 @@ s_abort() {
   a=$(app_unix)
   control 0
   serve v2
-  before=$(cd "$a" && find . -type f ! -name SHA1SUMS | sort)
+  before=$(cd "$a" && find . -type f ! -name SHA1SUMS ! -name ".kiv*" | sort)
   nginx_stop
   python3 "$root/tests/e2e/stopserver.py" --port "$KIV_HTTP_PORT" --root "$KIV_TEST_WWW" --cut data/big.bin \
     --log "$artifacts/abort-server.log" --lifetime 120 &
@@ -495,7 +495,7 @@ s_abort() {
   grep -q "^cut " "$artifacts/abort-server.log" || fail "the download was not cut off (server log)"
   [ "$(client_runs)" = 0 ] || fail "the client was started after \"Desistir\""
   cmp -s "$work/published-v1/data/big.bin" "$a/data/big.bin" || fail "data/big.bin is not the old file"
-  after=$(cd "$a" && find . -type f ! -name SHA1SUMS ! -name client-control.log | sort)
+  after=$(cd "$a" && find . -type f ! -name SHA1SUMS ! -name ".kiv*" ! -name client-control.log | sort)
   [ "$after" = "$(printf '%s\n' "$before" | grep -v '^./client-control.log$')" ] ||
     fail "files appeared or vanished: $(diff <(echo "$before") <(echo "$after") | grep '^[<>]' | tr '\n' ' ')"
   local digest path ok

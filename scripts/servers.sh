@@ -53,7 +53,11 @@ pid $KIV_RUN/nginx/nginx.pid;
 error_log $KIV_RUN/nginx/error.log warn;
 events { worker_connections 256; }
 http {
-  access_log $KIV_RUN/nginx/access.log;
+  # The combined format plus the bytes of each answer and request (headers
+  # included), for the benchmarks that count bytes on the wire.
+  log_format kivbytes '\$remote_addr - \$remote_user [\$time_local] "\$request" \$status \$body_bytes_sent '
+                      '"\$http_referer" "\$http_user_agent" \$bytes_sent \$request_length';
+  access_log $KIV_RUN/nginx/access.log kivbytes;
   client_body_temp_path $KIV_RUN/nginx/tmp;
   proxy_temp_path $KIV_RUN/nginx/tmp;
   fastcgi_temp_path $KIV_RUN/nginx/tmp;

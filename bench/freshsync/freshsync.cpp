@@ -1,9 +1,11 @@
 // Fresh synchronisation: 2,000 files, 200 MiB in all, served by nginx on
 // loopback, into an empty folder. Times TFileSinchronizer::Synchronize
 // (digests checked included) against one `curl --config` process that fetches
-// the same URLs into a folder, alternately, and prints the ratio of the best
-// times (target: at most 1.3).
-// Needs the test servers (scripts/servers.sh start; source /tmp/kiv-servers/env).
+// the same URLs one after another on one connection, and prints the ratios:
+//   - loopback as it is (target: at most 1.0), best of three;
+//   - through a relay of this benchmark that adds 20 ms each way (target: at
+//     most 0.4), one run each (a sequential run costs minutes there).
+// Needs the test servers (scripts/servers.sh start; source $KIV_RUN/env).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -16,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/filewalk.h"
+#include "delayrelay.h"
 #include "platform/sha1.h"
 #include "proxy/proxyconfig.h"
 #include "update/filecomparation.h"
@@ -76,39 +78,46 @@ int main() {
   std::cerr << "generating " << kFiles << " files, 200 MiB...\n";
   const std::vector<std::string> names = Generate(serverDir);
 
+  TDelayRelay relay(std::stoi(port), std::chrono::milliseconds(20));
   // One curl process, one connection reused, every URL with its output file.
-  const fs::path config = work / "curl.config";
-  fs::create_directories(work);
-  {
-    std::ofstream out(config);
-    out << "silent\nfail\ncreate-dirs\n";
-    for (const std::string& name : names)
-      out << "url = \"" << kiv::AddNoCacheParameter(baseURL + "/" + name) << "\"\noutput = \""
-          << (work / "curl" / name).string() << "\"\n";
-  }
-  const std::string curlCommand = "curl --config '" + config.string() + "'";
-
-  double ours = 1e9, reference = 1e9;
-  for (int round = 0; round < 3; ++round) {
-    fs::remove_all(work / "curl");
-    reference = std::min(reference, Seconds([&] {
-                           if (std::system(curlCommand.c_str()) != 0) std::exit(1);
-                         }));
-    const std::string local = (work / "ours").string();
-    fs::remove_all(local);
-    kiv::TProxyConfig proxy;
-    kiv::TFileSinchronizer sync;
-    ours = std::min(ours, Seconds([&] { sync.Synchronize(baseURL, {}, local, proxy, ""); }));
-    if (kiv::ListFilesRecursive(local).size() != names.size() + 1) {
-      std::cerr << "the synchronised folder is incomplete\n";
-      return 1;
+  auto measure = [&](const std::string& base, int rounds, double& ours, double& reference) {
+    const fs::path config = work / "curl.config";
+    fs::create_directories(work);
+    {
+      std::ofstream out(config);
+      out << "silent\nfail\ncreate-dirs\n";
+      for (const std::string& name : names)
+        out << "url = \"" << kiv::AddNoCacheParameter(base + "/" + name) << "\"\noutput = \""
+            << (work / "curl" / name).string() << "\"\n";
     }
-  }
+    const std::string curlCommand = "curl --config '" + config.string() + "'";
+    ours = reference = 1e9;
+    for (int round = 0; round < rounds; ++round) {
+      fs::remove_all(work / "curl");
+      reference = std::min(reference, Seconds([&] {
+                             if (std::system(curlCommand.c_str()) != 0) std::exit(1);
+                           }));
+      const std::string local = (work / "ours").string();
+      fs::remove_all(local);
+      kiv::TProxyConfig proxy;
+      kiv::TFileSinchronizer sync;
+      ours = std::min(ours, Seconds([&] { sync.Synchronize(base, {}, local, proxy, ""); }));
+      for (const std::string& name : names)
+        if (!fs::exists(fs::path(local) / name)) {
+          std::cerr << "the synchronised folder is incomplete\n";
+          std::exit(1);
+        }
+    }
+  };
+  double ours = 0, reference = 0, oursDelayed = 0, referenceDelayed = 0;
+  measure(baseURL, 3, ours, reference);
+  measure("http://127.0.0.1:" + std::to_string(relay.Port()) + "/bench-freshsync", 1, oursDelayed, referenceDelayed);
   fs::remove_all(serverDir);
   fs::remove_all(work);
-  std::printf("freshsync: %d files, 200 MiB, nginx on loopback\n", kFiles);
-  std::printf("  TFileSinchronizer      %.3f s\n", ours);
-  std::printf("  curl --config          %.3f s\n", reference);
-  std::printf("  ratio ours/curl        %.2f (target <= 1.30)\n", ours / reference);
+  std::printf("freshsync: %d files, 200 MiB, nginx on loopback; reference: sequential curl --config\n", kFiles);
+  std::printf("  %-28s %9s %9s %8s\n", "link", "ours s", "curl s", "ratio");
+  std::printf("  %-28s %9.3f %9.3f %8.2f (target <= 1.00)\n", "loopback", ours, reference, ours / reference);
+  std::printf("  %-28s %9.3f %9.3f %8.2f (target <= 0.40)\n", "loopback + 20 ms each way", oursDelayed,
+              referenceDelayed, oursDelayed / referenceDelayed);
   return 0;
 }

@@ -1,15 +1,19 @@
 // No-op update check: a generated client folder of 5,000 files, 1 GiB in all,
-// already in step, warm cache. Times CompareFileHashes over the folder and
-// `sha1sum -c SHA1SUMS` over the same tree, alternately, and prints the ratio
-// of the best times (target: at most 0.7).
+// already in step, warm cache. Times the check a synchronisation makes (digest
+// cache read, CompareFileHashes, cache written) against `sha1sum -c SHA1SUMS`
+// over the same tree and prints the ratios side by side:
+//   - no cache: every file hashed (on all cores);
+//   - first run after the cache was written;
+//   - warm: best of three runs with the cache (target: at most 0.05);
+//   - 1% of the files touched (their last-write time moved) since the cache was written.
 //   bench_noopcheck [folder]   (default: <temp>/kiv-bench-noopcheck; kept for reruns)
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <random>
 #include <string>
@@ -18,6 +22,7 @@
 #include "platform/filewalk.h"
 #include "platform/fspath.h"
 #include "platform/sha1.h"
+#include "update/digestcache.h"
 #include "update/filecomparation.h"
 
 namespace {
@@ -44,8 +49,8 @@ void Generate(const std::string& folder) {
   std::string block(1 << 20, '\0');
   std::string list;
   for (int i = 0; i < kFiles; ++i) {
-    const std::string relative = "app/dir" + std::to_string(i % 50) + "/sub" + std::to_string(i % 7) + "/file" +
-                                 std::to_string(i) + ".bin";
+    const std::string relative =
+        "app/dir" + std::to_string(i % 50) + "/sub" + std::to_string(i % 7) + "/file" + std::to_string(i) + ".bin";
     const fs::path path = fs::path(folder) / relative;
     fs::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary);
@@ -61,6 +66,18 @@ void Generate(const std::string& folder) {
   }
   std::ofstream(fs::path(folder) / "SHA1SUMS", std::ios::binary) << list;
   std::ofstream(fs::path(folder) / ".complete") << "ok";
+}
+
+// One check as a synchronisation makes it; false when the folder is not in step.
+bool Check(const std::string& folder, const kiv::TFileHashList& remote, bool useCache) {
+  const std::string cachePath = kiv::JoinPath(folder, kiv::TDigestCache::kFileName);
+  kiv::TDigestCache cache;
+  if (useCache) cache.Load(cachePath);
+  kiv::TFileHashList unchanged, upgrade, download, remove;
+  kiv::CompareFileHashes("", folder, {"SHA1SUMS", ".complete", kiv::TDigestCache::kFileName}, remote, unchanged,
+                         upgrade, download, remove, nullptr, useCache ? &cache : nullptr);
+  if (useCache) cache.Save(cachePath);
+  return unchanged.size() == remote.size() && download.empty() && remove.empty();
 }
 
 }  // namespace
@@ -81,24 +98,41 @@ int main(int argc, char** argv) {
   const std::string command = "cd '" + folder + "' && sha1sum --quiet -c SHA1SUMS";
   // Warm the cache with one pass of each.
   if (std::system(command.c_str()) != 0) return 1;
-  double ours = 1e9, reference = 1e9;
+  fs::remove(fs::path(folder) / kiv::TDigestCache::kFileName);
+  bool inStep = true;
+  double noCache = 1e9, reference = 1e9;
   for (int round = 0; round < 3; ++round) {
-    kiv::TFileHashList unchanged, upgrade, download, remove;
-    ours = std::min(ours, Seconds([&] {
-                      kiv::CompareFileHashes("", folder, {"SHA1SUMS", ".complete"}, remote, unchanged, upgrade,
-                                             download, remove, nullptr);
-                    }));
-    if (unchanged.size() != remote.size() || !download.empty() || !remove.empty()) {
-      std::cerr << "the folder is not in step\n";
-      return 1;
-    }
+    noCache = std::min(noCache, Seconds([&] { inStep &= Check(folder, remote, false); }));
     reference = std::min(reference, Seconds([&] {
                            if (std::system(command.c_str()) != 0) std::exit(1);
                          }));
   }
-  std::printf("noopcheck: %d files, 1 GiB, warm cache\n", kFiles);
-  std::printf("  CompareFileHashes      %.3f s\n", ours);
-  std::printf("  sha1sum -c SHA1SUMS    %.3f s\n", reference);
-  std::printf("  ratio ours/sha1sum     %.2f (target <= 0.70)\n", ours / reference);
+  // The run that writes the cache, then the first one that reads it.
+  const double writing = Seconds([&] { inStep &= Check(folder, remote, true); });
+  const double first = Seconds([&] { inStep &= Check(folder, remote, true); });
+  double warm = 1e9;
+  for (int round = 0; round < 3; ++round)
+    warm = std::min(warm, Seconds([&] { inStep &= Check(folder, remote, true); }));
+  // 1%: every hundredth file gets another last-write time (content unchanged).
+  for (std::size_t i = 0; i < remote.size(); i += 100) {
+    const fs::path path = fs::path(folder) / remote[i].FileName;
+    fs::last_write_time(path, fs::last_write_time(path) - std::chrono::seconds(10));
+  }
+  const double touched = Seconds([&] { inStep &= Check(folder, remote, true); });
+  if (!inStep) {
+    std::cerr << "the folder is not in step\n";
+    return 1;
+  }
+  std::printf("noopcheck: %d files, 1 GiB, warm page cache; reference: sha1sum -c SHA1SUMS = %.3f s\n", kFiles,
+              reference);
+  std::printf("  %-34s %8s %8s\n", "run", "seconds", "ratio");
+  const auto row = [&](const char* name, double seconds, const char* target) {
+    std::printf("  %-34s %8.3f %8.3f %s\n", name, seconds, seconds / reference, target);
+  };
+  row("no cache (all files hashed)", noCache, "");
+  row("cache being written", writing, "");
+  row("first run after the cache", first, "");
+  row("warm, cache (best of 3)", warm, "(target <= 0.05)");
+  row("1% of the files touched", touched, "");
   return 0;
 }

@@ -61,8 +61,13 @@ long ParsePort(const std::string& text) {
 
 }  // namespace
 
+struct TSlistFree {
+  void operator()(curl_slist* list) const noexcept { curl_slist_free_all(list); }
+};
+
 struct THTTPClient::Impl {
   CurlEasyPtr curl;
+  std::unique_ptr<curl_slist, TSlistFree> requestHeaders;  // alive while a request runs
   char errorBuffer[CURL_ERROR_SIZE] = {};
   std::exception_ptr callbackError;
   bool inHeaderBlock = false;  // a status line arrived and its block has not ended yet
@@ -209,6 +214,16 @@ bool THTTPClient::HTTPMethod(const std::string& method, const std::string& url) 
   // CURLOPT_RANGE rather than RESUME_FROM: a 200 answer to the range request
   // is handed over as it is, not refused by libcurl.
   Check(curl_easy_setopt(c, CURLOPT_RANGE, range.empty() ? nullptr : range.c_str()), "RANGE");
+  impl_->requestHeaders.reset();
+  for (const std::string& line : RequestHeaders) {
+    curl_slist* list = curl_slist_append(impl_->requestHeaders.get(), line.c_str());
+    if (list == nullptr) throw EHTTPClientError("libcurl: out of memory for the request headers");
+    impl_->requestHeaders.release();
+    impl_->requestHeaders.reset(list);
+  }
+  Check(curl_easy_setopt(c, CURLOPT_HTTPHEADER, impl_->requestHeaders.get()), "HTTPHEADER");
+  // "": every encoding this libcurl can decode; the body arrives decoded.
+  Check(curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, AcceptCompressed ? "" : nullptr), "ACCEPT_ENCODING");
   Check(curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, ConnectTimeoutMs), "CONNECTTIMEOUT_MS");
   Check(curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, StallTimeoutSeconds), "LOW_SPEED_TIME");
   const std::string caInfo = EffectiveCAFile();

@@ -56,6 +56,14 @@ class THTTPClient {
   std::string ProxyUser;
   std::string ProxyPass;
 
+  // Extra request header lines ("Name: value"), sent to the server (not to a
+  // proxy's CONNECT).
+  std::vector<std::string> RequestHeaders;
+  // Offers the compressed encodings libcurl can decode (gzip, deflate); the
+  // body is handed over decoded. A range request then counts in encoded bytes
+  // on the server's side, so the caller asks for no range with it.
+  bool AcceptCompressed = false;
+
   // A PEM file of certificate authorities trusted for HTTPS instead of the
   // system's store. Empty (the default): the system's store. Verification of
   // the peer and of the host name is always on.

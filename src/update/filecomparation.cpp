@@ -4,10 +4,13 @@
 #include <fstream>
 #include <unordered_set>
 
+#include "platform/fileidentity.h"
 #include "platform/filewalk.h"
 #include "platform/fspath.h"
 #include "platform/oserror.h"
 #include "platform/paths.h"
+#include "update/digestcache.h"
+#include "update/parallelhasher.h"
 
 namespace kiv {
 
@@ -159,7 +162,7 @@ bool IsListed(const std::string& relativePath, const TFileHashList& remote) {
 void CompareFileHashes(const std::string& upgradeSourceDir, const std::string& localDir,
                        const std::vector<std::string>& ignoreList, const TFileHashList& remote,
                        TFileHashList& unchanged, TFileHashList& instantUpgrade, TFileHashList& toDownload,
-                       TFileHashList& toDelete, const TFileProgressEvent& progress) {
+                       TFileHashList& toDelete, const TFileProgressEvent& progress, TDigestCache* digests) {
   unchanged.clear();
   instantUpgrade.clear();
   toDownload.clear();
@@ -168,12 +171,37 @@ void CompareFileHashes(const std::string& upgradeSourceDir, const std::string& l
     if (progress) progress(text, static_cast<std::int32_t>(value));
   };
 
-  const std::int64_t n = static_cast<std::int64_t>(remote.size());
+  // The facts of every local copy are read before its content: a file written
+  // while it is hashed then differs from its record at the next start.
+  const std::size_t count = remote.size();
+  std::vector<TFileFacts> facts(count);
+  std::vector<char> present(count, 0), cached(count, 0);
+  std::vector<TSHA1Digest> local(count);
+  std::vector<std::size_t> task(count, 0);  // index into the hasher's batch
+  std::vector<std::string> toHash;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string path = JoinPath(localDir, remote[i].FileName);
+    present[i] = ReadFileFacts(path, facts[i]);
+    if (!present[i]) continue;
+    if (digests != nullptr && digests->Lookup(remote[i].FileName, facts[i], local[i])) {
+      cached[i] = 1;
+    } else {
+      task[i] = toHash.size();
+      toHash.push_back(path);
+    }
+  }
+  TParallelHasher hasher(std::move(toHash));
+
+  const std::int64_t n = static_cast<std::int64_t>(count);
   for (std::int64_t i = 0; i < n; ++i) {
-    const TFileHash& entry = remote[static_cast<std::size_t>(i)];
+    const std::size_t k = static_cast<std::size_t>(i);
+    const TFileHash& entry = remote[k];
     const std::int64_t value = i * 75 / n;
     report("Checando hash: " + entry.FileName, value);
-    if (HasDigest(JoinPath(localDir, entry.FileName), entry.Digest)) {
+    bool opened = cached[k] != 0;
+    if (present[k] && !cached[k]) local[k] = hasher.Result(task[k], &opened);
+    if (present[k] && local[k] == entry.Digest) {
+      if (digests != nullptr && opened) digests->Record(entry.FileName, facts[k], entry.Digest);
       unchanged.push_back(entry);
       report("Arquivo Inalterado: " + entry.FileName, value);
     } else if (!upgradeSourceDir.empty() && HasDigest(JoinPath(upgradeSourceDir, entry.FileName), entry.Digest)) {

@@ -23,6 +23,8 @@
 
 namespace kiv {
 
+class TDigestCache;
+
 struct TFileHash {
   std::string FileName;  // relative path as listed (deletion candidates: as the folder walk gives it)
   TSHA1Digest Digest{};
@@ -79,10 +81,13 @@ bool IsLauncherVersionCurrent(const std::string& fileName, const std::string& ve
 // A local file is taken for a listed one also when the listed path is written
 // with "\" or, where the file system ignores letter case, differs only in
 // case: such a file is never a deletion candidate.
+// The local copies are hashed on several threads. With `digests`, a local copy
+// whose facts match its cache entry is not read, and every unchanged file is
+// recorded in it (see update/digestcache.h).
 void CompareFileHashes(const std::string& upgradeSourceDir, const std::string& localDir,
                        const std::vector<std::string>& ignoreList, const TFileHashList& remote,
                        TFileHashList& unchanged, TFileHashList& instantUpgrade, TFileHashList& toDownload,
-                       TFileHashList& toDelete, const TFileProgressEvent& progress);
+                       TFileHashList& toDelete, const TFileProgressEvent& progress, TDigestCache* digests = nullptr);
 
 // Patterns are taken with "/" separators: equal to the path; a folder pattern
 // ending in "/" covers everything below; a pattern with "*" is a mask ("*" any

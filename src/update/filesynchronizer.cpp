@@ -9,14 +9,18 @@
 
 #include "core/embeddedunzipper.h"
 #include "core/resources.h"
+#include "platform/fileidentity.h"
 #include "platform/fileretry.h"
 #include "platform/filestream.h"
 #include "platform/filewalk.h"
 #include "platform/fspath.h"
 #include "platform/oserror.h"
 #include "platform/paths.h"
+#include "update/digestcache.h"
 #include "update/foldercleanup.h"
 #include "update/listsignature.h"
+#include "update/listvalidators.h"
+#include "update/paralleldownloads.h"
 
 namespace kiv {
 
@@ -72,6 +76,27 @@ void RaiseMismatch(const std::string& name, const TSHA1Digest& expected, const T
 void DeleteQuietly(const std::string& path) {
   unsigned long code = 0;
   TryDeleteFile(path, code);
+}
+
+// The synchroniser's own files in the client folder: never listed, never
+// deletion candidates.
+std::vector<std::string> OwnFiles() {
+  return {kFileListName, TDigestCache::kFileName, kListValidatorsName, kListReleaseFileName};
+}
+
+// After a successful synchronisation: the downloaded files were checked
+// against their listed digests before they took their place. Copies from the
+// upgrade source are not checked after copying and are hashed next time. A
+// cache that cannot be written only costs a full hash at the next start.
+void SaveDigestCache(TDigestCache& digests, const std::string& localDir, const TFileHashList& downloaded) {
+  for (const TFileHash& entry : downloaded) {
+    TFileFacts facts;
+    if (ReadFileFacts(JoinPath(localDir, entry.FileName), facts)) digests.Record(entry.FileName, facts, entry.Digest);
+  }
+  try {
+    digests.Save(JoinPath(localDir, TDigestCache::kFileName));
+  } catch (const Exception&) {
+  }
 }
 
 }  // namespace
@@ -161,23 +186,24 @@ void TFileSinchronizer::Synchronize(const std::string& BaseURL, const std::vecto
   DoProgress(sdownloadingversionfiles, 1);
   UseProxy(ProxyConfig);
   downloader_->OnStatus = [this](TDownloadStatus status, const std::string& value) { ForwardStatus(status, value); };
-  FetchFileList(AddNoCacheParameter(BaseURL + "/" + kFileListName), remote_);
+  FetchFileListConditionally(BaseURL + "/" + kFileListName, remote_);
 
   DoProgress(sloadingversionfiles, 2);
-  std::vector<std::string> ignoreList;
-  ignoreList.reserve(IgnoreFiles.size() + 1);
-  ignoreList.emplace_back(kFileListName);
-  ignoreList.emplace_back(kListReleaseFileName);
+  std::vector<std::string> ignoreList = OwnFiles();
   ignoreList.insert(ignoreList.end(), IgnoreFiles.begin(), IgnoreFiles.end());
 
   DoProgress(scomparinglocalfiles, 3);
-  RemoveLeftovers(LocalDir, {kListTempSuffix, kVerifySuffix, THTTPDownloader::kDownloadTempSuffix},
+  RemoveLeftovers(LocalDir, {kListTempSuffix, kVerifySuffix, THTTPDownloader::kDownloadTempSuffix, ".kivtemp"},
                   kExtractFolderPrefix);
+  TDigestCache digests;
+  digests.Load(JoinPath(LocalDir, TDigestCache::kFileName));
   TFileHashList unchanged, instantUpgrade, toDelete;
-  CompareFileHashes(UpgradeSourceDir, LocalDir, ignoreList, remote_, unchanged, instantUpgrade, toDownload_, toDelete,
-                    [this](const std::string& text, std::int32_t value) {
-                      DoProgress(text, static_cast<std::int32_t>(std::int64_t{value} * 22 / 100 + 3));
-                    });
+  CompareFileHashes(
+      UpgradeSourceDir, LocalDir, ignoreList, remote_, unchanged, instantUpgrade, toDownload_, toDelete,
+      [this](const std::string& text, std::int32_t value) {
+        DoProgress(text, static_cast<std::int32_t>(std::int64_t{value} * 22 / 100 + 3));
+      },
+      &digests);
 
   DoProgress(sfilestoheld + std::to_string(unchanged.size()), 25);
   DoProgress(sfilestoinstantaneousupgrade + std::to_string(instantUpgrade.size()), 25);
@@ -198,6 +224,7 @@ void TFileSinchronizer::Synchronize(const std::string& BaseURL, const std::vecto
     DeleteFiles(toDelete);
   }
   RemoveEmptiedFolders(LocalDir, toDelete, ignoreList);
+  SaveDigestCache(digests, LocalDir, toDownload_);
   DoProgress("", 100);
 }
 
@@ -227,6 +254,7 @@ void TFileSinchronizer::FetchFileList(const std::string& url, TFileHashList& rem
   } catch (const std::exception& error) {
     fail(std::string("Exception ") + error.what());
   }
+  if (downloader_->NotModified()) return;  // the local list stands (FetchFileListConditionally)
 
   std::uint64_t release = 0;
   if (!UpdatePublicKey.empty()) {
@@ -279,6 +307,55 @@ void TFileSinchronizer::FetchFileList(const std::string& url, TFileHashList& rem
   }
 }
 
+void TFileSinchronizer::FetchFileListConditionally(const std::string& listURL, TFileHashList& remote) {
+  const std::string listPath = JoinPath(localDir_, kFileListName);
+  const std::string validatorsPath = JoinPath(localDir_, kListValidatorsName);
+  // The server is asked "changed since?" only when the local list is the one
+  // the validators came with and reads whole; otherwise the list is fetched
+  // as before, with the cache-busting parameter.
+  TListValidators validators = ReadListValidators(validatorsPath);
+  TFileHashList local;
+  if (!validators.Empty()) {
+    bool opened = false;
+    const std::string digest = SHA1ToHex(SHA1OfFile(listPath, &opened));
+    const THashListEnd end = ReadFileHashList(listPath, local).End;
+    if (!opened || digest != validators.ListDigest || local.empty() ||
+        (end != THashListEnd::Complete && end != THashListEnd::TrailingEmptyLines))
+      validators = TListValidators();
+  }
+  struct TRequestSettings {
+    THTTPDownloader& downloader;
+    ~TRequestSettings() {
+      downloader.RequestHeaders.clear();
+      downloader.AcceptCompressed = false;
+    }
+  } settings{*downloader_};
+  downloader_->RequestHeaders = ListRequestHeaders(validators);
+  downloader_->AcceptCompressed = true;
+  FetchFileList(validators.Empty() ? AddNoCacheParameter(listURL) : listURL, remote);
+  if (downloader_->NotModified()) {
+    for (const TFileHash& entry : local) {
+      CheckSafeRelativePath(entry.FileName, "arquivo listado");
+      if (!entry.Archive.empty()) CheckSafeRelativePath(entry.Archive, "arquivo compactado listado");
+    }
+    remote = std::move(local);
+    return;
+  }
+  // A list without validators leaves none behind; failing to keep them only
+  // costs a full list at the next start.
+  try {
+    TListValidators fresh = ValidatorsOfAnswer(downloader_->HTTPSender().Headers());
+    if (fresh.Empty()) {
+      DeleteQuietly(validatorsPath);
+    } else {
+      fresh.ListDigest = SHA1ToHex(SHA1OfFile(listPath));
+      WriteListValidators(validatorsPath, fresh);
+    }
+  } catch (const Exception&) {
+    DeleteQuietly(validatorsPath);
+  }
+}
+
 void TFileSinchronizer::CopyUpgradeFiles(const TFileHashList& files) {
   const std::int64_t n = static_cast<std::int64_t>(files.size());
   for (std::int64_t i = 0; i < n; ++i) {
@@ -307,10 +384,33 @@ void TFileSinchronizer::DownloadFiles(const TFileHashList& files) {
       archives.push_back(entry.Archive);
   const std::int64_t a = static_cast<std::int64_t>(archives.size());
   for (std::int64_t j = 0; j < a; ++j) DownloadFile(archives[static_cast<std::size_t>(j)], j, a, nullptr);
+  // Single files other than archives travel several at a time; their outcomes
+  // and texts are taken in the list's order, as if they came one by one.
   const std::int64_t n = static_cast<std::int64_t>(files.size());
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::vector<std::size_t> job(files.size(), kNone);
+  std::vector<TDownloadJob> jobs;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const TFileHash& entry = files[i];
+    if (!entry.Archive.empty() || IsKivZip(entry.FileName)) continue;
+    job[i] = jobs.size();
+    jobs.push_back(TDownloadJob{AddNoCacheParameter(baseURL_ + "/" + EncodeURLPath(entry.FileName)),
+                                JoinPath(localDir_, entry.FileName), entry.Digest});
+  }
+  TParallelDownloads transfers(*downloader_, std::move(jobs), FileRetryTimeoutMs);
   for (std::int64_t i = 0; i < n; ++i) {
     const TFileHash& entry = files[static_cast<std::size_t>(i)];
-    if (entry.Archive.empty()) DownloadFile(entry.FileName, i, n, &entry);
+    if (!entry.Archive.empty()) continue;
+    if (job[static_cast<std::size_t>(i)] == kNone) {
+      DownloadFile(entry.FileName, i, n, &entry);
+      continue;
+    }
+    PhaseProgress(50, sdownloadingfile + entry.FileName, i * 100 / n);
+    const TDownloadOutcome& outcome = transfers.Wait(job[static_cast<std::size_t>(i)]);
+    for (const auto& [status, value] : outcome.Events) ForwardStatus(status, value);
+    if (outcome.Error) std::rethrow_exception(outcome.Error);
+    if (!outcome.Matched) RaiseMismatch(entry.FileName, entry.Digest, outcome.Actual);
+    PhaseProgress(50, sfiledownloaded + entry.FileName, (i + 1) * 100 / n);
   }
 }
 
@@ -320,28 +420,24 @@ void TFileSinchronizer::DownloadFile(const std::string& name, std::int64_t index
   const std::string target = JoinPath(localDir_, name);
   PhaseProgress(50, sdownloadingfile + name, index * 100 / count);
   const std::string url = AddNoCacheParameter(baseURL_ + "/" + EncodeURLPath(name));
+  TSHA1Digest actual{};
   if (IsKivZip(name)) {
-    downloader_->Download(url, target);
-    if (entry != nullptr) {
-      const TSHA1Digest actual = SHA1OfFile(target);
-      if (actual != entry->Digest) RaiseMismatch(name, entry->Digest, actual);
+    // A listed archive is checked as it streams in; a damaged one never takes
+    // its place.
+    if (entry == nullptr) {
+      downloader_->Download(url, target);
+    } else if (!downloader_->DownloadIfDigest(url, target, entry->Digest, actual, FileRetryTimeoutMs)) {
+      RaiseMismatch(name, entry->Digest, actual);
     }
     // A damaged archive raises here and stays for the next run's deletion scan.
     ExtractArchive(target, name);
     DeleteFileRetrying(target, FileRetryTimeoutMs);
   } else if (entry != nullptr) {
-    // Checked in a temporary file beside the target: a damaged or tampered
-    // download never stands in for the listed file.
-    const std::string temporary = target + kVerifySuffix;
-    downloader_->Download(url, temporary);
-    try {
-      const TSHA1Digest actual = SHA1OfFile(temporary);
-      if (actual != entry->Digest) RaiseMismatch(name, entry->Digest, actual);
-      MoveFileReplacingRetrying(temporary, target, FileRetryTimeoutMs);
-    } catch (...) {
-      DeleteQuietly(temporary);
-      throw;
-    }
+    // Hashed while it is written to the downloader's temporary file beside the
+    // target, which replaces the listed file only when the digest matches: a
+    // damaged or tampered download never stands in for it.
+    if (!downloader_->DownloadIfDigest(url, target, entry->Digest, actual, FileRetryTimeoutMs))
+      RaiseMismatch(name, entry->Digest, actual);
   } else {
     // An archive of another kind: fetched and left in place as it is.
     downloader_->Download(url, target);

@@ -92,6 +92,7 @@ class TFileSinchronizer {
   void DoProgress(const std::string& taskText, std::int32_t value);
   void UseProxy(TProxyConfig& proxyConfig);
   void ForwardStatus(TDownloadStatus status, const std::string& value);
+  void FetchFileListConditionally(const std::string& listURL, TFileHashList& remote);
   void FetchFileList(const std::string& url, TFileHashList& remote);
   void PrepareTargets(const TFileHashList& instantUpgrade, const TFileHashList& toDelete);
   void CopyUpgradeFiles(const TFileHashList& files);

@@ -1,5 +1,6 @@
 #include "update/httpdownloader.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <filesystem>
@@ -8,9 +9,11 @@
 #include <system_error>
 
 #include "platform/fileops.h"
+#include "platform/fileretry.h"
 #include "platform/filewalk.h"
 #include "platform/fspath.h"
 #include "platform/oserror.h"
+#include "platform/sha1.h"
 #include "platform/sleep.h"
 
 namespace kiv {
@@ -50,6 +53,7 @@ class TFileTarget final : public TDownloadTarget {
     if (!stream_.is_open()) Open();
     stream_.write(data, static_cast<std::streamsize>(size));
     if (!stream_) RaiseLastOSError("Cannot write \"" + tempName_ + "\"");
+    if (digest_) digest_->Update(data, size);
     size_ += static_cast<std::int64_t>(size);
   }
 
@@ -57,13 +61,22 @@ class TFileTarget final : public TDownloadTarget {
     stream_.close();
     Open();
     size_ = 0;
+    if (digest_) digest_ = std::make_unique<TSHA1Context>();
   }
 
-  void Commit() {
+  // Hashes the body as it is written (the file starts empty, so the bytes
+  // hashed are always the file's bytes, resumed answers included).
+  void HashBody() { digest_ = std::make_unique<TSHA1Context>(); }
+  TSHA1Digest BodyDigest() { return digest_->Final(); }
+
+  void Commit(unsigned retryTimeoutMs = 0) {
     if (!stream_.is_open()) Open();  // an empty body still makes an (empty) file
     stream_.close();
     if (!stream_) RaiseLastOSError("Cannot write \"" + tempName_ + "\"");
-    MoveFileReplacing(tempName_, fileName_);
+    if (retryTimeoutMs > 0)
+      MoveFileReplacingRetrying(tempName_, fileName_, retryTimeoutMs);
+    else
+      MoveFileReplacing(tempName_, fileName_);
     committed_ = true;
   }
 
@@ -81,6 +94,7 @@ class TFileTarget final : public TDownloadTarget {
   std::string fileName_;
   std::string tempName_;
   std::ofstream stream_;
+  std::unique_ptr<TSHA1Context> digest_;
   bool committed_ = false;
 };
 
@@ -164,7 +178,18 @@ THTTPDownloader::~THTTPDownloader() = default;
 void THTTPDownloader::Download(const std::string& URL, const std::string& FileName) {
   TFileTarget target(FileName);
   Run(URL, target);
-  target.Commit();
+  if (!notModified_) target.Commit();
+}
+
+bool THTTPDownloader::DownloadIfDigest(const std::string& URL, const std::string& FileName, const TSHA1Digest& Expected,
+                                       TSHA1Digest& Actual, unsigned ReplaceRetryMs) {
+  TFileTarget target(FileName);
+  target.HashBody();
+  Run(URL, target);
+  Actual = target.BodyDigest();
+  if (Actual != Expected) return false;  // the target removes its temporary file
+  target.Commit(ReplaceRetryMs);
+  return true;
 }
 
 std::string THTTPDownloader::DownloadToString(const std::string& URL) {
@@ -228,8 +253,14 @@ void THTTPDownloader::Run(const std::string& URL, TDownloadTarget& target) {
   attempts_ = 0;
   emptyPartials_ = 0;
   redirects_ = 0;
+  notModified_ = false;
 
   THTTPClient& http = *httpSender_;
+  http.RequestHeaders = RequestHeaders;
+  http.AcceptCompressed = AcceptCompressed;
+  const bool conditional = std::any_of(RequestHeaders.begin(), RequestHeaders.end(), [](const std::string& line) {
+    return line.rfind("If-None-Match:", 0) == 0 || line.rfind("If-Modified-Since:", 0) == 0;
+  });
   TClientHooks hooks(http);
   http.OnStatus = [this](const std::string& event, const std::string& value) { SocketStatus(event, value); };
   http.OnHeadersChange = [this](const std::vector<std::string>& headers) { HeadersChanged(headers); };
@@ -269,7 +300,8 @@ void THTTPDownloader::Run(const std::string& URL, TDownloadTarget& target) {
   bool success = false;
   do {
     http.Clear();
-    http.RangeStart = target.Size();
+    // Offsets of a compressed answer are not those of the decoded body: start over.
+    http.RangeStart = AcceptCompressed ? 0 : target.Size();
     answerStarted = false;
     ++attempts_;
     Notify(TDownloadStatus::Iniciado, std::to_string(attempts_));
@@ -296,6 +328,10 @@ void THTTPDownloader::Run(const std::string& URL, TDownloadTarget& target) {
         }
         Notify(TDownloadStatus::Parcial, std::to_string(target.Size()));
       }
+    } else if (code == 304 && conditional && http.SocketErrorCode() == 0) {
+      notModified_ = true;
+      Notify(TDownloadStatus::Concluido, "0");
+      success = true;
     } else if (code >= 300 && code <= 399) {
       ++redirects_;
       url = GetHeaderValue("Location:");

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "net/httpclient.h"
+#include "platform/sha1.h"
 #include "update/downloadstatus.h"
 
 namespace kiv {
@@ -55,6 +56,23 @@ class THTTPDownloader {
   // EDownloadFailed when the download fails; file system errors (EOSError)
   // and EConvertError (a non-numeric "Content-Length:") pass through.
   void Download(const std::string& URL, const std::string& FileName);
+
+  // Download for a body whose SHA-1 is known: the body is hashed while it
+  // is written, and replaces FileName only when its digest is Expected (no
+  // second reading of the file). False, with FileName untouched and the
+  // temporary file removed, when the digest differs; Actual holds the body's
+  // digest either way. A FileName that another program holds for a moment
+  // is waited for up to ReplaceRetryMs. Errors as Download.
+  bool DownloadIfDigest(const std::string& URL, const std::string& FileName, const TSHA1Digest& Expected,
+                        TSHA1Digest& Actual, unsigned ReplaceRetryMs = 0);
+
+  // Sent with every request of the following calls (see THTTPClient). A 304
+  // answer to a request that carries "If-None-Match:" or "If-Modified-Since:"
+  // ends Download successfully without touching FileName; NotModified() then
+  // tells so.
+  std::vector<std::string> RequestHeaders;
+  bool AcceptCompressed = false;
+  bool NotModified() const noexcept { return notModified_; }
 
   // Same as Download, but returns the body instead of writing a file. For
   // small resources (descriptors): the body is held in memory.
@@ -102,6 +120,7 @@ class THTTPDownloader {
   int attempts_ = 0;
   int emptyPartials_ = 0;
   int redirects_ = 0;
+  bool notModified_ = false;
 };
 
 }  // namespace kiv

@@ -195,7 +195,7 @@ e2e_sums() {
 e2e_compare_folder() {
   local published=$1 folder=$2
   shift 2
-  local -A allowed=([SHA1SUMS]=1)
+  local -A allowed=([SHA1SUMS]=1 [.kivdigests]=1 [.kivlistvalidators]=1)
   local extra digest path bad=0 actual
   for extra in "$@"; do allowed[$extra]=1; done
   [ -d "$folder" ] || { echo "no folder $folder"; return 1; }

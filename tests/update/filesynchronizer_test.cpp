@@ -21,6 +21,8 @@
 #include "publisher.h"
 #include "support/folderlink.h"
 #include "update/foldercleanup.h"
+#include "update/digestcache.h"
+#include "update/listvalidators.h"
 #include "zipwriter.h"
 
 namespace kiv {
@@ -111,7 +113,9 @@ class SynchronizerTest : public ::testing::Test {
   // Every file below LocalDir with its content.
   std::map<std::string, std::string> LocalTree() const {
     std::map<std::string, std::string> tree;
-    for (const std::string& file : ListFilesRecursive(localDir)) tree[file] = ReadFile(localDir, file);
+    for (const std::string& file : ListFilesRecursive(localDir))
+      // The synchroniser's own files aside (the digest cache may learn more each run).
+      if (file != TDigestCache::kFileName && file != kListValidatorsName) tree[file] = ReadFile(localDir, file);
     return tree;
   }
 
@@ -133,10 +137,10 @@ TEST_F(SynchronizerTest, FolderInStepReportsEveryStepAndChangesNothing) {
   reports.clear();
   Synchronize();
 
-  const std::string list = ReadFile(serverDir, "SHA1SUMS");
+  // The list did not change: the server answers 304 and no byte of it comes again.
   std::vector<TReport> expected{{"Criando pastas da instalação...", 0},
                                 {"Baixando arquivos de versão...", 1},
-                                {"Concluido - " + std::to_string(list.size()), 1},
+                                {"Concluido - 0", 1},
                                 {"Carregando arquivo de versão...", 2},
                                 {"Comparando arquivos locais...", 3}};
   const std::vector<std::string> paths{"a.txt", "bin/b.exe", "lib/c.jar"};
@@ -156,6 +160,40 @@ TEST_F(SynchronizerTest, FolderInStepReportsEveryStepAndChangesNothing) {
   }
   EXPECT_EQ(LocalTree(), before);
   EXPECT_EQ(sync.LastProgress(), 100);
+}
+
+TEST_F(SynchronizerTest, ListIsAskedForConditionallyAndAnUpdateIsSeenAtTheNextStart) {
+  WriteFile(serverDir, "a.txt", "one");
+  Publish();
+  Synchronize();
+  EXPECT_FALSE(sync.Downloader().NotModified());
+  ASSERT_TRUE(Exists(localDir, kListValidatorsName));
+  EXPECT_TRUE(Exists(localDir, TDigestCache::kFileName));
+
+  Synchronize();
+  EXPECT_TRUE(sync.Downloader().NotModified()) << "the unchanged list came again";
+  EXPECT_EQ(ReadFile(localDir, "a.txt"), "one");
+
+  // A new release of the same list size; nginx's validators follow the file's
+  // time, which a publication a second later moves.
+  WriteFile(serverDir, "a.txt", "two");
+  Publish();
+  const fs::path list = Utf8Path(JoinPath(serverDir, "SHA1SUMS"));
+  fs::last_write_time(list, fs::last_write_time(list) + std::chrono::seconds(5));
+  Synchronize();
+  EXPECT_FALSE(sync.Downloader().NotModified());
+  EXPECT_EQ(ReadFile(localDir, "a.txt"), "two");
+  EXPECT_EQ(ReadFile(localDir, "SHA1SUMS"), ReadFile(serverDir, "SHA1SUMS"));
+
+  // A local list that is not the one the validators came with is not trusted.
+  WriteFile(localDir, "SHA1SUMS", ListLine("a.txt", "one"));
+  WriteFile(localDir, "a.txt", "one");
+  Synchronize();
+  EXPECT_FALSE(sync.Downloader().NotModified());
+  EXPECT_EQ(ReadFile(localDir, "a.txt"), "two");
+  EXPECT_EQ(ReadFile(localDir, "SHA1SUMS"), ReadFile(serverDir, "SHA1SUMS"));
+  // The synchroniser's own files are never deletion candidates.
+  EXPECT_EQ(TextsStartingWith("Arquivos que serão apagados: "), (std::vector<std::string>{"0", "0", "0", "0"}));
 }
 
 TEST_F(SynchronizerTest, ChangedNewObsoleteAndIgnoredFiles) {
@@ -380,7 +418,7 @@ TEST_F(SynchronizerTest, DigestMismatchLeavesTheOldFileInPlace) {
     EXPECT_NE(error.Message().find(SHA1ToHex(SHA1OfBuffer("tampered"))), std::string::npos);
   }
   EXPECT_EQ(ReadFile(localDir, "a.txt"), "old");
-  EXPECT_EQ(ListFilesRecursive(localDir).size(), 2u);  // a.txt and SHA1SUMS, no temporary file
+  EXPECT_EQ(LocalTree().size(), 2u);  // a.txt and SHA1SUMS, no temporary file
 
   // The same inside an archive: nothing of it is placed.
   WriteFile(serverDir, "b.txt", "b");

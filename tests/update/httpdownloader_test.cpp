@@ -24,6 +24,7 @@
 #include "platform/fspath.h"
 #include "platform/oserror.h"
 #include "support/trustedca.h"
+#include "platform/sha1.h"
 
 namespace kiv {
 namespace {
@@ -179,6 +180,29 @@ TEST_F(HTTPDownloaderTest, FullAnswerToARangeRequestStartsTheBodyOver) {
   downloader_.Download(FaultURL("ignorerange/80000/25000"), Target());
   EXPECT_EQ(ReadFile(Target()), Pattern(0, 80000));
   EXPECT_EQ(events_.back(), (Event{TDownloadStatus::Concluido, "80000"}));
+}
+
+// The digest is taken while the body is written: it must be the digest of the
+// whole file also when the body came in pieces or started over.
+TEST_F(HTTPDownloaderTest, BodyHashedAsItArrivesReplacesTheFileOnlyWithTheExpectedDigest) {
+  const struct {
+    const char* path;
+    std::int64_t size;
+  } cases[] = {{"ok/70000", 70000}, {"cut/100000/30000", 100000}, {"ignorerange/80000/25000", 80000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::string body = Pattern(0, c.size);
+    WriteFile(Utf8Path(Target()), "previous");
+    TSHA1Digest actual{};
+    EXPECT_FALSE(downloader_.DownloadIfDigest(FaultURL(c.path), Target(), SHA1OfBuffer(body + "x"), actual));
+    EXPECT_EQ(actual, SHA1OfBuffer(body));
+    EXPECT_EQ(ReadFile(Target()), "previous");
+    EXPECT_EQ(FolderContent(), std::vector<std::string>{"target.bin"});  // no temporary file left
+
+    EXPECT_TRUE(downloader_.DownloadIfDigest(FaultURL(c.path), Target(), SHA1OfBuffer(body), actual));
+    EXPECT_EQ(ReadFile(Target()), body);
+    EXPECT_EQ(FolderContent(), std::vector<std::string>{"target.bin"});
+  }
 }
 
 TEST_F(HTTPDownloaderTest, PartialAnswerForAnotherRangeFailsInsteadOfCorruptingTheFile) {

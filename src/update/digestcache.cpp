@@ -1,0 +1,142 @@
+#include "update/digestcache.h"
+
+#include <cerrno>
+#include <charconv>
+#include <fstream>
+#include <sstream>
+
+#include "platform/fileops.h"
+#include "platform/fileretry.h"
+#include "platform/filewalk.h"
+#include "platform/fspath.h"
+#include "platform/oserror.h"
+#include "platform/paths.h"
+
+namespace kiv {
+
+namespace {
+
+// First line of the file; a cache of another version is not read at all.
+constexpr char kHeader[] = "kiv-digest-cache 1";
+// Last line: this word and the SHA-1 of every byte before the line.
+constexpr char kTrailer[] = "end ";
+constexpr char kTempSuffix[] = ".kivtemp";
+
+std::string Key(const std::string& relative) { return FileNameKey(ToForwardSlashes(relative)); }
+
+bool ParseDigest(std::string_view hex, TSHA1Digest& digest) {
+  if (hex.size() != 40) return false;
+  for (std::size_t k = 0; k < 20; ++k) {
+    unsigned value = 0;
+    const auto [end, error] = std::from_chars(hex.data() + 2 * k, hex.data() + 2 * k + 2, value, 16);
+    if (error != std::errc() || end != hex.data() + 2 * k + 2) return false;
+    digest[k] = static_cast<std::uint8_t>(value);
+  }
+  return SHA1ToHex(digest) == hex;  // lower case only, as written
+}
+
+template <class T>
+bool ParseNumber(std::string_view& rest, T& value) {
+  const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), value);
+  if (error != std::errc() || end == rest.data() + rest.size() || *end != ' ') return false;
+  rest.remove_prefix(static_cast<std::size_t>(end - rest.data()) + 1);
+  return true;
+}
+
+// "<size> <write time> <volume> <index> <digest> <path>"
+bool ParseEntry(std::string_view line, std::string& relative, TFileFacts& facts, TSHA1Digest& digest) {
+  if (!ParseNumber(line, facts.Size) || !ParseNumber(line, facts.WriteTime) || !ParseNumber(line, facts.Volume) ||
+      !ParseNumber(line, facts.Index))
+    return false;
+  if (line.size() < 42 || line[40] != ' ' || !ParseDigest(line.substr(0, 40), digest)) return false;
+  relative.assign(line.substr(41));
+  return !relative.empty();
+}
+
+}  // namespace
+
+void TDigestCache::Load(const std::string& path) {
+  known_.clear();
+  std::ifstream file(Utf8Path(path), std::ios::binary);
+  if (!file) return;
+  std::stringstream whole;
+  whole << file.rdbuf();
+  if (file.bad()) return;
+  const std::string text = whole.str();
+
+  // The trailer covers every byte before it: a cut-off, patched or partly
+  // overwritten file is dropped as a whole.
+  if (text.size() < 2 || text.back() != '\n') return;
+  const std::size_t trailerStart = text.rfind('\n', text.size() - 2) + 1;  // npos + 1 == 0
+  const std::string_view trailer(text.data() + trailerStart, text.size() - 1 - trailerStart);
+  TSHA1Digest stored{};
+  if (trailer.substr(0, sizeof(kTrailer) - 1) != kTrailer || !ParseDigest(trailer.substr(sizeof(kTrailer) - 1), stored))
+    return;
+  if (SHA1OfBuffer(std::string_view(text.data(), trailerStart)) != stored) return;
+
+  std::unordered_map<std::string, TEntry> entries;
+  std::size_t start = 0;
+  bool header = true;
+  while (start < trailerStart) {
+    const std::size_t end = text.find('\n', start);
+    const std::string_view line(text.data() + start, end - start);
+    start = end + 1;
+    if (header) {
+      if (line != kHeader) return;
+      header = false;
+      continue;
+    }
+    TEntry entry;
+    if (!ParseEntry(line, entry.Relative, entry.Facts, entry.Digest)) return;
+    entries[Key(entry.Relative)] = std::move(entry);
+  }
+  if (header) return;
+  known_ = std::move(entries);
+}
+
+bool TDigestCache::Lookup(const std::string& relative, const TFileFacts& facts, TSHA1Digest& digest) const {
+  const auto found = known_.find(Key(relative));
+  if (found == known_.end() || !(found->second.Facts == facts)) return false;
+  digest = found->second.Digest;
+  return true;
+}
+
+void TDigestCache::Record(const std::string& relative, const TFileFacts& facts, const TSHA1Digest& digest) {
+  recorded_[Key(relative)] = TEntry{ToForwardSlashes(relative), facts, digest};
+}
+
+void TDigestCache::Save(const std::string& path) const {
+  const std::string temporary = path + kTempSuffix;
+  struct TRemoveOnFailure {
+    const std::string& path;
+    bool armed = true;
+    ~TRemoveOnFailure() {
+      unsigned long code = 0;
+      if (armed) TryDeleteFile(path, code);
+    }
+  } cleanup{temporary};
+
+  std::ofstream file(Utf8Path(temporary), std::ios::binary | std::ios::trunc);
+  if (!file) RaiseOSError("Cannot create \"" + temporary + "\"", errno ? static_cast<unsigned long>(errno) : 5);
+  // The temporary file's own time is the moment of writing on the clock of
+  // the file system the entries' times come from.
+  TFileFacts stamp;
+  if (!ReadFileFacts(temporary, stamp)) RaiseLastOSError("Cannot examine \"" + temporary + "\"");
+  const std::int64_t settledBefore = stamp.WriteTime - kSettleSeconds * WriteTimeTicksPerSecond();
+
+  std::string text = std::string(kHeader) + "\n";
+  for (const auto& [key, entry] : recorded_) {
+    if (entry.Facts.WriteTime > settledBefore) continue;
+    text += std::to_string(entry.Facts.Size) + ' ' + std::to_string(entry.Facts.WriteTime) + ' ' +
+            std::to_string(entry.Facts.Volume) + ' ' + std::to_string(entry.Facts.Index) + ' ' +
+            SHA1ToHex(entry.Digest) + ' ' + entry.Relative + '\n';
+  }
+  text += kTrailer + SHA1ToHex(SHA1OfBuffer(text)) + "\n";
+  file.write(text.data(), static_cast<std::streamsize>(text.size()));
+  file.close();
+  if (!file) RaiseOSError("Cannot write \"" + temporary + "\"", errno ? static_cast<unsigned long>(errno) : 5);
+  MoveFileReplacing(temporary, path);
+  cleanup.armed = false;
+}
+
+}  // namespace kiv

@@ -1,0 +1,78 @@
+#pragma once
+// TParallelDownloads fetches a batch of listed files on up to kMaxTransfers
+// threads at once. Each thread has its own THTTPDownloader (one connection,
+// kept alive from one file to the next) set up like the synchroniser's, so
+// every rule of a single download holds for each file: temporary file beside
+// the target, digest checked while the body is written and before the file
+// is replaced, resumption, redirects, proxy with credentials.
+//
+// The caller takes the outcomes in the batch's order (Wait), together with
+// the status events of each file, so that the progress it shows keeps the
+// order of a sequential run. Work starts in the constructor; the destructor
+// lets the transfers under way finish, skips the rest and joins the threads.
+
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/sha1.h"
+#include "update/downloadstatus.h"
+#include "update/httpdownloader.h"
+
+namespace kiv {
+
+struct TDownloadJob {
+  std::string URL;
+  std::string FileName;
+  TSHA1Digest Expected{};
+};
+
+struct TDownloadOutcome {
+  bool Matched = false;  // the body had the expected digest and replaced FileName
+  TSHA1Digest Actual{};
+  std::vector<std::pair<TDownloadStatus, std::string>> Events;  // in arrival order
+  std::exception_ptr Error;                                     // the download's exception, if any
+};
+
+class TParallelDownloads {
+ public:
+  static constexpr unsigned kMaxTransfers = 4;
+
+  // `settings`: proxy, certificate authorities, time-outs and pause are taken
+  // from it (it is not used by the threads).
+  TParallelDownloads(const THTTPDownloader& settings, std::vector<TDownloadJob> jobs, unsigned replaceRetryMs,
+                     unsigned transfers = kMaxTransfers);
+  ~TParallelDownloads();
+  TParallelDownloads(const TParallelDownloads&) = delete;
+  TParallelDownloads& operator=(const TParallelDownloads&) = delete;
+
+  // Waits for the job at `index`.
+  const TDownloadOutcome& Wait(std::size_t index);
+
+ private:
+  struct TSettings {
+    std::string ProxyHost, ProxyPort, ProxyUser, ProxyPass, CABundle;
+    long ConnectTimeoutMs = 0;
+    long StallTimeoutSeconds = 0;
+    TPauseProc Pause;
+  };
+  void Work();
+
+  TSettings settings_;
+  std::vector<TDownloadJob> jobs_;
+  std::vector<TDownloadOutcome> outcomes_;
+  std::vector<char> done_;
+  unsigned replaceRetryMs_;
+  std::mutex mutex_;
+  std::condition_variable finished_;
+  std::size_t next_ = 0;
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace kiv

@@ -1,0 +1,55 @@
+#pragma once
+// TParallelHasher computes the SHA-1 of a batch of files on a bounded number
+// of threads, one file per task, while the creating thread takes the results
+// in the batch's order (so that the progress it reports keeps its order).
+// Work starts in the constructor; the destructor lets the files being read
+// finish, skips the rest and joins every thread.
+
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/sha1.h"
+
+namespace kiv {
+
+class TParallelHasher {
+ public:
+  // threads == 0: one per processor, at most kMaxThreads; never more than files.
+  static constexpr unsigned kMaxThreads = 8;
+
+  explicit TParallelHasher(std::vector<std::string> paths, unsigned threads = 0);
+  ~TParallelHasher();
+  TParallelHasher(const TParallelHasher&) = delete;
+  TParallelHasher& operator=(const TParallelHasher&) = delete;
+
+  // Waits for the file at `index` and gives SHA1OfFile's answer for it
+  // (*opened as SHA1OfFile sets it). A read error raised for that file
+  // (EOSError) is raised here, to the caller, in the batch's order.
+  TSHA1Digest Result(std::size_t index, bool* opened = nullptr);
+
+  std::size_t ThreadCount() const noexcept { return threads_.size(); }
+
+ private:
+  struct TSlot {
+    bool done = false;
+    bool opened = false;
+    TSHA1Digest digest{};
+    std::exception_ptr error;
+  };
+  void Work();
+
+  std::vector<std::string> paths_;
+  std::vector<TSlot> slots_;
+  std::mutex mutex_;
+  std::condition_variable finished_;
+  std::size_t next_ = 0;  // next index to take, under mutex_
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace kiv
