@@ -38,6 +38,15 @@ extern const char* const sdeletingunusedapplicationfiles;
 extern const char* const sdeletingfile;
 extern const char* const sfiledeleted;
 
+extern const char* const suninstallconfirm;
+extern const char* const suninstallkeepuserdata;
+extern const char* const suninstallnothing;
+extern const char* const suninstallcomplete;
+extern const char* const suninstallfailed;
+extern const char* const suninstallclientrunning;
+extern const char* const suninstallneedsadmin;
+extern const char* const ssetupusage;
+
 // `pattern` with its first "%s" replaced by `argument`; nothing else changes
 // (a "%" in the argument stays as it is).
 std::string FormatStr(const std::string& pattern, const std::string& argument);
