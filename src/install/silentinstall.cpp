@@ -70,6 +70,10 @@ std::int32_t TSilentInstall::Run() {
 
   TInstaller installer(c);
   installer.OnProgressLine = [&log](const std::string& text) { log.Write(text); };
+  installer.Synchronizer().OnUpdateProgress = [&installer](TFileSinchronizer* sender, const std::string& text,
+                                                           std::int32_t value) {
+    installer.UpdateProgress(sender, text, value);
+  };
   if (!options_.ProxyHost.empty()) {
     installer.ProxyConfig().SetProxy(options_.ProxyHost, options_.ProxyPort, options_.ProxyUser,
                                      options_.ProxyPassword);

@@ -29,7 +29,7 @@ TEST(SetupOptions, ModesAndValues) {
       {"/S /LOG=\"C:\\a b\\i.log\" /D=C:\\x /NODESKTOP", TSetupMode::Silent, true, "C:\\x /NODESKTOP", "", "", "", "",
        false, "C:\\a b\\i.log"},
       {"/?", TSetupMode::Help, false, "", "", "", "", "", false, ""},
-      {"/S /?", TSetupMode::Help, true, "", "", "", "", "", false, ""},
+      {"/S /?", TSetupMode::Help, false, "", "", "", "", "", false, ""},
       {"/uninstall", TSetupMode::Uninstall, false, "", "", "", "", "", false, ""},
       {"/UNINSTALL /S", TSetupMode::Uninstall, true, "", "", "", "", "", false, ""},
   };

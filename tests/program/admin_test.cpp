@@ -112,7 +112,9 @@ TEST_F(AdminTest, SilentInstallThenUninstallKeepingUserData) {
   const std::string log = ReadFile(Utf8Path(logName));
   EXPECT_NE(log.find("Resultado: aplicação instalada com sucesso (código de saída 0)"), std::string::npos) << log;
   EXPECT_NE(log.find("Arquivos que serão baixados: "), std::string::npos) << log;
-  if (!password.empty()) EXPECT_EQ(log.find(password), std::string::npos);
+  if (!password.empty()) {
+    EXPECT_EQ(log.find(password), std::string::npos);
+  }
 
   // The user's data (an ignored pattern) and a client log exist when the uninstallation runs.
   WriteFile(Utf8Path(appDir) / "conf" / "user.properties", "dados do usuário");
