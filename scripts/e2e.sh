@@ -13,7 +13,7 @@
 #
 #   scripts/e2e.sh [scenario ...]     scenarios: selftest install firststart
 #                                     proxy version unique abort copy
-#                                     uninstall silent
+#                                     admin
 # Builds: uses build/win64 (runs scripts/build.sh win64 when the programs are
 # missing) and the native kivpack/kivpublish of build/native when present.
 set -uo pipefail
@@ -557,7 +557,7 @@ if [ $ready = 1 ]; then
 fi
 
 wanted=("$@")
-[ ${#wanted[@]} -gt 0 ] || wanted=(selftest install firststart proxy version unique abort copy uninstall silent)
+[ ${#wanted[@]} -gt 0 ] || wanted=(selftest install firststart proxy version unique abort copy admin)
 for name in "${wanted[@]}"; do
   case $name in
     selftest) run_scenario selftest s_selftest "the driver on a window of its own" ;;
@@ -575,8 +575,7 @@ for name in "${wanted[@]}"; do
         unique) run_scenario unique s_unique "UniqueInstance with the client already running" ;;
         abort) run_scenario abort s_abort "download fails mid-update, \"Desistir\"" ;;
         copy) run_scenario copy s_copy "started from a copy elsewhere and by another letter case" ;;
-        uninstall) run_scenario uninstall s_uninstall "wizard, then the uninstall entry's command; a second one" ;;
-        silent) run_scenario silent s_silent "/S leaves the wizard's state; quiet uninstall; server down" ;;
+        admin) run_scenario admin s_admin "wizard, uninstall entry, /S as the wizard, quiet uninstall, /S server down" ;;
         *) echo "e2e: unknown scenario $name"; results+=("FAIL $name") ;;
       esac
       ;;

@@ -1,11 +1,11 @@
 # Scenarios for administrators (sourced by scripts/e2e.sh, which provides the
 # framework: drv, must, check, fail, start_launcher, s_install, ...):
-#   uninstall  install through the wizard, uninstall through the "Apps &
-#              features" command keeping the user's data, then a second
-#              uninstallation that finds nothing
-#   silent     /S installs exactly the state the wizard leaves; the quiet
-#              uninstall command removes it; against a server that is down /S
-#              fails with its reason and leaves nothing
+#   admin  (one scenario, so the wizard runs once) install through the
+#          wizard; uninstall through the "Apps & features" command keeping the
+#          user's data; a second uninstallation finds nothing; /S installs
+#          exactly the state the wizard left; the quiet uninstall command
+#          removes it; against a server that is down /S fails with its reason
+#          and leaves nothing
 
 UNINSTALL_KEY="HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$PUBLISHER $PROGRAM"
 
@@ -42,20 +42,27 @@ admin_check_removed() {
   [ ! -d "$(launcher_unix)" ] || fail "the launcher folder was not removed: $(ls -A "$(launcher_unix)" | tr '\n' ' ')"
 }
 
-# Runs a command line as the registry holds it ("<exe>" args) and waits for it.
+# Starts the launcher with arguments (start_launcher takes none).
+admin_start() {
+  e2e_start "$artifacts/$scenario-launcher.log" "$work" "$@"
+  LAUNCHER_PID=$E2E_PID
+}
+
+# Starts a command line as the registry holds it ("<exe>" args).
 admin_run_command() {
   local line=$1 exe args
   exe=${line#\"}
   exe=${exe%%\"*}
   args=${line#\"$exe\"}
   # shellcheck disable=SC2086
-  start_launcher "$exe" "$work" $args
+  admin_start "$exe" $args
 }
 
-s_uninstall() {
-  local out line
+s_admin() {
+  local out line wizard silent log
   s_install
   failed && return
+  wizard=$(admin_state)
   [ "$(drv reg-get 32 "$UNINSTALL_KEY" DisplayName 2>&1)" = "$PROGRAM" ] ||
     { fail "no uninstall entry after the wizard: $(drv reg-get 32 "$UNINSTALL_KEY" DisplayName 2>&1)"; return; }
   [ "$(drv reg-get 32 "$UNINSTALL_KEY" InstallLocation 2>&1)" = "$LDIR" ] || fail "entry InstallLocation"
@@ -80,16 +87,18 @@ s_uninstall() {
   admin_check_removed app/conf/user.properties
 
   # From the package again: nothing left to remove.
-  start_launcher "$(e2e_win "$work/kiv-launcher.exe")" "$work" /uninstall
+  admin_start "$(e2e_win "$work/kiv-launcher.exe")" /uninstall
   out=$(must "no answer from a second uninstallation" drv answer "$PROGRAM" "OK" 60) || return
   contains "$out" "Não há nada a remover" || fail "second uninstallation says: $out"
   wait_launcher_exit 30 "Erro"
+  failed && return
+  admin_silent_part "$wizard"
 }
 
 # Runs the package silently with the given options; sets SILENT_RC.
 admin_silent() {
   local end
-  start_launcher "$(e2e_win "$work/kiv-launcher.exe")" "$work" "$@"
+  admin_start "$(e2e_win "$work/kiv-launcher.exe")" "$@"
   end=$((SECONDS + 120))
   while kill -0 "$LAUNCHER_PID" 2>/dev/null && [ $SECONDS -lt $end ]; do
     drv exists "$WIZARD" && { fail "the wizard appeared in a silent installation"; break; }
@@ -100,13 +109,9 @@ admin_silent() {
   kill -0 "$LAUNCHER_PID" 2>/dev/null && fail "the silent installation did not end within 120s"
 }
 
-s_silent() {
-  local wizard silent log out
-  s_install
-  failed && return
-  wizard=$(admin_state)
-  reset_state >/dev/null 2>&1
-
+admin_silent_part() {
+  local wizard=$1 silent log out
+  rm -rf "$(app_unix)"  # the user's data the uninstallation kept
   log='C:\kiv-silent.log'
   admin_silent /S "/LOG=$log" "/D=$LDIR"
   [ "$SILENT_RC" = 0 ] || fail "/S ended with $SILENT_RC: $(tail -n 3 "$artifacts/$scenario-launcher.log")"
