@@ -13,6 +13,7 @@
 #
 #   scripts/e2e.sh [scenario ...]     scenarios: selftest install firststart
 #                                     proxy version unique abort copy signedlist
+#                                     admin
 # Builds: uses build/win64 (runs scripts/build.sh win64 when the programs are
 # missing) and the native kivpack/kivpublish of build/native when present.
 set -uo pipefail
@@ -178,6 +179,7 @@ reset_state() {
   rm -f "$(e2e_unix "$programs_dir\\$PROGRAM.lnk")" "$(e2e_unix "$desktop_dir\\$PROGRAM.lnk")"
   drv reg-delete 32 "HKLM\\Software\\$PUBLISHER" >/dev/null 2>&1
   drv reg-delete 64 "HKLM\\Software\\$PUBLISHER" >/dev/null 2>&1
+  drv reg-delete 32 "$UNINSTALL_KEY" >/dev/null 2>&1
   serve v1
 }
 
@@ -572,6 +574,8 @@ if [ -z "$programs_dir" ] || [ -z "$desktop_dir" ]; then
   exit 1
 fi
 
+source "$root/tests/e2e/admin-scenarios.sh"
+
 ready=1
 echo "e2e: preparing releases and the launcher package"
 [ -f "$E2E_LAUNCHER" ] || { echo "e2e: no launcher at $E2E_LAUNCHER"; ready=0; }
@@ -606,7 +610,7 @@ if [ $ready = 1 ]; then
 fi
 
 wanted=("$@")
-[ ${#wanted[@]} -gt 0 ] || wanted=(selftest install firststart proxy version unique abort copy signedlist)
+[ ${#wanted[@]} -gt 0 ] || wanted=(selftest install firststart proxy version unique abort copy signedlist admin)
 for name in "${wanted[@]}"; do
   case $name in
     selftest) run_scenario selftest s_selftest "the driver on a window of its own" ;;
@@ -625,6 +629,7 @@ for name in "${wanted[@]}"; do
         abort) run_scenario abort s_abort "download fails mid-update, \"Desistir\"" ;;
         copy) run_scenario copy s_copy "started from a copy elsewhere and by another letter case" ;;
         signedlist) run_scenario signedlist s_signedlist "signed file list updates; a tampered one is refused" ;;
+        admin) run_scenario admin s_admin "wizard, uninstall entry, /S as the wizard, quiet uninstall, /S server down" ;;
         *) echo "e2e: unknown scenario $name"; results+=("FAIL $name") ;;
       esac
       ;;

@@ -1,6 +1,8 @@
 // Program entry: COM for the GUI thread, then the launch cycle. The process
-// ends with status 0 on every handled path; an error that escapes the cycle is
-// shown through the exception report, which also ends with status 0.
+// ends with the cycle's status (0 on every path of the wizard and the
+// update-and-run loop; the silent installation and the uninstallation report
+// failures); an error that escapes the cycle is shown through the exception
+// report, which ends with status 0.
 #include <exception>
 
 #include "core/exceptionreport.h"
@@ -15,7 +17,7 @@ int main() {
   kiv::TComApartment com;
   try {
     kiv::TLauncher launcher;
-    launcher.Run();
+    return launcher.Run();
   } catch (const std::exception& error) {
     kiv::ShowExceptionReport(error);
   }

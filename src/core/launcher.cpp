@@ -1,16 +1,25 @@
 #include "core/launcher.h"
 
+#include <cstdio>
+
 #include "core/clientprocess.h"
 #include "core/exceptionreport.h"
+#include "core/logfile.h"
 #include "core/resources.h"
 #include "core/runninginstance.h"
 #include "gui/application.h"
 #include "gui/dialogs.h"
 #include "install/installer.h"
+#include "install/silentinstall.h"
+#include "install/uninstaller.h"
+#include "platform/console.h"
+#include "platform/deferreddelete.h"
 #include "platform/elevation.h"
 #include "platform/installrecord.h"
 #include "platform/modulefile.h"
 #include "platform/nativepath.h"
+#include "platform/processcommandline.h"
+#include "update/updatelog.h"
 #include "update/updater.h"
 
 namespace kiv {
@@ -25,21 +34,96 @@ TLauncher::TLauncher() : configuration_(std::make_unique<TLauncherConfiguration>
 
 TLauncher::~TLauncher() = default;
 
-void TLauncher::Run() {
+int TLauncher::Run() { return Run(ProcessArgumentsLine()); }
+
+int TLauncher::Run(const std::string& argumentsLine) {
+  const TSetupOptions options = ParseSetupOptions(argumentsLine);
+  switch (options.Mode) {
+    case TSetupMode::FinishRemoval:
+      if (!options.Error.empty()) return 2;
+      return FinishDeleteAfterExit(options.ProcessId, options.RemoveFile, options.RemoveFolder, 30000) ? 0 : 1;
+    case TSetupMode::Help:
+      AttachParentConsole();
+      std::fputs(ssetupusage, stdout);
+      std::fflush(stdout);
+      return 0;
+    case TSetupMode::Silent:
+      AttachParentConsole();
+      break;
+    case TSetupMode::Uninstall:
+      if (options.Quiet) AttachParentConsole();
+      break;
+    case TSetupMode::Wizard:
+      break;
+  }
+  const bool quiet = options.Quiet;
   Application().Initialize();
   try {
     configuration_->LoadFromEmbedded();
   } catch (const std::exception& error) {
-    ShowExceptionReport(error);
+    if (!quiet) ShowExceptionReport(error);
+    const auto* own = dynamic_cast<const Exception*>(&error);
+    std::fprintf(stderr, "%s\n", own ? (own->ClassName() + " " + own->Message()).c_str() : error.what());
+    return 1;
   }
   LauncherInstallDir.clear();
   AppInstallDir.clear();
-  ReadInstallDirs(LauncherInstallDir, AppInstallDir, configuration_->ProgramName, configuration_->Publisher);
-  if (IsInstalledLauncher())
-    RunUpdateLoop();
-  else
-    RunInstaller();
+  int status = 0;
+  if (options.Mode == TSetupMode::Silent) {
+    status = RunSilentInstall(options);
+  } else if (options.Mode == TSetupMode::Uninstall) {
+    if (!options.Error.empty()) {
+      std::fprintf(stderr, "%s\n", options.Error.c_str());
+      status = 2;
+    } else {
+      status = RunElevatedWhenRequired(argumentsLine, quiet);
+      if (status < 0) status = RunUninstaller(quiet);
+    }
+  } else {
+    ReadInstallDirs(LauncherInstallDir, AppInstallDir, configuration_->ProgramName, configuration_->Publisher);
+    if (IsInstalledLauncher())
+      RunUpdateLoop();
+    else
+      RunInstaller();
+  }
   Application().Terminate();
+  return status;
+}
+
+int TLauncher::RunElevatedWhenRequired(const std::string& argumentsLine, bool quiet) {
+  if (!configuration_->OnlyAdmin || IsProcessElevated()) return -1;
+  try {
+    return RunElevatedLine(ModuleFileName(), argumentsLine);
+  } catch (const Exception& error) {
+    const std::string text = FormatStr(suninstallneedsadmin, error.Message());
+    if (quiet)
+      std::fprintf(stderr, "%s\n", text.c_str());
+    else
+      QuestionDlg(configuration_->ProgramName, text, TMsgDlgType::mtError, {{mrCancel, "OK", true}});
+    return 1;
+  }
+}
+
+int TLauncher::RunSilentInstall(const TSetupOptions& options) {
+  if (options.Error.empty() && configuration_->OnlyAdmin && !IsProcessElevated()) {
+    try {
+      return RunElevatedLine(ModuleFileName(), ProcessArgumentsLine());
+    } catch (const Exception& error) {
+      TLogFile log(options.LogFile);
+      const std::string text = "A instalação precisa ser executada como administrador. Erro: " + error.Message();
+      log.Write("ERRO: " + text);
+      std::fprintf(stderr, "%s\n", text.c_str());
+      return 1;
+    }
+  }
+  TSilentInstall install(*configuration_, options);
+  return install.Run();
+}
+
+int TLauncher::RunUninstaller(bool quiet) {
+  TUninstaller uninstaller(*configuration_, quiet);
+  uninstaller.FinishSwitch = kFinishRemovalSwitch;
+  return uninstaller.Run();
 }
 
 bool TLauncher::IsInstalledLauncher() const {
@@ -69,15 +153,27 @@ void TLauncher::RunInstaller() {
 
 void TLauncher::RunUpdateLoop() {
   TUpdater updater(*configuration_, LauncherInstallDir, AppInstallDir);
+  TLogFile log(UpdateLogFileName(AppInstallDir, configuration_->AppExecutablePath, configuration_->LogFile));
+  log.Write("Lançador " + std::string(kLauncherVersion) + " iniciado; servidor " +
+            RedactURLCredentials(configuration_->BaseURL) + "; pasta " + AppInstallDir);
+  updater.Log = &log;
   bool keepGoing = true;
   while (keepGoing) {
-    if (configuration_->UniqueInstance && !CheckRunningInstance()) return;
+    if (configuration_->UniqueInstance && !CheckRunningInstance()) {
+      log.Write("Decisão: outra instância da aplicação continua em execução; fim");
+      return;
+    }
     updater.Run();
-    if (updater.Aborted()) break;
+    if (updater.Aborted()) {
+      log.Write("Decisão: atualização abandonada; a aplicação não foi iniciada");
+      break;
+    }
     try {
       Application().ProcessMessages();
       const std::string clientPath = AppInstallDir + PathDelim + configuration_->AppExecutablePath;
+      log.Write("Iniciando a aplicação: " + clientPath);
       const std::int32_t exitCode = RunApplication(clientPath, configuration_->AppParameters, configuration_->LogFile);
+      log.Write("Aplicação terminou com código " + std::to_string(exitCode));
       if (!configuration_->HasCheckUpdateProgramExitCode) {
         // Without an update-check code the client's end is the program's end.
         keepGoing = false;
@@ -87,18 +183,22 @@ void TLauncher::RunUpdateLoop() {
             keepGoing = false;
             break;
           case TExitCodeVerdict::UpdateAgain:
+            log.Write("Decisão: a aplicação pediu nova atualização");
             break;
           case TExitCodeVerdict::ReportFailure:
             keepGoing = false;
+            log.Write("Decisão: código de saída informado ao usuário");
             ShowStartFailure("AppExitCode " + std::to_string(exitCode));
             break;
         }
       }
     } catch (const Exception& error) {
+      log.Write("Erro ao iniciar a aplicação: " + error.ClassName() + " " + error.Message());
       ShowStartFailure(error.Message());
       break;
     }
   }
+  log.Write("Fim do lançador");
 }
 
 bool TLauncher::CheckRunningInstance() {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/launcherconfiguration.h"
+#include "install/setupoptions.h"
 
 namespace kiv {
 
@@ -21,9 +22,14 @@ class TLauncher {
   TLauncher(const TLauncher&) = delete;
   TLauncher& operator=(const TLauncher&) = delete;
 
-  // The whole cycle. A configuration that cannot be loaded goes to the
-  // exception report, which ends the process.
-  void Run();
+  // The whole cycle, chosen by the command line (install/setupoptions.h): the
+  // wizard or the update-and-run loop; the silent installation; the
+  // uninstallation; the help text. A configuration that cannot be loaded goes
+  // to the exception report, which ends the process (in the silent modes it
+  // goes to the standard error instead). Returns the process's exit status.
+  int Run();
+  // The same for a given arguments line (tests).
+  int Run(const std::string& argumentsLine);
 
   // Before every update when UniqueInstance is set: true to go on, false to end.
   bool CheckRunningInstance();
@@ -37,6 +43,11 @@ class TLauncher {
   bool IsInstalledLauncher() const;
   void RunInstaller();
   void RunUpdateLoop();
+  int RunSilentInstall(const TSetupOptions& options);
+  int RunUninstaller(bool quiet);
+  // OnlyAdmin without administrator rights: runs this executable elevated
+  // with the same arguments and gives its exit status; -1 when not needed.
+  int RunElevatedWhenRequired(const std::string& argumentsLine, bool quiet);
   // The start-failure dialog with its error text.
   void ShowStartFailure(const std::string& errorText);
 

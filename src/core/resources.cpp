@@ -44,6 +44,29 @@ const char* const slistsignatureinvalid =
 const char* const slistreleaseolder =
     "A lista de arquivos do servidor é de uma publicação mais antiga que a já instalada e foi recusada: %s";
 
+const char* const suninstallconfirm = "Deseja realmente remover o %s e todos os seus arquivos deste computador?";
+const char* const suninstallkeepuserdata =
+    "Deseja manter os dados do usuário (configurações, bases locais e registros)?\r\n"
+    "Escolha \"Não\" para apagá-los também.";
+const char* const suninstallnothing = "O %s não está instalado neste computador. Não há nada a remover.";
+const char* const suninstallcomplete = "O %s foi removido deste computador.";
+const char* const suninstallfailed =
+    "Não foi possível concluir a remoção. Erro: %s\r\n"
+    "Feche os programas que usam os arquivos e execute a desinstalação novamente.";
+const char* const suninstallclientrunning = "A aplicação continua em execução; a remoção foi cancelada.";
+const char* const suninstallneedsadmin = "A desinstalação precisa ser executada como administrador. Erro: %s";
+const char* const ssetupusage =
+    "Opções:\n"
+    "  /S                 instalação silenciosa, sem janelas\n"
+    "  /PROXY=host:porta  proxy manual (opcional)\n"
+    "  /PROXYUSER=usuario /PROXYPASS=senha  autenticação do proxy (opcional)\n"
+    "  /NODESKTOP         não criar o ícone na área de trabalho\n"
+    "  /LOG=arquivo       registro da instalação silenciosa\n"
+    "  /D=pasta           pasta de instalação; sempre a última opção, vai até o fim da linha\n"
+    "  /uninstall [/S]    remove a instalação (/S: sem perguntas, mantém os dados do usuário)\n"
+    "  /?                 mostra estas opções\n"
+    "Código de saída: 0 sucesso; diferente de 0 falha, com o motivo no registro e na saída de erro.\n";
+
 std::string FormatStr(const std::string& pattern, const std::string& argument) {
   std::string result = pattern;
   const std::string::size_type at = result.find("%s");

@@ -42,6 +42,15 @@ extern const char* const slistsignaturemissing;
 extern const char* const slistsignatureinvalid;
 extern const char* const slistreleaseolder;
 
+extern const char* const suninstallconfirm;
+extern const char* const suninstallkeepuserdata;
+extern const char* const suninstallnothing;
+extern const char* const suninstallcomplete;
+extern const char* const suninstallfailed;
+extern const char* const suninstallclientrunning;
+extern const char* const suninstallneedsadmin;
+extern const char* const ssetupusage;
+
 // `pattern` with its first "%s" replaced by `argument`; nothing else changes
 // (a "%" in the argument stays as it is).
 std::string FormatStr(const std::string& pattern, const std::string& argument);

@@ -8,6 +8,7 @@
 #include "core/resources.h"
 #include "gui/application.h"
 #include "install/installerformunit.h"
+#include "install/uninstaller.h"
 #include "platform/fileops.h"
 #include "platform/folderpermission.h"
 #include "platform/fspath.h"
@@ -146,7 +147,16 @@ bool TInstaller::CheckLauncherVersion() {
 
 void TInstaller::Install() {
   TInstallerForm& form = *InstallerForm;
-  launcherInstallDir_ = form.GetInstallDir();
+  InstallTo(form.GetInstallDir(), form.IsCreateDesktopIcon());
+}
+
+void TInstaller::ProgressLine(const std::string& text) {
+  if (TInstallerForm* form = InstallerForm) form->AddProgressLine(text);
+  if (OnProgressLine) OnProgressLine(text);
+}
+
+void TInstaller::InstallTo(const std::string& launcherInstallDir, bool createDesktopIcon) {
+  launcherInstallDir_ = launcherInstallDir;
   const std::string& defaultApp = configuration_.DefaultAppInstallDir;
   appInstallDir_ = IsAbsoluteInstallPath(defaultApp) ? defaultApp : launcherInstallDir_ + PathDelim + defaultApp;
   const std::string launcherPath = launcherInstallDir_ + PathDelim + configuration_.LauncherExecutablePath;
@@ -158,18 +168,19 @@ void TInstaller::Install() {
     synchronizer_->Synchronize(configuration_.BaseURL, configuration_.IgnoreFiles, appInstallDir_, *proxyConfig_, "");
     WriteInstallDirs(launcherInstallDir_, appInstallDir_, configuration_.ProgramName, configuration_.Publisher);
     if (proxyConfig_->HasProxy()) {
-      form.AddProgressLine("Salvando arquivo de configuração de proxy...");
+      ProgressLine("Salvando arquivo de configuração de proxy...");
       proxyConfig_->Save(appInstallDir_);
     } else {
-      form.AddProgressLine("Excluindo arquivo de configuração de proxy...");
+      ProgressLine("Excluindo arquivo de configuração de proxy...");
       proxyConfig_->Delete(appInstallDir_);
     }
     GrantFolderPermissions(appInstallDir_);
     const std::string iconPath =
         WriteIconFile(configuration_.IconPicture.get(), launcherInstallDir_, configuration_.ProgramName);
     CreateShortcut(launcherPath, "", GetCommonProgramsFolder(), configuration_.ProgramName, iconPath);
-    if (form.IsCreateDesktopIcon())
+    if (createDesktopIcon)
       CreateShortcut(launcherPath, "", GetCommonDesktopFolder(), configuration_.ProgramName, iconPath);
+    RegisterUninstallEntry(configuration_, launcherInstallDir_, appInstallDir_, iconPath);
     installed_ = true;
   } catch (...) {
     installed_ = false;
@@ -178,6 +189,7 @@ void TInstaller::Install() {
 }
 
 void TInstaller::UpdateProgress(TFileSinchronizer*, const std::string& taskText, std::int32_t progress) {
+  if (!taskText.empty() && OnProgressLine) OnProgressLine(taskText);
   if (TInstallerForm* form = InstallerForm) {
     if (!taskText.empty()) {
       form->SetStatus(std::string(sinstallinprogress) + taskText);

@@ -9,6 +9,7 @@
 // The client is never started from here.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -36,8 +37,15 @@ class TInstaller {
   bool CheckLauncherVersion();
   // One installation attempt; raises the error of the failed step.
   void Install();
+  // The same without the wizard (the silent installation): into
+  // `launcherInstallDir`, with or without the desktop shortcut, with the proxy
+  // settings already in ProxyConfig().
+  void InstallTo(const std::string& launcherInstallDir, bool createDesktopIcon);
   void FillReport();
   void UpdateProgress(TFileSinchronizer* sender, const std::string& taskText, std::int32_t progress);
+
+  // Each step's text as the wizard's progress list shows it (silent installation log).
+  std::function<void(const std::string& text)> OnProgressLine;
 
   bool Installed() const noexcept { return installed_; }
   const std::string& LauncherInstallDir() const noexcept { return launcherInstallDir_; }
@@ -47,6 +55,8 @@ class TInstaller {
 
  private:
   const TLauncherConfiguration& configuration_;
+  void ProgressLine(const std::string& text);
+
   std::unique_ptr<TProxyConfig> proxyConfig_;
   std::unique_ptr<TFileSinchronizer> synchronizer_;
   std::string launcherInstallDir_;

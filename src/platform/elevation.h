@@ -20,4 +20,9 @@ bool IsProcessElevated();
 // user refuses the prompt (ERROR_CANCELLED on Windows).
 std::int32_t RunElevated(const std::string& executable, const std::vector<std::string>& arguments);
 
+// The same with the parameters given as one command-line text, passed on as
+// they stand (the options of the launcher's own command line, whose last one
+// takes the rest of the line). Elsewhere the text is split at blanks.
+std::int32_t RunElevatedLine(const std::string& executable, const std::string& parameters);
+
 }  // namespace kiv

@@ -35,6 +35,11 @@ void ReadInstallDirs(std::string& launcherInstallDir, std::string& appInstallDir
 void WriteInstallDirs(const std::string& launcherInstallDir, const std::string& appInstallDir,
                       const std::string& programName, const std::string& publisher);
 
+// Deletes the record's key with its values, then the publisher's key when
+// nothing else is left in it. True when the record existed; raises
+// ERegistryException when it exists and cannot be deleted.
+bool DeleteInstallRecord(const std::string& programName, const std::string& publisher);
+
 // Test seam (used outside Windows only): the folder standing for
 // HKEY_LOCAL_MACHINE. Defaults to "/var/lib/kiv-launcher/registry". Ignored on Windows.
 void SetInstallRecordRootForTesting(const std::string& root);

@@ -6,6 +6,7 @@
 #include "platform/folderpermission.h"
 #include "platform/sleep.h"
 #include "proxy/proxyformunit.h"
+#include "update/updatelog.h"
 #include "update/updaterformunit.h"
 
 namespace kiv {
@@ -34,7 +35,14 @@ void TUpdater::Run() {
 
   std::unique_ptr<TUpdaterForm> form = CreateForm<TUpdaterForm>();
   form->SetSplash(configuration_.SplashPicture.get());
-  synchronizer_->OnUpdateProgress = [this](TFileSinchronizer* sender, const std::string& text, std::int32_t value) {
+  std::unique_ptr<TUpdateLogObserver> observer;
+  if (Log) {
+    Log->AddSecret(proxyConfig_->Password);
+    observer = std::make_unique<TUpdateLogObserver>(*Log);
+  }
+  synchronizer_->OnUpdateProgress = [this, &observer](TFileSinchronizer* sender, const std::string& text,
+                                                      std::int32_t value) {
+    if (observer) observer->Progress(text);
     UpdateProgress(sender, text, value);
   };
   form->OnActivate = [this](TControl&) { DoUpdate(); };
@@ -54,19 +62,33 @@ void TUpdater::DoUpdate() {
     Application().ProcessMessages();
     try {
       synchronizer_->UpdatePublicKey = configuration_.UpdatePublicKey;
-      synchronizer_->Synchronize(configuration_.BaseURL, configuration_.IgnoreFiles, appInstallDir_, *proxyConfig_, "");
+      LogLine(
+          "Atualizando de " + RedactURLCredentials(configuration_.BaseURL) +
+          (proxyConfig_->HasProxy() ? " via proxy " + proxyConfig_->Host + ":" + proxyConfig_->Port : " sem proxy"));
+      const std::vector<std::string> ignore =
+          Log ? IgnoringUpdateLog(configuration_.IgnoreFiles, appInstallDir_, Log->FileName())
+              : configuration_.IgnoreFiles;
+      synchronizer_->Synchronize(configuration_.BaseURL, ignore, appInstallDir_, *proxyConfig_, "");
       GrantFolderPermissions(appInstallDir_);
+      LogLine("Atualização concluída");
       done = true;
-    } catch (const EDescriptorDownloadFailed&) {
+    } catch (const EDescriptorDownloadFailed& error) {
+      LogLine("Lista de arquivos não obtida: " + error.ClassName() + " " + error.Message());
       const TModalResult answer = QuestionDlg("Confirmação", smsger0043, TMsgDlgType::mtConfirmation,
                                               {{mrYes, "Sim", true}, {mrNo, "Não", false}});
-      if (answer == mrNo)
+      if (answer == mrNo) {
+        LogLine("Decisão: seguir sem atualizar");
         done = true;
-      else
+      } else {
+        LogLine("Decisão: rever a configuração de proxy e tentar novamente");
         EditProxySettings();
+        if (Log) Log->AddSecret(proxyConfig_->Password);
+      }
     } catch (const Exception& error) {
+      LogLine("Erro: " + error.ClassName() + " " + error.Message());
       if (!AskRetry(error.ClassName() + " " + error.Message())) aborted_ = true;
     } catch (const std::exception& error) {
+      LogLine(std::string("Erro: Exception ") + error.what());
       // A library error that is not ours: letting it escape would unwind
       // through the window system's activation callback. It is offered like
       // any other failure.
@@ -91,7 +113,12 @@ void TUpdater::DoUpdate() {
 bool TUpdater::AskRetry(const std::string& errorText) {
   const TModalResult answer = QuestionDlg("Erro", FormatStr(supdatefailed, errorText), TMsgDlgType::mtError,
                                           {{mrRetry, "Tentar novamente", true}, {mrAbort, "Desistir", false}});
+  LogLine(answer == mrRetry ? "Decisão: tentar novamente" : "Decisão: desistir");
   return answer == mrRetry;
+}
+
+void TUpdater::LogLine(const std::string& line) {
+  if (Log) Log->Write(line);
 }
 
 void TUpdater::EditProxySettings() {

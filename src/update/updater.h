@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/launcherconfiguration.h"
+#include "core/logfile.h"
 #include "proxy/proxyconfig.h"
 #include "update/filesynchronizer.h"
 
@@ -49,6 +50,7 @@ class TUpdater {
   void EditProxySettings();
   // The error question: true when the user chose to try again.
   bool AskRetry(const std::string& errorText);
+  void LogLine(const std::string& line);
 
   const TLauncherConfiguration& configuration_;
   std::unique_ptr<TProxyConfig> proxyConfig_;
@@ -58,6 +60,10 @@ class TUpdater {
   bool aborted_ = false;
 
  public:
+  // The launcher's own log (borrowed; nullptr: none): what each pass fetched,
+  // the errors and the decisions taken.
+  TLogFile* Log = nullptr;
+
   // The pause after a successful update before the splash closes (1000 ms).
   std::function<void(unsigned milliseconds)> Pause;
 };

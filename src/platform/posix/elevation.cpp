@@ -20,4 +20,15 @@ std::int32_t RunElevated(const std::string& executable, const std::vector<std::s
   return child->Wait();
 }
 
+std::int32_t RunElevatedLine(const std::string& executable, const std::string& parameters) {
+  std::vector<std::string> arguments;
+  size_t at = 0;
+  while ((at = parameters.find_first_not_of(" \t", at)) != std::string::npos) {
+    const size_t end = parameters.find_first_of(" \t", at);
+    arguments.push_back(parameters.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    at = end;
+  }
+  return RunElevated(executable, arguments);
+}
+
 }  // namespace kiv

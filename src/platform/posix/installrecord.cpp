@@ -109,4 +109,14 @@ void WriteInstallDirs(const std::string& launcherInstallDir, const std::string& 
   WriteString(folder, "AppInstallDir", appInstallDir);
 }
 
+bool DeleteInstallRecord(const std::string& programName, const std::string& publisher) {
+  const std::filesystem::path folder = KeyFolder(programName, publisher);
+  std::error_code error;
+  if (!std::filesystem::is_directory(folder, error)) return false;
+  std::filesystem::remove_all(folder, error);
+  if (error) throw ERegistryException("Failed to delete key: \"" + InstallRecordKey(programName, publisher) + "\"");
+  if (!publisher.empty()) std::filesystem::remove(folder.parent_path(), error);  // only when empty
+  return true;
+}
+
 }  // namespace kiv

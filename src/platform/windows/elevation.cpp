@@ -27,6 +27,10 @@ std::int32_t RunElevated(const std::string& executable, const std::vector<std::s
     if (!parameters.empty()) parameters += ' ';
     parameters += QuoteArgument(argument);
   }
+  return RunElevatedLine(executable, parameters);
+}
+
+std::int32_t RunElevatedLine(const std::string& executable, const std::string& parameters) {
   const std::wstring file = Widen(executable);
   const std::wstring params = Widen(parameters);
   SHELLEXECUTEINFOW info = {};

@@ -79,4 +79,25 @@ void WriteInstallDirs(const std::string& launcherInstallDir, const std::string& 
   WriteString(key.Get(), L"AppInstallDir", "AppInstallDir", appInstallDir);
 }
 
+bool DeleteInstallRecord(const std::string& programName, const std::string& publisher) {
+  const LSTATUS status = RegDeleteKeyExW(HKEY_LOCAL_MACHINE, SubKey(programName, publisher).c_str(), kView, 0);
+  if (status == ERROR_FILE_NOT_FOUND || status == ERROR_PATH_NOT_FOUND) return false;
+  if (status != ERROR_SUCCESS)
+    throw ERegistryException("Failed to delete key: \"" + InstallRecordKey(programName, publisher) + "\"");
+  // The publisher's key goes only when empty: the call refuses a key with subkeys.
+  if (!publisher.empty()) {
+    TRegKey parent;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, (L"SOFTWARE\\" + Widen(publisher)).c_str(), 0, KEY_READ | kView,
+                      parent.Out()) == ERROR_SUCCESS) {
+      DWORD subkeys = 0;
+      DWORD values = 0;
+      if (RegQueryInfoKeyW(parent.Get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr,
+                           nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
+          subkeys == 0 && values == 0)
+        RegDeleteKeyExW(HKEY_LOCAL_MACHINE, (L"SOFTWARE\\" + Widen(publisher)).c_str(), kView, 0);
+    }
+  }
+  return true;
+}
+
 }  // namespace kiv

@@ -1,0 +1,132 @@
+#include "install/setupoptions.h"
+
+#include <vector>
+
+namespace kiv {
+namespace {
+
+std::string Upper(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// One token: up to the next blank outside double quotes; the quotes are removed.
+std::string NextToken(const std::string& line, size_t& at) {
+  std::string token;
+  bool quoted = false;
+  for (; at < line.size(); ++at) {
+    const char c = line[at];
+    if (c == '"') {
+      quoted = !quoted;
+      continue;
+    }
+    if (!quoted && IsBlank(c)) break;
+    token += c;
+  }
+  return token;
+}
+
+bool AllDigits(const std::string& text) {
+  if (text.empty()) return false;
+  for (const char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+}  // namespace
+
+TSetupOptions ParseSetupOptions(const std::string& argumentsLine) {
+  TSetupOptions options;
+  bool silent = false;
+  bool uninstall = false;
+  bool help = false;
+  bool hasSetupOption = false;
+  std::vector<std::string> finish;
+  size_t at = 0;
+  while (true) {
+    while (at < argumentsLine.size() && IsBlank(argumentsLine[at])) ++at;
+    if (at >= argumentsLine.size()) break;
+    if (Upper(argumentsLine.substr(at, 3)) == "/D=") {
+      std::string folder = argumentsLine.substr(at + 3);
+      while (!folder.empty() && (IsBlank(folder.back()) || folder.back() == '\r' || folder.back() == '\n'))
+        folder.pop_back();
+      if (folder.size() >= 2 && folder.front() == '"' && folder.back() == '"')
+        folder = folder.substr(1, folder.size() - 2);
+      options.InstallDir = folder;
+      hasSetupOption = true;
+      break;
+    }
+    const std::string token = NextToken(argumentsLine, at);
+    if (!finish.empty()) {
+      finish.push_back(token);
+      continue;
+    }
+    const std::string name = Upper(token.substr(0, token.find('=')));
+    const std::string value = token.find('=') == std::string::npos ? "" : token.substr(token.find('=') + 1);
+    if (name == "/S") {
+      silent = true;
+    } else if (name == "/?" || name == "-?" || name == "/H" || name == "/HELP" || name == "--HELP") {
+      help = true;
+    } else if (name == "/UNINSTALL") {
+      uninstall = true;
+    } else if (name == "/NODESKTOP") {
+      options.NoDesktop = true;
+      hasSetupOption = true;
+    } else if (name == "/LOG" && !value.empty()) {
+      options.LogFile = value;
+      hasSetupOption = true;
+    } else if (name == "/PROXY" && !value.empty()) {
+      const size_t colon = value.rfind(':');
+      options.ProxyHost = colon == std::string::npos ? value : value.substr(0, colon);
+      options.ProxyPort = colon == std::string::npos ? "" : value.substr(colon + 1);
+      if (options.ProxyHost.empty() || !AllDigits(options.ProxyPort) || options.ProxyPort.size() > 5 ||
+          std::stoul(options.ProxyPort) == 0 || std::stoul(options.ProxyPort) > 65535)
+        options.Error = "Proxy inválido (use /PROXY=servidor:porta): " + value;
+      hasSetupOption = true;
+    } else if (name == "/PROXYUSER") {
+      options.ProxyUser = value;
+      hasSetupOption = true;
+    } else if (name == "/PROXYPASS") {
+      options.ProxyPassword = value;
+      hasSetupOption = true;
+    } else if (Upper(token) == Upper(kFinishRemovalSwitch)) {
+      finish.push_back(token);
+    } else if (options.Error.empty()) {
+      // Only the name: the value may be a password.
+      options.Error = "Opção desconhecida: " + token.substr(0, token.find('='));
+    }
+  }
+  if (!finish.empty()) {
+    options = TSetupOptions();
+    options.Mode = TSetupMode::FinishRemoval;
+    if (finish.size() != 4 || !AllDigits(finish[1]) || finish[1].size() > 10) {
+      options.Error = "Opção interna inválida";
+      return options;
+    }
+    options.ProcessId = static_cast<std::uint32_t>(std::stoull(finish[1]));
+    options.RemoveFile = finish[2];
+    options.RemoveFolder = finish[3] == "-" ? "" : finish[3];
+    return options;
+  }
+  if (help) {
+    options.Mode = TSetupMode::Help;
+  } else if (uninstall) {
+    options.Mode = TSetupMode::Uninstall;
+    options.Quiet = silent;
+    if (hasSetupOption && options.Error.empty()) options.Error = "/uninstall aceita apenas /S";
+  } else if (silent) {
+    options.Mode = TSetupMode::Silent;
+    options.Quiet = true;
+    if (options.Error.empty() && (!options.ProxyUser.empty() || !options.ProxyPassword.empty()) &&
+        options.ProxyHost.empty())
+      options.Error = "/PROXYUSER e /PROXYPASS exigem /PROXY";
+  } else if (hasSetupOption && options.Error.empty()) {
+    options.Error = "Estas opções exigem /S";
+  }
+  return options;
+}
+
+}  // namespace kiv

@@ -1,0 +1,135 @@
+#include "install/silentinstall.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "core/logfile.h"
+#include "install/installer.h"
+#include "install/uninstaller.h"
+#include "platform/fileretry.h"
+#include "platform/fspath.h"
+#include "platform/installrecord.h"
+#include "platform/modulefile.h"
+#include "platform/nativepath.h"
+#include "platform/paths.h"
+#include "platform/shortcut.h"
+#include "platform/uninstallentry.h"
+
+namespace kiv {
+namespace {
+
+bool Exists(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::exists(Utf8Path(path), error);
+}
+
+void RemoveTree(const std::string& folder) {
+  std::error_code error;
+  if (IsRemovableInstallFolder(folder)) std::filesystem::remove_all(Utf8Path(folder), error);
+}
+
+// What existed before the attempt, so that a failed attempt removes only what it made.
+struct TBefore {
+  bool Record = false;
+  bool LauncherDir = false;
+  bool AppDir = false;
+  bool Launcher = false;
+};
+
+}  // namespace
+
+TSilentInstall::TSilentInstall(const TLauncherConfiguration& configuration, const TSetupOptions& options)
+    : configuration_(configuration), options_(options) {}
+
+std::int32_t TSilentInstall::Run() {
+  const TLauncherConfiguration& c = configuration_;
+  TLogFile log(options_.LogFile);
+  log.AddSecret(options_.ProxyPassword);
+  failure_.clear();
+  const auto fail = [&](const std::string& reason, std::int32_t status) {
+    failure_ = reason;
+    log.Write("ERRO: " + reason);
+    log.Write("Resultado: instalação não realizada (código de saída " + std::to_string(status) + ")");
+    std::fprintf(stderr, "%s\n", reason.c_str());
+    return status;
+  };
+  log.Write("Instalação silenciosa de " + c.ProgramName + ", lançador " + kLauncherVersion + ", servidor " +
+            RedactURLCredentials(c.BaseURL));
+  if (!options_.Error.empty()) return fail(options_.Error, 2);
+
+  const std::string launcherDir = options_.InstallDir.empty() ? c.DefaultLauncherInstallDir : options_.InstallDir;
+  if (!IsAbsoluteInstallPath(launcherDir) && !Utf8Path(launcherDir).is_absolute())
+    return fail("Pasta de instalação inválida (informe um caminho completo): " + launcherDir, 2);
+  const std::string appDir =
+      IsAbsoluteInstallPath(c.DefaultAppInstallDir) || Utf8Path(c.DefaultAppInstallDir).is_absolute()
+          ? c.DefaultAppInstallDir
+          : launcherDir + PathDelim + c.DefaultAppInstallDir;
+  const std::string launcher = launcherDir + PathDelim + c.LauncherExecutablePath;
+  log.Write("Pasta do lançador: " + launcherDir + "; pasta da aplicação: " + appDir);
+
+  TInstaller installer(c);
+  installer.OnProgressLine = [&log](const std::string& text) { log.Write(text); };
+  installer.Synchronizer().OnUpdateProgress = [&installer](TFileSinchronizer* sender, const std::string& text,
+                                                           std::int32_t value) {
+    installer.UpdateProgress(sender, text, value);
+  };
+  if (!options_.ProxyHost.empty()) {
+    installer.ProxyConfig().SetProxy(options_.ProxyHost, options_.ProxyPort, options_.ProxyUser,
+                                     options_.ProxyPassword);
+    log.Write("Proxy: " + options_.ProxyHost + ":" + options_.ProxyPort +
+              (options_.ProxyUser.empty() ? "" : ", usuário " + options_.ProxyUser));
+  } else {
+    installer.ProxyConfig().Clear();
+    log.Write("Sem proxy");
+  }
+
+  TBefore before;
+  try {
+    std::string l, a;
+    ReadInstallDirs(l, a, c.ProgramName, c.Publisher);
+    before.Record = !l.empty() || !a.empty();
+  } catch (const Exception&) {
+    before.Record = true;  // something is there: never remove it
+  }
+  before.LauncherDir = Exists(launcherDir);
+  before.AppDir = Exists(appDir);
+  before.Launcher = Exists(launcher);
+
+  try {
+    // The wizard checks the launcher version before it asks for the folder;
+    // a server that cannot be reached stops here, before anything is written.
+    log.Write("Verificando a versão do lançador...");
+    if (!installer.Synchronizer().IsLauncherUpToDate(ExtractFilePath(ModuleFileName()), c.BaseURL,
+                                                     installer.ProxyConfig()))
+      log.Write("Aviso: o servidor indica outra versão do lançador; a instalação continua com esta.");
+    installer.InstallTo(launcherDir, !options_.NoDesktop);
+  } catch (const std::exception& error) {
+    const auto* own = dynamic_cast<const Exception*>(&error);
+    const std::string reason = own ? own->ClassName() + " " + own->Message() : std::string("Exception ") + error.what();
+    // Undo what this attempt made; an earlier installation stays as it was.
+    if (!before.Record) {
+      try {
+        DeleteInstallRecord(c.ProgramName, c.Publisher);
+        const std::string entryName = UninstallEntryName(c.ProgramName, c.Publisher);
+        DeleteUninstallEntry(TRegistryHive::Machine, entryName);
+        DeleteUninstallEntry(TRegistryHive::User, entryName);
+      } catch (const Exception&) {
+      }
+      for (const std::string& folder : {GetCommonProgramsFolder(), GetCommonDesktopFolder()})
+        if (!folder.empty()) DeleteFileRetrying(folder + PathDelim + ShortcutFileName(c.ProgramName), 1000);
+    }
+    if (!before.AppDir) RemoveTree(appDir);
+    if (!before.LauncherDir) {
+      RemoveTree(launcherDir);
+    } else if (!before.Launcher) {
+      DeleteFileRetrying(launcher, 1000);
+      if (!before.Record) DeleteFileRetrying(launcherDir + PathDelim + c.ProgramName + ".ico", 1000);
+    }
+    return fail(reason, 1);
+  }
+  log.Write("Resultado: aplicação instalada com sucesso (código de saída 0)");
+  return 0;
+}
+
+}  // namespace kiv

@@ -1,0 +1,36 @@
+#pragma once
+// TSilentInstall: the installation a software-distribution tool runs
+// (/S and its options): the wizard's steps with no window. The launcher
+// version is checked as the wizard checks it (an outdated launcher is logged
+// and the installation goes on, as a user would by default), the proxy comes
+// from /PROXY (none without it) and the desktop shortcut is made unless
+// /NODESKTOP. Each step goes to the /LOG file; a failure's reason goes to the
+// log and to the standard error, and what this attempt created is removed
+// again, so no partial installation remains.
+
+#include <cstdint>
+#include <string>
+
+#include "core/launcherconfiguration.h"
+#include "install/setupoptions.h"
+
+namespace kiv {
+
+class TSilentInstall {
+ public:
+  // Both are borrowed.
+  TSilentInstall(const TLauncherConfiguration& configuration, const TSetupOptions& options);
+
+  // 0: installed. 1: the installation failed. 2: the options are wrong.
+  std::int32_t Run();
+
+  // The reason of the last failure ("" after a success).
+  const std::string& FailureReason() const noexcept { return failure_; }
+
+ private:
+  const TLauncherConfiguration& configuration_;
+  const TSetupOptions& options_;
+  std::string failure_;
+};
+
+}  // namespace kiv

@@ -1,0 +1,7 @@
+#include "platform/console.h"
+
+namespace kiv {
+
+void AttachParentConsole() {}
+
+}  // namespace kiv

@@ -1,0 +1,25 @@
+#include "platform/processcommandline.h"
+
+#include <fstream>
+#include <iterator>
+
+#include "platform/commandline.h"
+
+namespace kiv {
+
+std::string ProcessArgumentsLine() {
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string line;
+  size_t start = all.find('\0');  // skips the program
+  while (start != std::string::npos && start + 1 < all.size()) {
+    const size_t end = all.find('\0', start + 1);
+    const std::string argument = all.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
+    if (!line.empty()) line += ' ';
+    line += QuoteArgument(argument);
+    start = end;
+  }
+  return line;
+}
+
+}  // namespace kiv

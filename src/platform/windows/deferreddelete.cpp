@@ -1,0 +1,55 @@
+#include "platform/deferreddelete.h"
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/commandline.h"
+#include "platform/modulefile.h"
+#include "platform/oserror.h"
+#include "platform/windows/handles.h"
+#include "platform/windows/wide.h"
+
+namespace kiv {
+
+void DeleteAfterExit(const std::string& file, const std::string& folder, const std::string& finishSwitch) {
+  wchar_t tempFolder[MAX_PATH + 1] = {};
+  const DWORD length = GetTempPathW(MAX_PATH + 1, tempFolder);
+  if (length == 0 || length > MAX_PATH) RaiseLastOSError("Cannot find the temporary folder");
+  // A name of our own making, created exclusively: nothing already there is run.
+  std::wstring copy;
+  const std::wstring source = Widen(ModuleFileName());
+  for (unsigned attempt = 0;; ++attempt) {
+    copy = std::wstring(tempFolder) + L"kiv-uninstall-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+           std::to_wstring(attempt) + L".exe";
+    if (CopyFileW(source.c_str(), copy.c_str(), TRUE)) break;
+    if (GetLastError() != ERROR_FILE_EXISTS || attempt >= 100)
+      RaiseLastOSError("Cannot copy the launcher to the temporary folder");
+  }
+  std::wstring commandLine = Widen(BuildCommandLine(
+      Narrow(copy), {finishSwitch, std::to_string(GetCurrentProcessId()), file, folder.empty() ? "-" : folder}));
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info = {};
+  std::vector<wchar_t> buffer(commandLine.begin(), commandLine.end());
+  buffer.push_back(L'\0');
+  if (!CreateProcessW(copy.c_str(), buffer.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW | DETACHED_PROCESS,
+                      nullptr, tempFolder, &startup, &info)) {
+    const DWORD code = GetLastError();
+    DeleteFileW(copy.c_str());
+    RaiseOSError("Cannot start the removal of the launcher", code);
+  }
+  CloseHandle(info.hThread);
+  CloseHandle(info.hProcess);
+}
+
+bool WaitForProcessExit(std::uint32_t processId, unsigned timeoutMs) {
+  TWinHandle process(OpenProcess(SYNCHRONIZE, FALSE, processId));
+  if (!process.Valid()) return true;  // already gone
+  return WaitForSingleObject(process.Get(), timeoutMs) == WAIT_OBJECT_0;
+}
+
+void DeleteSelfAtRestart() { MoveFileExW(Widen(ModuleFileName()).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT); }
+
+}  // namespace kiv

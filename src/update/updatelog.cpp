@@ -1,0 +1,63 @@
+#include "update/updatelog.h"
+
+#include <cstdio>
+
+#include "core/clientprocess.h"
+#include "core/resources.h"
+#include "platform/nativepath.h"
+#include "platform/paths.h"
+
+namespace kiv {
+namespace {
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+}  // namespace
+
+std::string UpdateLogFileName(const std::string& appInstallDir, const std::string& appExecutablePath,
+                              const std::string& clientLogFile) {
+  const std::string client = appInstallDir + PathDelim + appExecutablePath;
+  return ExtractFilePath(ClientLogPath(client, clientLogFile.empty() ? "log/x.log" : clientLogFile)) +
+         "kiv-launcher-updates.log";
+}
+
+std::vector<std::string> IgnoringUpdateLog(const std::vector<std::string>& ignoreFiles,
+                                           const std::string& appInstallDir, const std::string& logFileName) {
+  std::vector<std::string> list = ignoreFiles;
+  const std::string dir = ToForwardSlashes(appInstallDir);
+  const std::string file = ToForwardSlashes(logFileName);
+  if (!dir.empty() && file.size() > dir.size() + 1 && StartsWith(file, dir) && file[dir.size()] == '/') {
+    const std::string relative = file.substr(dir.size() + 1);
+    list.push_back(relative);
+    list.push_back(ToForwardSlashes(OldLogFileName(relative)));
+  }
+  return list;
+}
+
+void TUpdateLogObserver::Progress(const std::string& taskText) {
+  using std::chrono::steady_clock;
+  if (taskText.empty()) return;
+  if (StartsWith(taskText, sdownloadingfile)) {
+    downloading_ = taskText.substr(std::string(sdownloadingfile).size());
+    size_.clear();
+    started_ = steady_clock::now();
+  } else if (StartsWith(taskText, "Concluido - ")) {
+    size_ = taskText.substr(12);
+  } else if (StartsWith(taskText, sfiledownloaded)) {
+    const std::string name = taskText.substr(std::string(sfiledownloaded).size());
+    const double seconds = std::chrono::duration<double>(steady_clock::now() - started_).count();
+    char time[32];
+    std::snprintf(time, sizeof time, "%.2f s", name == downloading_ ? seconds : 0.0);
+    log_.Write("Baixado: " + name + " (" + (size_.empty() ? "?" : size_) + " bytes, " + time + ")");
+    downloading_.clear();
+  } else if (StartsWith(taskText, sfilestoheld) || StartsWith(taskText, sfilestoinstantaneousupgrade) ||
+             StartsWith(taskText, sfilestodownload) || StartsWith(taskText, sfilestodelete) ||
+             StartsWith(taskText, sloadingversionfiles) || StartsWith(taskText, sdownloadingversionfiles) ||
+             StartsWith(taskText, "Erro - ")) {
+    log_.Write(taskText);
+  }
+}
+
+}  // namespace kiv

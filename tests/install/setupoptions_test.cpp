@@ -1,0 +1,86 @@
+#include "install/setupoptions.h"
+
+#include <gtest/gtest.h>
+
+namespace kiv {
+namespace {
+
+TEST(SetupOptions, ModesAndValues) {
+  struct TCase {
+    const char* line;
+    TSetupMode mode;
+    bool quiet;
+    const char* dir;
+    const char* host;
+    const char* port;
+    const char* user;
+    const char* password;
+    bool noDesktop;
+    const char* log;
+  };
+  const TCase cases[] = {
+      {"", TSetupMode::Wizard, false, "", "", "", "", "", false, ""},
+      {"/S", TSetupMode::Silent, true, "", "", "", "", "", false, ""},
+      {"/s /nodesktop /log=C:\\t\\i.log", TSetupMode::Silent, true, "", "", "", "", "", true, "C:\\t\\i.log"},
+      // /D= takes the rest of the line, blanks and all.
+      {"/S /PROXY=proxy.corp:3128 /PROXYUSER=maria /PROXYPASS=\"s e\" /D=C:\\Program Files\\KIV Ação  ",
+       TSetupMode::Silent, true, "C:\\Program Files\\KIV Ação", "proxy.corp", "3128", "maria", "s e", false, ""},
+      {"/S /D=\"C:\\KIV\"", TSetupMode::Silent, true, "C:\\KIV", "", "", "", "", false, ""},
+      {"/S /LOG=\"C:\\a b\\i.log\" /D=C:\\x /NODESKTOP", TSetupMode::Silent, true, "C:\\x /NODESKTOP", "", "", "", "",
+       false, "C:\\a b\\i.log"},
+      {"/?", TSetupMode::Help, false, "", "", "", "", "", false, ""},
+      {"/S /?", TSetupMode::Help, false, "", "", "", "", "", false, ""},
+      {"/uninstall", TSetupMode::Uninstall, false, "", "", "", "", "", false, ""},
+      {"/UNINSTALL /S", TSetupMode::Uninstall, true, "", "", "", "", "", false, ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.line);
+    const TSetupOptions o = ParseSetupOptions(c.line);
+    EXPECT_EQ(o.Mode, c.mode);
+    EXPECT_EQ(o.Quiet, c.quiet);
+    EXPECT_EQ(o.InstallDir, c.dir);
+    EXPECT_EQ(o.ProxyHost, c.host);
+    EXPECT_EQ(o.ProxyPort, c.port);
+    EXPECT_EQ(o.ProxyUser, c.user);
+    EXPECT_EQ(o.ProxyPassword, c.password);
+    EXPECT_EQ(o.NoDesktop, c.noDesktop);
+    EXPECT_EQ(o.LogFile, c.log);
+    EXPECT_EQ(o.Error, "");
+  }
+}
+
+TEST(SetupOptions, MistakesAreReportedWithoutThePassword) {
+  const struct {
+    const char* line;
+    const char* error;
+  } cases[] = {
+      {"/S /PROXY=proxy.corp", "Proxy inválido (use /PROXY=servidor:porta): proxy.corp"},
+      {"/S /PROXY=proxy.corp:99999", "Proxy inválido (use /PROXY=servidor:porta): proxy.corp:99999"},
+      {"/S /PROXY=:80", "Proxy inválido (use /PROXY=servidor:porta): :80"},
+      {"/S /PROXYUSER=u /PROXYPASS=segredo", "/PROXYUSER e /PROXYPASS exigem /PROXY"},
+      {"/S /SENHA=segredo", "Opção desconhecida: /SENHA"},
+      {"/uninstall /D=C:\\x", "/uninstall aceita apenas /S"},
+      {"/NODESKTOP", "Estas opções exigem /S"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const TSetupOptions o = ParseSetupOptions(c.line);
+    EXPECT_EQ(o.Error, c.error);
+    EXPECT_EQ(o.Error.find("segredo"), std::string::npos);
+  }
+}
+
+TEST(SetupOptions, FinishRemovalIsTakenWhole) {
+  TSetupOptions o = ParseSetupOptions("/kiv-finish-removal 1234 \"C:\\KIV E2E\\kiv-launcher.exe\" \"C:\\KIV E2E\"");
+  EXPECT_EQ(o.Mode, TSetupMode::FinishRemoval);
+  EXPECT_EQ(o.ProcessId, 1234u);
+  EXPECT_EQ(o.RemoveFile, "C:\\KIV E2E\\kiv-launcher.exe");
+  EXPECT_EQ(o.RemoveFolder, "C:\\KIV E2E");
+  EXPECT_EQ(o.Error, "");
+  EXPECT_EQ(ParseSetupOptions("/kiv-finish-removal 12 C:\\a.exe -").RemoveFolder, "");
+  EXPECT_NE(ParseSetupOptions("/kiv-finish-removal x C:\\a.exe -").Error, "");
+  EXPECT_NE(ParseSetupOptions("/kiv-finish-removal 12").Error, "");
+}
+
+}  // namespace
+}  // namespace kiv

@@ -1,0 +1,245 @@
+// What administrators use: the silent installation, the uninstallation and
+// the launcher's own update log, against the test nginx with the native
+// stand-ins of the registry, the shell's folders and the headless dialogs.
+#include <gtest/gtest.h>
+
+#include "core/logfile.h"
+#include "core/resources.h"
+#include "gui/headless/headless.h"
+#include "install/silentinstall.h"
+#include "install/uninstaller.h"
+#include "platform/comapartment.h"
+#include "platform/elevation.h"
+#include "platform/installrecord.h"
+#include "platform/modulefile.h"
+#include "platform/nativepath.h"
+#include "platform/shortcut.h"
+#include "platform/specialfolder.h"
+#include "platform/uninstallentry.h"
+#include "releasefixture.h"
+#include "update/updatelog.h"
+#include "update/updater.h"
+
+namespace kiv {
+namespace {
+
+using testing::ReadFile;
+using testing::TRelease;
+using testing::TTempFolder;
+using testing::WriteFile;
+
+class AdminTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    headless::Reset();
+    configuration.ProgramName = "KIV Teste";
+    configuration.Publisher = "Talvor";
+    configuration.LauncherExecutablePath = "kiv-launcher.exe";
+    configuration.AppExecutablePath = "kiv-cliente.exe";
+    configuration.DefaultLauncherInstallDir = PathUtf8(root.Path() / "Programas" / "KIV Padrão");
+    configuration.DefaultAppInstallDir = "app";
+    configuration.IgnoreFiles = {"conf/", "*.log"};
+    WriteFile(root.Path() / "running.exe", "the running launcher's bytes");
+    SetModuleFileNameForTesting(PathUtf8(root.Path() / "running.exe"));
+    SetInstallRecordRootForTesting(PathUtf8(root.Path() / "registry"));
+    SetUninstallEntryRootsForTesting(PathUtf8(root.Path() / "hklm"), PathUtf8(root.Path() / "hkcu"));
+    SetSpecialFolderRootForTesting(PathUtf8(root.Path() / "shell"));
+    std::filesystem::create_directories(Utf8Path(GetCommonProgramsFolder()));
+    std::filesystem::create_directories(Utf8Path(GetCommonDesktopFolder()));
+  }
+  void TearDown() override {
+    SetModuleFileNameForTesting("");
+    SetInstallRecordRootForTesting("");
+    SetUninstallEntryRootsForTesting("/var/lib/kiv-launcher/registry/Uninstall", "");
+    SetSpecialFolderRootForTesting("");
+  }
+
+  bool EntryExists() {
+    TUninstallEntry entry;
+    const std::string name = UninstallEntryName("KIV Teste", "Talvor");
+    return ReadUninstallEntry(TRegistryHive::Machine, name, entry) ||
+           ReadUninstallEntry(TRegistryHive::User, name, entry);
+  }
+  std::filesystem::path Shortcut(const std::string& folder) { return Utf8Path(folder) / ShortcutFileName("KIV Teste"); }
+
+  TComApartment com;
+  TTempFolder root{"admin"};
+  TLauncherConfiguration configuration;
+};
+
+TEST_F(AdminTest, SilentInstallThenUninstallKeepingUserData) {
+  TRelease release("admin-roundtrip");
+  KIV_REQUIRE_SERVERS(release);
+  release.Add("kiv-cliente.exe", "client");
+  release.Add("lib/a.dll", "library");
+  release.Publish();
+  configuration.BaseURL = release.BaseURL();
+  const std::string launcherDir = PathUtf8(root.Path() / "Programas" / "KIV Ação");
+  const std::string appDir = launcherDir + PathDelim + "app";
+  const std::string logName = PathUtf8(root.Path() / "install.log");
+
+  // Through the authenticating proxy: its password reaches neither the log nor the entry.
+  const std::string password = testing::EnvOrEmpty("KIV_PROXY_PASSWORD");
+  const TSetupOptions options =
+      ParseSetupOptions("/S /NODESKTOP /PROXY=127.0.0.1:" + testing::EnvOrEmpty("KIV_PROXY_PORT") +
+                        " /PROXYUSER=" + testing::EnvOrEmpty("KIV_PROXY_USER") + " /PROXYPASS=" + password +
+                        " /LOG=" + logName + " /D=" + launcherDir);
+  ASSERT_EQ(options.Error, "");
+  TSilentInstall install(configuration, options);
+  ASSERT_EQ(install.Run(), 0) << install.FailureReason();
+  EXPECT_TRUE(headless::ShownDialogs().empty());
+
+  EXPECT_EQ(ReadFile(Utf8Path(launcherDir) / "kiv-launcher.exe"), "the running launcher's bytes");
+  EXPECT_EQ(ReadFile(Utf8Path(appDir) / "lib" / "a.dll"), "library");
+  std::string storedLauncher, storedApp;
+  ReadInstallDirs(storedLauncher, storedApp, "KIV Teste", "Talvor");
+  EXPECT_EQ(storedLauncher, launcherDir);
+  EXPECT_EQ(storedApp, appDir);
+  TUninstallEntry entry;
+  // Not root here: the user's hive, as for an installation made without administrator rights.
+  const TRegistryHive hive = IsProcessElevated() ? TRegistryHive::Machine : TRegistryHive::User;
+  ASSERT_TRUE(ReadUninstallEntry(hive, UninstallEntryName("KIV Teste", "Talvor"), entry));
+  EXPECT_EQ(entry.DisplayName, "KIV Teste");
+  EXPECT_EQ(entry.Publisher, "Talvor");
+  EXPECT_EQ(entry.DisplayVersion, "1.0");
+  EXPECT_EQ(entry.InstallLocation, launcherDir);
+  EXPECT_EQ(entry.UninstallString, "\"" + launcherDir + PathDelim + "kiv-launcher.exe\" /uninstall");
+  EXPECT_EQ(entry.QuietUninstallString, "\"" + launcherDir + PathDelim + "kiv-launcher.exe\" /uninstall /S");
+  EXPECT_GE(entry.EstimatedSizeKB, 1u);
+  EXPECT_TRUE(std::filesystem::exists(Shortcut(GetCommonProgramsFolder())));
+  EXPECT_FALSE(std::filesystem::exists(Shortcut(GetCommonDesktopFolder()))) << "/NODESKTOP";
+  EXPECT_TRUE(std::filesystem::exists(Utf8Path(TProxyConfig::FilePath(appDir))));
+  const std::string log = ReadFile(Utf8Path(logName));
+  EXPECT_NE(log.find("Resultado: aplicação instalada com sucesso (código de saída 0)"), std::string::npos) << log;
+  EXPECT_NE(log.find("Arquivos que serão baixados: "), std::string::npos) << log;
+  if (!password.empty()) {
+    EXPECT_EQ(log.find(password), std::string::npos);
+  }
+
+  // The user's data (an ignored pattern) and a client log exist when the uninstallation runs.
+  WriteFile(Utf8Path(appDir) / "conf" / "user.properties", "dados do usuário");
+  headless::QueuePress("Sim");  // remove?
+  headless::QueuePress("Sim");  // keep the user's data?
+  TUninstaller uninstaller(configuration, false);
+  uninstaller.WaitMs = 500;
+  EXPECT_EQ(uninstaller.Run(), urRemoved) << uninstaller.LastMessage;
+  const auto& shown = headless::ShownDialogs();
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[0].Text, FormatStr(suninstallconfirm, "KIV Teste"));
+  EXPECT_EQ(shown[1].Text, suninstallkeepuserdata);
+  EXPECT_EQ(shown[2].Text, FormatStr(suninstallcomplete, "KIV Teste"));
+  EXPECT_FALSE(std::filesystem::exists(Utf8Path(launcherDir) / "kiv-launcher.exe"));
+  EXPECT_FALSE(std::filesystem::exists(Utf8Path(appDir) / "lib"));
+  EXPECT_FALSE(std::filesystem::exists(Utf8Path(appDir) / "kiv-cliente.exe"));
+  EXPECT_EQ(ReadFile(Utf8Path(appDir) / "conf" / "user.properties"), "dados do usuário");
+  EXPECT_FALSE(std::filesystem::exists(Shortcut(GetCommonProgramsFolder())));
+  ReadInstallDirs(storedLauncher, storedApp, "KIV Teste", "Talvor");
+  EXPECT_EQ(storedLauncher + storedApp, "");
+  EXPECT_FALSE(EntryExists());
+
+  // A second uninstallation has nothing to remove.
+  headless::Reset();
+  TUninstaller again(configuration, false);
+  EXPECT_EQ(again.Run(), urRemoved);
+  ASSERT_EQ(headless::ShownDialogs().size(), 1u);
+  EXPECT_EQ(headless::ShownDialogs()[0].Text, FormatStr(suninstallnothing, "KIV Teste"));
+}
+
+TEST_F(AdminTest, UninstallSaidNoOrEverythingRemoved) {
+  const std::string launcherDir = PathUtf8(root.Path() / "L");
+  const std::string appDir = PathUtf8(root.Path() / "A");
+  WriteFile(Utf8Path(launcherDir) / "kiv-launcher.exe", "launcher");
+  WriteFile(Utf8Path(appDir) / "bin" / "x.dll", "x");
+  WriteFile(Utf8Path(appDir) / "conf" / "user.properties", "dados");
+  WriteInstallDirs(launcherDir, appDir, "KIV Teste", "Talvor");
+
+  headless::QueuePress("Não");
+  TUninstaller refused(configuration, false);
+  EXPECT_EQ(refused.Run(), urCancelled);
+  EXPECT_TRUE(std::filesystem::exists(Utf8Path(appDir) / "bin" / "x.dll"));
+
+  headless::Reset();
+  headless::QueuePress("Sim");
+  headless::QueuePress("Não");  // do not keep the user's data
+  TUninstaller uninstaller(configuration, false);
+  EXPECT_EQ(uninstaller.Run(), urRemoved) << uninstaller.LastMessage;
+  EXPECT_FALSE(std::filesystem::exists(Utf8Path(appDir)));
+  EXPECT_FALSE(std::filesystem::exists(Utf8Path(launcherDir)));
+}
+
+TEST_F(AdminTest, RemovableFolders) {
+  for (const char* folder : {"/", "", "relative/x", "/..", "/a/../..", "C:\\", "C:", "\\\\server\\share"})
+    EXPECT_FALSE(IsRemovableInstallFolder(folder)) << folder;
+  EXPECT_FALSE(IsRemovableInstallFolder(GetSpecialFolder(CSIDL_COMMON_APPDATA_ID)));
+  EXPECT_FALSE(IsRemovableInstallFolder(GetSpecialFolder(CSIDL_PROGRAM_FILES_ID) + "/"));
+  for (const char* folder : {"/opt/kiv", "C:\\KIV", "C:\\ProgramData\\KIV-E2E", "\\\\server\\share\\kiv"})
+    EXPECT_TRUE(IsRemovableInstallFolder(folder)) << folder;
+}
+
+TEST_F(AdminTest, SilentInstallAgainstAServerThatIsDownLeavesNothing) {
+  configuration.BaseURL = "http://127.0.0.1:9/nada";  // the discard port: nothing listens
+  const std::string launcherDir = PathUtf8(root.Path() / "Programas" / "KIV Ação");
+  const std::string logName = PathUtf8(root.Path() / "install.log");
+  const TSetupOptions options = ParseSetupOptions("/S /LOG=" + logName + " /D=" + launcherDir);
+  TSilentInstall install(configuration, options);
+  EXPECT_EQ(install.Run(), 1);
+  EXPECT_NE(install.FailureReason().find("EDownloadFailed"), std::string::npos) << install.FailureReason();
+  EXPECT_FALSE(std::filesystem::exists(Utf8Path(launcherDir)));
+  std::string storedLauncher, storedApp;
+  ReadInstallDirs(storedLauncher, storedApp, "KIV Teste", "Talvor");
+  EXPECT_EQ(storedLauncher + storedApp, "");
+  EXPECT_FALSE(EntryExists());
+  const std::string log = ReadFile(Utf8Path(logName));
+  EXPECT_NE(log.find("ERRO: " + install.FailureReason()), std::string::npos) << log;
+  EXPECT_NE(log.find("código de saída 1"), std::string::npos) << log;
+}
+
+// The launcher's own log after a successful and after a failed update.
+TEST_F(AdminTest, UpdateLogTellsWhatHappened) {
+  TRelease release("admin-updatelog");
+  KIV_REQUIRE_SERVERS(release);
+  release.Add("kiv-cliente.exe", "client");
+  release.Add("data/big.bin", std::string(5000, 'k'));
+  release.Publish();
+  TTempFolder local("admin-updatelog");
+  configuration.LogFile = "log/kiv-launcher.log";
+  const std::string logName = UpdateLogFileName(local.Utf8(), "kiv-cliente.exe", configuration.LogFile);
+  EXPECT_EQ(logName, local.Utf8() + PathDelim + "log" + PathDelim + "kiv-launcher-updates.log");
+  configuration.IgnoreFiles = {};  // the log must survive the deletion of unlisted files all the same
+
+  TLogFile log(logName);
+  TUpdater updater(configuration, "", local.Utf8());
+  updater.Pause = [](unsigned) {};
+  updater.Synchronizer().Downloader().Pause = [](unsigned) {};
+  updater.Log = &log;
+  configuration.BaseURL = release.BaseURL();
+  updater.Run();
+  ASSERT_FALSE(updater.Aborted());
+  std::string text = ReadFile(Utf8Path(logName));
+  EXPECT_NE(text.find("Atualizando de " + release.BaseURL() + " sem proxy"), std::string::npos) << text;
+  EXPECT_NE(text.find("Arquivos que serão baixados: 2"), std::string::npos) << text;
+  EXPECT_NE(text.find("Baixado: data/big.bin (5000 bytes, "), std::string::npos) << text;
+  EXPECT_NE(text.find("Atualização concluída"), std::string::npos) << text;
+
+  // A server that is gone: the list is not fetched, the user gives up.
+  configuration.BaseURL = "http://127.0.0.1:9/nada";
+  headless::QueuePress("Não");
+  updater.Run();
+  text = ReadFile(Utf8Path(logName));
+  EXPECT_NE(text.find("Lista de arquivos não obtida: EDescriptorDownloadFailed "), std::string::npos) << text;
+  EXPECT_NE(text.find("Decisão: seguir sem atualizar"), std::string::npos) << text;
+
+  // A file that fails its digest: the error with its class, then "Desistir".
+  configuration.BaseURL = release.BaseURL();
+  WriteFile(release.Folder() / "data/big.bin", "tampered after publishing");
+  WriteFile(local.Path() / "data/big.bin", "changed locally: fetched again");
+  headless::QueuePress("Desistir");
+  updater.Run();
+  EXPECT_TRUE(updater.Aborted());
+  text = ReadFile(Utf8Path(logName));
+  EXPECT_NE(text.find("Erro: EFileVerificationFailed "), std::string::npos) << text;
+  EXPECT_NE(text.find("Decisão: desistir"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace kiv
