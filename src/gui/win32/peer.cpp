@@ -7,6 +7,7 @@
 #include "gui/form.h"
 #include "gui/win32/dpi.h"
 #include "gui/win32/formpeer.h"
+#include "platform/oserror.h"
 #include "platform/windows/wide.h"
 
 namespace kiv::win32 {
@@ -78,7 +79,8 @@ void TWin32Peer::CreateChild(const wchar_t* className, DWORD style, DWORD exStyl
   hwnd_ = CreateWindowExW(exStyle, className, Widen(control_.Text()).c_str(), style | WS_CHILD | WS_CLIPSIBLINGS,
                           r.left, r.top, r.right - r.left, r.bottom - r.top, parent ? parent->Handle() : nullptr,
                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id_)), GetModuleHandleW(nullptr), nullptr);
-  if (!hwnd_) return;
+  // A control without its window would be counted as shown while nothing is there.
+  if (!hwnd_) RaiseLastOSError("Cannot create the window of control \"" + control_.Name() + "\"");
   SetPropW(hwnd_, kPeerProperty, this);
   ApplyFont();
   ApplyBounds();

@@ -68,13 +68,16 @@ void TFileStream::Seek(std::int64_t position) {
 }
 
 std::int64_t TFileStream::Position() const {
+  if (handle_->fd < 0) return 0;  // closed
   const off_t at = ::lseek(handle_->fd, 0, SEEK_CUR);
-  return at < 0 ? 0 : static_cast<std::int64_t>(at);
+  if (at < 0) throw EStreamError("Stream position error: " + SystemErrorMessage(errno));
+  return static_cast<std::int64_t>(at);
 }
 
 std::int64_t TFileStream::Size() const {
   struct stat info {};
-  if (::fstat(handle_->fd, &info) != 0) return 0;
+  if (handle_->fd < 0) return 0;  // closed
+  if (::fstat(handle_->fd, &info) != 0) throw EStreamError("Stream size error: " + SystemErrorMessage(errno));
   return static_cast<std::int64_t>(info.st_size);
 }
 

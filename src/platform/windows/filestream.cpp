@@ -69,16 +69,20 @@ void TFileStream::Seek(std::int64_t position) {
 }
 
 std::int64_t TFileStream::Position() const {
+  if (handle_->file == INVALID_HANDLE_VALUE) return 0;  // closed
   LARGE_INTEGER zero;
   zero.QuadPart = 0;
   LARGE_INTEGER at;
-  if (!SetFilePointerEx(handle_->file, zero, &at, FILE_CURRENT)) return 0;
+  if (!SetFilePointerEx(handle_->file, zero, &at, FILE_CURRENT))
+    throw EStreamError("Stream position error: " + SystemErrorMessage(LastOSErrorCode()));
   return at.QuadPart;
 }
 
 std::int64_t TFileStream::Size() const {
+  if (handle_->file == INVALID_HANDLE_VALUE) return 0;  // closed
   LARGE_INTEGER size;
-  if (!GetFileSizeEx(handle_->file, &size)) return 0;
+  if (!GetFileSizeEx(handle_->file, &size))
+    throw EStreamError("Stream size error: " + SystemErrorMessage(LastOSErrorCode()));
   return size.QuadPart;
 }
 
