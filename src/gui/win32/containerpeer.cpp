@@ -214,14 +214,13 @@ bool ContainerMessage(TWin32Peer& self, UINT message, WPARAM wParam, LPARAM lPar
       // Off-screen first: no flicker while a progress label over a picture repaints.
       const int width = std::max<int>(client.right, 1);
       const int height = std::max<int>(client.bottom, 1);
-      HDC memory = CreateCompatibleDC(dc);
+      TMemoryDC memory(dc);
       TBitmap bitmap(CreateCompatibleBitmap(dc, width, height));
       {
-        TSelectObject select(memory, bitmap.Get());
-        self.PaintBackground(memory, client);
-        BitBlt(dc, 0, 0, width, height, memory, 0, 0, SRCCOPY);
+        TSelectObject select(memory.Get(), bitmap.Get());
+        self.PaintBackground(memory.Get(), client);
+        BitBlt(dc, 0, 0, width, height, memory.Get(), 0, 0, SRCCOPY);
       }
-      DeleteDC(memory);
       EndPaint(self.Handle(), &ps);
       result = 0;
       return true;

@@ -141,13 +141,12 @@ HBRUSH TWin32Peer::ParentSurfaceBrush(HDC dc) {
   MapWindowPoints(nullptr, parent->Handle(), reinterpret_cast<POINT*>(&area), 2);
   const int width = std::max<int>(area.right - area.left, 1);
   const int height = std::max<int>(area.bottom - area.top, 1);
-  HDC memory = CreateCompatibleDC(dc);
+  TMemoryDC memory(dc);
   TBitmap bitmap(CreateCompatibleBitmap(dc, width, height));
   {
-    TSelectObject select(memory, bitmap.Get());
-    parent->PaintBackground(memory, area);
+    TSelectObject select(memory.Get(), bitmap.Get());
+    parent->PaintBackground(memory.Get(), area);
   }
-  DeleteDC(memory);
   surfaceBrush_.Reset(CreatePatternBrush(bitmap.Get()));
   SetBrushOrgEx(dc, 0, 0, nullptr);
   SetBkMode(dc, TRANSPARENT);

@@ -5,22 +5,29 @@
 
 #include <windows.h>
 
+#include <utility>
+
 namespace kiv {
 
 // An access list from SetEntriesInAclW, freed with LocalFree.
 class TLocalAcl {
  public:
   TLocalAcl() = default;
-  ~TLocalAcl() {
-    if (acl_) LocalFree(acl_);
-  }
+  ~TLocalAcl() { Reset(); }
   TLocalAcl(TLocalAcl&& other) noexcept : acl_(other.acl_) { other.acl_ = nullptr; }
   TLocalAcl(const TLocalAcl&) = delete;
   TLocalAcl& operator=(const TLocalAcl&) = delete;
   TLocalAcl& operator=(TLocalAcl&&) = delete;
 
   PACL Get() const noexcept { return acl_; }
-  PACL* Out() noexcept { return &acl_; }
+  // For an out-parameter: what was held is freed first.
+  PACL* Out() noexcept {
+    Reset();
+    return &acl_;
+  }
+  void Reset() noexcept {
+    if (acl_) LocalFree(std::exchange(acl_, nullptr));
+  }
 
  private:
   PACL acl_ = nullptr;
