@@ -5,33 +5,12 @@
 
 #include <windows.h>
 
-#include <utility>
+#include "platform/windows/handles.h"
 
 namespace kiv {
 
-// An access list from SetEntriesInAclW, freed with LocalFree.
-class TLocalAcl {
- public:
-  TLocalAcl() = default;
-  ~TLocalAcl() { Reset(); }
-  TLocalAcl(TLocalAcl&& other) noexcept : acl_(other.acl_) { other.acl_ = nullptr; }
-  TLocalAcl(const TLocalAcl&) = delete;
-  TLocalAcl& operator=(const TLocalAcl&) = delete;
-  TLocalAcl& operator=(TLocalAcl&&) = delete;
-
-  PACL Get() const noexcept { return acl_; }
-  // For an out-parameter: what was held is freed first.
-  PACL* Out() noexcept {
-    Reset();
-    return &acl_;
-  }
-  void Reset() noexcept {
-    if (acl_) LocalFree(std::exchange(acl_, nullptr));
-  }
-
- private:
-  PACL acl_ = nullptr;
-};
+// An access list from SetEntriesInAclW.
+using TLocalAcl = TLocalPtr<ACL>;
 
 // A new access list holding one entry: Everyone (S-1-1-0), GENERIC_ALL, set
 // access, inherited by subfolders and files. Get() is null when the system

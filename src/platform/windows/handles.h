@@ -63,6 +63,33 @@ class TRegKey {
   HKEY key_ = nullptr;
 };
 
+// Memory the system allocated for the caller with LocalAlloc (an access list,
+// an argument vector), freed with LocalFree.
+template <class T>
+class TLocalPtr {
+ public:
+  TLocalPtr() = default;
+  explicit TLocalPtr(T* ptr) : ptr_(ptr) {}
+  ~TLocalPtr() { Reset(); }
+  TLocalPtr(TLocalPtr&& other) noexcept : ptr_(std::exchange(other.ptr_, nullptr)) {}
+  TLocalPtr(const TLocalPtr&) = delete;
+  TLocalPtr& operator=(const TLocalPtr&) = delete;
+  TLocalPtr& operator=(TLocalPtr&&) = delete;
+
+  T* Get() const noexcept { return ptr_; }
+  // For an out-parameter: what was held is freed first.
+  T** Out() noexcept {
+    Reset();
+    return &ptr_;
+  }
+  void Reset() noexcept {
+    if (ptr_) LocalFree(std::exchange(ptr_, nullptr));
+  }
+
+ private:
+  T* ptr_ = nullptr;
+};
+
 // A COM interface pointer, released once.
 template <class T>
 class TComPtr {
