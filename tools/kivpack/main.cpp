@@ -5,13 +5,8 @@
 #include <vector>
 
 #include "packagewriter.h"
+#include "platform/commandline.h"
 #include "platform/exception.h"
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-
-#include "platform/windows/wide.h"
-#endif
 
 namespace {
 
@@ -101,13 +96,7 @@ int Run(const std::vector<std::string>& args) {
 
 }  // namespace
 
-#ifdef _WIN32
-int wmain(int argc, wchar_t** argv) {
-  _setmode(_fileno(stdout), _O_BINARY);  // --show writes the bytes unchanged
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.push_back(kiv::Narrow(argv[i]));
-  return Run(args);
+int main(int argc, char** argv) {
+  kiv::SetBinaryStandardOutput();  // --show writes the bytes unchanged
+  return Run(kiv::ProgramArguments(argc, argv));
 }
-#else
-int main(int argc, char** argv) { return Run(std::vector<std::string>(argv + 1, argv + argc)); }
-#endif

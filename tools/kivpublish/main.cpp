@@ -4,10 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/commandline.h"
 #include "publisher.h"
-#ifdef _WIN32
-#include "platform/windows/wide.h"
-#endif
 
 namespace {
 
@@ -111,7 +109,8 @@ int Run(std::vector<std::string> arguments) {
       const std::size_t equals = archiveArg->find('=');
       if (equals == std::string::npos || equals == 0)
         return Usage("--archive precisa de NOME.kivzip=PADRAO[,PADRAO...]: \"" + *archiveArg + "\"");
-      options.Archives.push_back(kiv::TArchiveSpec{archiveArg->substr(0, equals), SplitCommas(archiveArg->substr(equals + 1))});
+      options.Archives.push_back(
+          kiv::TArchiveSpec{archiveArg->substr(0, equals), SplitCommas(archiveArg->substr(equals + 1))});
     } else if (argument.rfind("--launcher-version", 0) == 0) {
       const std::string* version = value("--launcher-version");
       if (version == nullptr) return Usage("--launcher-version precisa de um valor");
@@ -137,13 +136,4 @@ int Run(std::vector<std::string> arguments) {
   return 1;
 }
 
-#ifdef _WIN32
-// The wide entry point: arguments arrive as UTF-16 whatever the code page.
-int wmain(int argc, wchar_t** argv) {
-  std::vector<std::string> arguments;
-  for (int i = 1; i < argc; ++i) arguments.push_back(kiv::Narrow(argv[i]));
-  return Run(arguments);
-}
-#else
-int main(int argc, char** argv) { return Run(std::vector<std::string>(argv + 1, argv + argc)); }
-#endif
+int main(int argc, char** argv) { return Run(kiv::ProgramArguments(argc, argv)); }
