@@ -65,6 +65,20 @@ TZipStreamWriter::TZipStreamWriter(TStream& sink, TZipStamp stamp)
 
 std::uint64_t TZipStreamWriter::Written() const { return static_cast<std::uint64_t>(sink_.Position() - start_); }
 
+// The fields the local header and the central directory share, from the
+// version needed to extract up to the name's length.
+void TZipStreamWriter::PutEntryFields(std::string& out, const TEntry& entry) {
+  Put16(out, 20);  // version needed: 2.0 (Deflate)
+  Put16(out, Flags(entry.name));
+  Put16(out, 8);  // Deflate
+  Put16(out, entry.time);
+  Put16(out, entry.date);
+  Put32(out, entry.crc);
+  Put32(out, entry.compressedSize);
+  Put32(out, entry.size);
+  Put16(out, static_cast<std::uint32_t>(entry.name.size()));
+}
+
 void TZipStreamWriter::WriteBytes(const void* data, std::size_t size) { sink_.Write(data, size); }
 
 void TZipStreamWriter::Add(const std::string& entryName, TStream& source) {
@@ -80,16 +94,8 @@ void TZipStreamWriter::Add(const std::string& entryName, TStream& source) {
   auto localHeader = [&entry]() {
     std::string header;
     Put32(header, 0x04034b50);
-    Put16(header, 20);  // version needed: 2.0 (Deflate)
-    Put16(header, Flags(entry.name));
-    Put16(header, 8);  // Deflate
-    Put16(header, entry.time);
-    Put16(header, entry.date);
-    Put32(header, entry.crc);
-    Put32(header, entry.compressedSize);
-    Put32(header, entry.size);
-    Put16(header, static_cast<std::uint32_t>(entry.name.size()));
-    Put16(header, 0);
+    PutEntryFields(header, entry);
+    Put16(header, 0);  // extra
     return header + entry.name;
   };
   const std::string placeholder = localHeader();
@@ -136,15 +142,7 @@ void TZipStreamWriter::Finish() {
     std::string header;
     Put32(header, 0x02014b50);
     Put16(header, 20);  // made by MS-DOS, version 2.0
-    Put16(header, 20);
-    Put16(header, Flags(entry.name));
-    Put16(header, 8);
-    Put16(header, entry.time);
-    Put16(header, entry.date);
-    Put32(header, entry.crc);
-    Put32(header, entry.compressedSize);
-    Put32(header, entry.size);
-    Put16(header, static_cast<std::uint32_t>(entry.name.size()));
+    PutEntryFields(header, entry);
     Put16(header, 0);  // extra
     Put16(header, 0);  // comment
     Put16(header, 0);  // disk

@@ -48,6 +48,7 @@ class TZipStreamWriter {
     std::uint16_t time = 0;
     std::uint16_t date = 0;
   };
+  static void PutEntryFields(std::string& out, const TEntry& entry);
   void WriteBytes(const void* data, std::size_t size);
   std::uint64_t Written() const;
 
