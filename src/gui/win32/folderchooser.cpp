@@ -58,8 +58,11 @@ TItemDialog PickWithItemDialog(HWND owner, const std::wstring& title, const std:
           CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog, dialog.OutVoid())))
     return TItemDialog::Unavailable;
   FILEOPENDIALOGOPTIONS options = 0;
-  dialog->GetOptions(&options);
-  dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_NOTESTFILECREATE | FOS_PATHMUSTEXIST);
+  // Without its options the dialog would pick a file: the folder browser then serves instead.
+  if (FAILED(dialog->GetOptions(&options)) ||
+      FAILED(dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_NOTESTFILECREATE |
+                                FOS_PATHMUSTEXIST)))
+    return TItemDialog::Unavailable;
   if (!title.empty()) dialog->SetTitle(title.c_str());
   if (!initialDir.empty()) {
     TComPtr<IShellItem> folder;
