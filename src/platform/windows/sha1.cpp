@@ -1,7 +1,9 @@
 #include "platform/sha1.h"
 
-#include <bcrypt.h>
+// clang-format off
 #include <windows.h>
+#include <bcrypt.h>  // needs windows.h first
+// clang-format on
 
 #include <vector>
 
