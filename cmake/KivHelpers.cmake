@@ -24,7 +24,9 @@ endif()
 
 # kiv_library(<name> <folder> [DEPS ...])
 # Builds the static library <name> from <folder>/*.cpp plus the sources of the
-# current operating system in <folder>/windows or <folder>/posix.
+# current operating system in <folder>/windows or <folder>/posix. DEPS are the
+# libraries of the layers the folder may include (docs: the design's table;
+# scripts/check-layers.py holds the build to it).
 function(kiv_library name folder)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${folder}/*.cpp ${folder}/*.c ${folder}/${KIV_OS}/*.cpp)
@@ -41,6 +43,9 @@ function(kiv_library name folder)
   endif()
   if(ARG_DEPS)
     target_link_libraries(${name} ${scope} ${ARG_DEPS})
+  endif()
+  if(TARGET kiv_layers)
+    add_dependencies(${name} kiv_layers)  # a wrong include fails before anything compiles
   endif()
 endfunction()
 

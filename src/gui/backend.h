@@ -20,7 +20,8 @@
 // the new value is stored; the peer re-reads what it needs. A peer is
 // destroyed before its control, and children's peers before their parent's;
 // a peer's destructor must not call into its control (it may be partly
-// destroyed) and must not fire events.
+// destroyed) and must not fire events. A peer whose native window cannot be
+// created throws (EOSError): the form is then neither shown nor modal.
 //
 // Native events go the other way through the controls' Native*() members
 // (TButton::NativeClick, TEdit::NativeKeyPress / NativeTextChanged,

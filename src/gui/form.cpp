@@ -103,9 +103,10 @@ void TForm::SetVisible(bool visible) {
 TModalResult TForm::ShowModal() {
   if (modal_) throw std::logic_error("ShowModal: form " + Name() + " is already modal");
   TApplication& app = Application();
+  // Before the form counts as modal: a window that cannot be created leaves nothing disabled or modal behind.
+  HandleNeeded();
   modalResult_ = mrNone;
   modal_ = true;
-  HandleNeeded();
   Changed(TChange::ModalBegin);
   Show();
   for (;;) {

@@ -32,6 +32,7 @@ class TStream {
   // Moves to an absolute position (not past the end for reading); raises
   // EStreamError for a negative position.
   virtual void Seek(std::int64_t position) = 0;
+  // Position and Size raise EStreamError when the system cannot tell them.
   virtual std::int64_t Position() const = 0;
   virtual std::int64_t Size() const = 0;
 

@@ -2,6 +2,8 @@
 // also commands, run in order:
 //   --kiv-echo=FILE    write "ARGC=<n>", one "ARG=<value>" line per argument and
 //                      "CWD=<current folder>" to FILE (UTF-8, replaced)
+//   --kiv-echo-platform=FILE  the same with the arguments as the platform
+//                      layer's ProgramArguments reads them
 //   --kiv-stdout=N     write N bytes to standard output: lines of '*'
 //   --kiv-stderr=N     write N bytes to standard error: lines of '#'
 //   --kiv-sleep=MS     sleep
@@ -28,6 +30,8 @@
 
 extern char** environ;
 #endif
+
+#include "platform/commandline.h"
 
 namespace {
 
@@ -77,7 +81,25 @@ std::string Value(const std::string& arg, const std::string& option) {
   return arg.rfind(option, 0) == 0 ? arg.substr(option.size()) : std::string();
 }
 
-int Run(const std::vector<std::string>& args) {
+bool Echo(const std::string& file, const std::vector<std::string>& args) {
+  std::string text = "ARGC=" + std::to_string(args.size()) + "\n";
+  for (const std::string& a : args) text += "ARG=" + a + "\n";
+  const std::u8string cwd = std::filesystem::current_path().u8string();
+  text += "CWD=" + std::string(cwd.begin(), cwd.end()) + "\n";
+  std::FILE* out = std::fopen(file.c_str(), "wb");
+#ifdef _WIN32
+  if (!out) {
+    const std::u8string name(file.begin(), file.end());
+    out = _wfopen(std::filesystem::path(name).c_str(), L"wb");
+  }
+#endif
+  if (!out) return false;
+  std::fwrite(text.data(), 1, text.size(), out);
+  std::fclose(out);
+  return true;
+}
+
+int Run(const std::vector<std::string>& args, const std::vector<std::string>& platformArgs) {
 #ifdef _WIN32
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
@@ -87,21 +109,9 @@ int Run(const std::vector<std::string>& args) {
   int code = 0;
   for (const std::string& arg : args) {
     if (arg.rfind("--kiv-echo=", 0) == 0) {
-      std::string text = "ARGC=" + std::to_string(args.size()) + "\n";
-      for (const std::string& a : args) text += "ARG=" + a + "\n";
-      const std::u8string cwd = std::filesystem::current_path().u8string();
-      text += "CWD=" + std::string(cwd.begin(), cwd.end()) + "\n";
-      const std::string file = Value(arg, "--kiv-echo=");
-      std::FILE* out = std::fopen(file.c_str(), "wb");
-#ifdef _WIN32
-      if (!out) {
-        const std::u8string name(file.begin(), file.end());
-        out = _wfopen(std::filesystem::path(name).c_str(), L"wb");
-      }
-#endif
-      if (!out) return 91;
-      std::fwrite(text.data(), 1, text.size(), out);
-      std::fclose(out);
+      if (!Echo(Value(arg, "--kiv-echo="), args)) return 91;
+    } else if (arg.rfind("--kiv-echo-platform=", 0) == 0) {
+      if (!Echo(Value(arg, "--kiv-echo-platform="), platformArgs)) return 91;
     } else if (arg.rfind("--kiv-stdout=", 0) == 0) {
       Fill(stdout, std::atoll(Value(arg, "--kiv-stdout=").c_str()), '*');
     } else if (arg.rfind("--kiv-stderr=", 0) == 0) {
@@ -128,8 +138,10 @@ int wmain(int argc, wchar_t** argv) {
     if (size > 1) WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, arg.data(), size, nullptr, nullptr);
     args.push_back(arg);
   }
-  return Run(args);
+  return Run(args, kiv::ProgramArguments(0, nullptr));
 }
 #else
-int main(int argc, char** argv) { return Run(std::vector<std::string>(argv + 1, argv + argc)); }
+int main(int argc, char** argv) {
+  return Run(std::vector<std::string>(argv + 1, argv + argc), kiv::ProgramArguments(argc, argv));
+}
 #endif

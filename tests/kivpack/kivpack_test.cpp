@@ -106,5 +106,28 @@ TEST(KivPack, ShowNeedsAPackage) {
   EXPECT_THROW(EmbeddedConfig(dir.File("plain.exe", std::string(100, 'x'))), EZipError);
 }
 
+// One writer, two sinks: what each writes reads back through the launcher's
+// own reader, whatever the entry (empty, non-ASCII name, larger than a block)
+// and wherever the archive starts in its file.
+TEST(KivPack, BothZipSinksWriteArchivesTheLauncherReads) {
+  TempDir dir;
+  std::string large;
+  for (int i = 0; i < 300000; ++i) large += static_cast<char>((i * 7919) % 251);
+  const std::vector<TZipItem> items = {
+      {"launcher.conf", kConf}, {"vazio.txt", ""}, {"pasta/configuração.ini", "x=1"}, {"grande.bin", large}};
+  const std::string inMemory = dir.File("memoria.exe", "MZ executável" + BuildZipArchive(items));
+  const std::string inFile = dir.Path("arquivo.kivzip");
+  {
+    TZipWriter writer(inFile);
+    for (const TZipItem& item : items) writer.AddFile(item.Name, dir.File("fonte", item.Data));
+    writer.Finish();
+  }
+  for (const std::string& archive : {inMemory, inFile}) {
+    TUnEmbedder reader(archive);
+    for (const TZipItem& item : items)
+      EXPECT_EQ(reader.ExtractBytes(item.Name), item.Data) << archive << " " << item.Name;
+  }
+}
+
 }  // namespace
 }  // namespace kiv

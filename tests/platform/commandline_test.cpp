@@ -2,6 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
+#include "clienthelper/clienthelper.h"
+#include "platform/childprocess.h"
+#include "platform/fspath.h"
+#include "platform/nativepath.h"
+#include "platform/support.h"
+
 namespace kiv {
 namespace {
 
@@ -29,6 +38,22 @@ TEST(CommandLineTest, ProgramFollowedByArgumentsWithOneSpaceEach) {
   EXPECT_EQ(BuildCommandLine("C:\\KIV\\app\\kiv-cliente.exe", {}), "C:\\KIV\\app\\kiv-cliente.exe");
   EXPECT_EQ(BuildCommandLine("C:\\Program Files\\KIV\\kiv-cliente.exe", {"treinamento", "http://a/", "C:\\x y"}),
             "\"C:\\Program Files\\KIV\\kiv-cliente.exe\" treinamento http://a/ \"C:\\x y\"");
+}
+
+// A program reads back, in UTF-8, exactly the arguments it was started with:
+// the round trip from QuoteArgument through the system to ProgramArguments.
+TEST(CommandLineTest, ProgramArgumentsArriveWholeInUtf8) {
+  const std::string echo = kivtest::MakeTempFolder("program-args") + PathDelim + "echo.txt";
+  const std::vector<std::string> arguments = {
+      "",     "C:\\Program Files\\KIV",     "say \"hi there\"", "trailing\\", "Ação ünïcode 日本",
+      "a\tb", "--kiv-echo-platform=" + echo};
+  auto child = TChildProcess::Start(kivtest::ClientHelperPath(), arguments, TChildOutput::Discard);
+  ASSERT_EQ(child->Wait(), 0);
+  std::string expected = "ARGC=" + std::to_string(arguments.size()) + "\n";
+  for (const std::string& argument : arguments) expected += "ARG=" + argument + "\n";
+  std::ifstream in(Utf8Path(echo), std::ios::binary);
+  const std::string echoed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(echoed.substr(0, echoed.find("CWD=")), expected);
 }
 
 }  // namespace

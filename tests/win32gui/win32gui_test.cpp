@@ -12,6 +12,7 @@
 #include "gui/dialogs.h"
 #include "gui/stdctrls.h"
 #include "gui/win32/peer.h"
+#include "platform/oserror.h"
 #include "platform/windows/wide.h"
 #include "proxy/proxyformunit.h"
 
@@ -299,6 +300,76 @@ TEST_F(Win32Gui, EnterInAMemoWithoutWantReturnsPressesTheDefaultButton) {
   SendMessageW(memoHwnd, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
   EXPECT_EQ(start, end);
   form->Hide();
+}
+
+// Refuses, through the system's own creation hook, the windows of one text:
+// the way to make CreateWindowExW fail for a chosen window.
+class TRefuseWindow {
+ public:
+  explicit TRefuseWindow(const std::wstring& text) {
+    Text() = text;
+    hook_ = SetWindowsHookExW(WH_CBT, Proc, nullptr, GetCurrentThreadId());
+  }
+  ~TRefuseWindow() { UnhookWindowsHookEx(hook_); }
+  TRefuseWindow(const TRefuseWindow&) = delete;
+  TRefuseWindow& operator=(const TRefuseWindow&) = delete;
+  bool Hooked() const { return hook_ != nullptr; }
+
+ private:
+  static std::wstring& Text() {
+    static std::wstring text;
+    return text;
+  }
+  static LRESULT CALLBACK Proc(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_CREATEWND) {
+      const CREATESTRUCTW* create = reinterpret_cast<CBT_CREATEWNDW*>(lParam)->lpcs;
+      if (create->lpszName && !IS_INTRESOURCE(create->lpszName) && Text() == create->lpszName) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return 1;
+      }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+  HHOOK hook_ = nullptr;
+};
+
+TEST_F(Win32Gui, AWindowThatCannotBeCreatedRaisesAndLeavesTheFormHidden) {
+  struct TCase {
+    const char* Refused;
+    bool Modal;
+  };
+  for (const TCase& c : {TCase{"Janela recusada", false}, TCase{"Botão recusado", false},
+                         TCase{"Janela recusada", true}, TCase{"Botão recusado", true}}) {
+    auto form = CreateForm<TForm>("RefusedForm");
+    form->SetClientSize(200, 100);
+    form->SetCaption("Janela recusada");
+    TButton button(form.get(), "RefusedButton");
+    button.SetBounds(10, 10, 120, 25);
+    button.SetCaption("Botão recusado");
+    {
+      TRefuseWindow refuse(Widen(c.Refused));
+      ASSERT_TRUE(refuse.Hooked());
+      if (c.Modal)
+        EXPECT_THROW(form->ShowModal(), EOSError) << c.Refused;
+      else
+        EXPECT_THROW(form->Show(), EOSError) << c.Refused;
+    }
+    EXPECT_FALSE(form->Visible()) << c.Refused;
+    EXPECT_FALSE(form->Modal()) << c.Refused;
+    // Once the system allows it, the same form shows with all its windows.
+    form->Show();
+    EXPECT_TRUE(IsWindowVisible(HandleOf(*form))) << c.Refused;
+    EXPECT_NE(HandleOf(button), nullptr) << c.Refused;
+    form->Hide();
+  }
+}
+
+TEST_F(Win32Gui, AQuestionWhoseButtonCannotBeCreatedRaisesInsteadOfAnswering) {
+  TRefuseWindow refuse(L"Recusado");
+  ASSERT_TRUE(refuse.Hooked());
+  EXPECT_THROW(QuestionDlg("Pergunta", "Continuar?", TMsgDlgType::mtConfirmation,
+                           {{mrYes, "Aceito", true}, {mrNo, "Recusado", false}}),
+               EOSError);
 }
 
 }  // namespace

@@ -5,14 +5,9 @@
 #include <vector>
 
 #include "packagewriter.h"
+#include "platform/commandline.h"
 #include "platform/exception.h"
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-
 #include "platform/dllsearch.h"
-#include "platform/windows/wide.h"
-#endif
 
 namespace {
 
@@ -102,14 +97,8 @@ int Run(const std::vector<std::string>& args) {
 
 }  // namespace
 
-#ifdef _WIN32
-int wmain(int argc, wchar_t** argv) {
-  kiv::RestrictDllSearchToSystem();      // before the first call into a delay-loaded DLL
-  _setmode(_fileno(stdout), _O_BINARY);  // --show writes the bytes unchanged
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.push_back(kiv::Narrow(argv[i]));
-  return Run(args);
+int main(int argc, char** argv) {
+  kiv::RestrictDllSearchToSystem();  // before the first call into a delay-loaded DLL
+  kiv::SetBinaryStandardOutput();     // --show writes the bytes unchanged
+  return Run(kiv::ProgramArguments(argc, argv));
 }
-#else
-int main(int argc, char** argv) { return Run(std::vector<std::string>(argv + 1, argv + argc)); }
-#endif

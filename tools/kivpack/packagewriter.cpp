@@ -1,7 +1,5 @@
 #include "packagewriter.h"
 
-#include <zlib.h>
-
 #include <filesystem>
 #include <memory>
 
@@ -37,31 +35,6 @@ const char* const kKnownKeys[] = {"ProgramName",
 // Keys without which the launcher cannot install or start the client.
 const char* const kRequiredKeys[] = {"ProgramName", "BaseURL", "LauncherExecutablePath", "AppExecutablePath"};
 
-void Put16(std::string& out, std::uint32_t v) {
-  out += static_cast<char>(v & 0xFF);
-  out += static_cast<char>((v >> 8) & 0xFF);
-}
-void Put32(std::string& out, std::uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
-
-std::string Deflate(const std::string& data) {
-  z_stream z{};
-  if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-    throw EPackageError("zlib: deflateInit2 falhou");
-  std::string out(deflateBound(&z, static_cast<uLong>(data.size())) + 16, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  z.avail_in = static_cast<uInt>(data.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  const int rc = deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  if (rc != Z_STREAM_END) throw EPackageError("zlib: deflate falhou");
-  return out;
-}
-
 std::string Trim(const std::string& text) {
   std::size_t begin = 0;
   std::size_t end = text.size();
@@ -91,56 +64,6 @@ std::string ReadWholeFile(const std::string& label, const std::string& path) {
 }
 
 }  // namespace
-
-std::string BuildZipArchive(const std::vector<TZipItem>& items) {
-  std::string archive;
-  std::string directory;
-  for (const auto& item : items) {
-    const std::string body = Deflate(item.Data);
-    const std::uint32_t crc = UpdateCrc32(0, item.Data.data(), item.Data.size());
-    const auto offset = static_cast<std::uint32_t>(archive.size());
-    Put32(archive, 0x04034B50);
-    Put16(archive, 20);      // version needed: 2.0 (Deflate)
-    Put16(archive, 0x0800);  // flags: names are UTF-8
-    Put16(archive, 8);
-    Put32(archive, 0x00210000);  // 1980-01-01 00:00, so a package's bytes depend on its content only
-    Put32(archive, crc);
-    Put32(archive, static_cast<std::uint32_t>(body.size()));
-    Put32(archive, static_cast<std::uint32_t>(item.Data.size()));
-    Put16(archive, static_cast<std::uint32_t>(item.Name.size()));
-    Put16(archive, 0);
-    archive += item.Name + body;
-
-    Put32(directory, 0x02014B50);
-    Put16(directory, 20);  // made by: MS-DOS host, 2.0
-    Put16(directory, 20);
-    Put16(directory, 0x0800);
-    Put16(directory, 8);
-    Put32(directory, 0x00210000);
-    Put32(directory, crc);
-    Put32(directory, static_cast<std::uint32_t>(body.size()));
-    Put32(directory, static_cast<std::uint32_t>(item.Data.size()));
-    Put16(directory, static_cast<std::uint32_t>(item.Name.size()));
-    Put16(directory, 0);
-    Put16(directory, 0);
-    Put16(directory, 0);
-    Put16(directory, 0);
-    Put32(directory, 0x20);  // archive attribute
-    Put32(directory, offset);
-    directory += item.Name;
-  }
-  const auto directoryOffset = static_cast<std::uint32_t>(archive.size());
-  archive += directory;
-  Put32(archive, 0x06054B50);
-  Put16(archive, 0);
-  Put16(archive, 0);
-  Put16(archive, static_cast<std::uint32_t>(items.size()));
-  Put16(archive, static_cast<std::uint32_t>(items.size()));
-  Put32(archive, static_cast<std::uint32_t>(directory.size()));
-  Put32(archive, directoryOffset);
-  Put16(archive, 0);
-  return archive;
-}
 
 std::string CheckLauncherConf(const std::string& text) {
   if (text.rfind("\xEF\xBB\xBF", 0) == 0)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/exception.h"
+#include "zipwriter.h"  // BuildZipArchive: the package's archive
 
 namespace kiv {
 
@@ -20,15 +21,6 @@ struct TPackageSources {
   std::string Splash;
   std::string Welcome;
 };
-
-struct TZipItem {
-  std::string Name;
-  std::string Data;
-};
-
-// A ZIP archive of `items` in this order, each Deflate-compressed, offsets
-// counted from the archive's first byte, no comment.
-std::string BuildZipArchive(const std::vector<TZipItem>& items);
 
 // Checks launcher.conf the way the launcher reads it, plus what a package needs
 // (no byte-order mark, no key hidden by spaces around "=", the keys the

@@ -7,12 +7,10 @@
 #include <vector>
 
 #include "listsigner.h"
+#include "platform/commandline.h"
+#include "platform/dllsearch.h"
 #include "platform/passwordprompt.h"
 #include "publisher.h"
-#ifdef _WIN32
-#include "platform/dllsearch.h"
-#include "platform/windows/wide.h"
-#endif
 
 namespace {
 
@@ -221,14 +219,7 @@ int Run(std::vector<std::string> arguments) {
   return 1;
 }
 
-#ifdef _WIN32
-// The wide entry point: arguments arrive as UTF-16 whatever the code page.
-int wmain(int argc, wchar_t** argv) {
+int main(int argc, char** argv) {
   kiv::RestrictDllSearchToSystem();  // before the first call into a delay-loaded DLL
-  std::vector<std::string> arguments;
-  for (int i = 1; i < argc; ++i) arguments.push_back(kiv::Narrow(argv[i]));
-  return Run(arguments);
+  return Run(kiv::ProgramArguments(argc, argv));
 }
-#else
-int main(int argc, char** argv) { return Run(std::vector<std::string>(argv + 1, argv + argc)); }
-#endif

@@ -8,6 +8,7 @@
 #include "gui/control.h"
 #include "gui/win32/formpeer.h"
 #include "gui/win32/peer.h"
+#include "platform/oserror.h"
 #include "platform/windows/wide.h"
 
 namespace kiv::win32 {
@@ -46,6 +47,7 @@ class TContainerPeer : public TWin32Peer {
       frame_ = CreateWindowExW(0, L"BUTTON", Widen(control.Text()).c_str(),
                                WS_CHILD | WS_VISIBLE | BS_GROUPBOX | WS_CLIPSIBLINGS, 0, 0, S(control.Width()),
                                S(control.Height()), hwnd_, nullptr, GetModuleHandleW(nullptr), nullptr);
+      if (!frame_) RaiseLastOSError("Cannot create the frame of group box \"" + control.Name() + "\"");
       SendMessageW(frame_, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), FALSE);
     }
   }
@@ -127,6 +129,12 @@ LRESULT CALLBACK FormProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
   return DefDlgProcW(hwnd, message, wParam, lParam);
 }
 
+// A class left over from an earlier attempt that failed half-way is fine.
+void Register(const WNDCLASSEXW& windowClass) {
+  if (!RegisterClassExW(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
+    RaiseLastOSError("Cannot register the window class \"" + Narrow(windowClass.lpszClassName) + "\"");
+}
+
 HICON g_icon = nullptr;
 HICON g_smallIcon = nullptr;
 
@@ -137,7 +145,6 @@ HICON ApplicationIcon(bool small) { return small ? g_smallIcon : g_icon; }
 void RegisterClasses() {
   static bool done = false;
   if (done) return;
-  done = true;
   HINSTANCE instance = GetModuleHandleW(nullptr);
   g_icon = static_cast<HICON>(LoadImageW(instance, L"MAINICON", IMAGE_ICON, GetSystemMetrics(SM_CXICON),
                                          GetSystemMetrics(SM_CYICON), LR_DEFAULTCOLOR));
@@ -153,7 +160,7 @@ void RegisterClasses() {
   form.hIconSm = g_smallIcon;
   form.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   form.lpszClassName = kFormClass;
-  RegisterClassExW(&form);
+  Register(form);
 
   WNDCLASSEXW container{};
   container.cbSize = sizeof(container);
@@ -161,7 +168,8 @@ void RegisterClasses() {
   container.hInstance = instance;
   container.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   container.lpszClassName = kContainerClass;
-  RegisterClassExW(&container);
+  Register(container);
+  done = true;
 }
 
 bool ContainerMessage(TWin32Peer& self, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
@@ -206,14 +214,13 @@ bool ContainerMessage(TWin32Peer& self, UINT message, WPARAM wParam, LPARAM lPar
       // Off-screen first: no flicker while a progress label over a picture repaints.
       const int width = std::max<int>(client.right, 1);
       const int height = std::max<int>(client.bottom, 1);
-      HDC memory = CreateCompatibleDC(dc);
+      TMemoryDC memory(dc);
       TBitmap bitmap(CreateCompatibleBitmap(dc, width, height));
       {
-        TSelectObject select(memory, bitmap.Get());
-        self.PaintBackground(memory, client);
-        BitBlt(dc, 0, 0, width, height, memory, 0, 0, SRCCOPY);
+        TSelectObject select(memory.Get(), bitmap.Get());
+        self.PaintBackground(memory.Get(), client);
+        BitBlt(dc, 0, 0, width, height, memory.Get(), 0, 0, SRCCOPY);
       }
-      DeleteDC(memory);
       EndPaint(self.Handle(), &ps);
       result = 0;
       return true;

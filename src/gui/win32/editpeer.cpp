@@ -12,6 +12,7 @@
 #include "gui/textutil.h"
 #include "gui/win32/formpeer.h"
 #include "gui/win32/peer.h"
+#include "platform/oserror.h"
 #include "platform/windows/wide.h"
 
 namespace kiv::win32 {
@@ -67,7 +68,9 @@ class TEditPeerBase : public TWin32Peer {
  protected:
   void Subclass() {
     if (!hwnd_) return;
-    SetPropW(hwnd_, kOriginalProc, reinterpret_cast<HANDLE>(GetWindowLongPtrW(hwnd_, GWLP_WNDPROC)));
+    // Without the saved procedure the subclass could not pass messages on.
+    if (!SetPropW(hwnd_, kOriginalProc, reinterpret_cast<HANDLE>(GetWindowLongPtrW(hwnd_, GWLP_WNDPROC))))
+      RaiseLastOSError("Cannot subclass the edit control \"" + control_.Name() + "\"");
     SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SubclassProc));
   }
 

@@ -6,32 +6,15 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
 
 #include "gui/dialogs.h"
 #include "gui/win32/dialogowner.h"
+#include "platform/windows/handles.h"
 #include "platform/windows/wide.h"
 
 namespace kiv {
 namespace {
-
-// Owner of one COM interface pointer.
-template <typename Interface>
-class TComPtr {
- public:
-  TComPtr() = default;
-  TComPtr(const TComPtr&) = delete;
-  TComPtr& operator=(const TComPtr&) = delete;
-  ~TComPtr() {
-    if (ptr_) ptr_->Release();
-  }
-  Interface* operator->() const { return ptr_; }
-  Interface** Out() { return &ptr_; }
-  void** OutVoid() { return reinterpret_cast<void**>(&ptr_); }
-  explicit operator bool() const { return ptr_ != nullptr; }
-
- private:
-  Interface* ptr_ = nullptr;
-};
 
 // A string the shell allocated with CoTaskMemAlloc.
 class TCoString {
@@ -40,7 +23,11 @@ class TCoString {
   TCoString(const TCoString&) = delete;
   TCoString& operator=(const TCoString&) = delete;
   ~TCoString() { CoTaskMemFree(text_); }
-  PWSTR* Out() { return &text_; }
+  // For an out-parameter: what was held is freed first.
+  PWSTR* Out() {
+    CoTaskMemFree(std::exchange(text_, nullptr));
+    return &text_;
+  }
   PCWSTR Get() const { return text_; }
 
  private:
@@ -71,13 +58,16 @@ TItemDialog PickWithItemDialog(HWND owner, const std::wstring& title, const std:
           CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileOpenDialog, dialog.OutVoid())))
     return TItemDialog::Unavailable;
   FILEOPENDIALOGOPTIONS options = 0;
-  dialog->GetOptions(&options);
-  dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_NOTESTFILECREATE | FOS_PATHMUSTEXIST);
+  // Without its options the dialog would pick a file: the folder browser then serves instead.
+  if (FAILED(dialog->GetOptions(&options)) ||
+      FAILED(dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_NOTESTFILECREATE |
+                                FOS_PATHMUSTEXIST)))
+    return TItemDialog::Unavailable;
   if (!title.empty()) dialog->SetTitle(title.c_str());
   if (!initialDir.empty()) {
     TComPtr<IShellItem> folder;
     if (SUCCEEDED(SHCreateItemFromParsingName(initialDir.c_str(), nullptr, IID_IShellItem, folder.OutVoid())))
-      dialog->SetFolder(folder.operator->());
+      dialog->SetFolder(folder.Get());
   }
   const HRESULT shown = dialog->Show(owner);
   if (shown == HRESULT_FROM_WIN32(ERROR_CANCELLED)) return TItemDialog::Cancelled;

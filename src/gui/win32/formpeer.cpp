@@ -3,6 +3,7 @@
 #include "gui/application.h"
 #include "gui/stdctrls.h"
 #include "gui/win32/dpi.h"
+#include "platform/oserror.h"
 #include "platform/windows/wide.h"
 
 namespace kiv::win32 {
@@ -81,7 +82,7 @@ void TFormPeer::Create() {
                           GetModuleHandleW(nullptr), nullptr);
   if (!hwnd_) {
     ownUpdate_ = false;
-    return;
+    RaiseLastOSError("Cannot create the window of form \"" + Form().Name() + "\"");
   }
   SetPropW(hwnd_, L"KivPeer", this);
   ApplyFormBounds();

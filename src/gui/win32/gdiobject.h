@@ -77,6 +77,21 @@ class TWindowDC {
   HDC dc_;
 };
 
+// A memory device context compatible with another, deleted with DeleteDC.
+class TMemoryDC {
+ public:
+  explicit TMemoryDC(HDC compatibleWith) : dc_(CreateCompatibleDC(compatibleWith)) {}
+  TMemoryDC(const TMemoryDC&) = delete;
+  TMemoryDC& operator=(const TMemoryDC&) = delete;
+  ~TMemoryDC() {
+    if (dc_) DeleteDC(dc_);
+  }
+  HDC Get() const { return dc_; }
+
+ private:
+  HDC dc_;
+};
+
 // Selects an object into a DC for a scope.
 class TSelectObject {
  public:

@@ -47,15 +47,14 @@ class TImagePeer : public TWin32Peer {
     if (width <= 0 || height <= 0) return;
     const int sourceWidth = std::min(picture->Width(), control_.Width());
     const int sourceHeight = std::min(picture->Height(), control_.Height());
-    HDC memory = CreateCompatibleDC(dc);
+    TMemoryDC memory(dc);
     {
-      TSelectObject select(memory, bitmap_.Get());
+      TSelectObject select(memory.Get(), bitmap_.Get());
       BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
       const int savedMode = SetStretchBltMode(dc, HALFTONE);
-      AlphaBlend(dc, left, top, width, height, memory, 0, 0, sourceWidth, sourceHeight, blend);
+      AlphaBlend(dc, left, top, width, height, memory.Get(), 0, 0, sourceWidth, sourceHeight, blend);
       SetStretchBltMode(dc, savedMode);
     }
-    DeleteDC(memory);
   }
 
  private:

@@ -7,6 +7,7 @@
 #include "gui/form.h"
 #include "gui/win32/dpi.h"
 #include "gui/win32/formpeer.h"
+#include "platform/oserror.h"
 #include "platform/windows/wide.h"
 
 namespace kiv::win32 {
@@ -78,7 +79,8 @@ void TWin32Peer::CreateChild(const wchar_t* className, DWORD style, DWORD exStyl
   hwnd_ = CreateWindowExW(exStyle, className, Widen(control_.Text()).c_str(), style | WS_CHILD | WS_CLIPSIBLINGS,
                           r.left, r.top, r.right - r.left, r.bottom - r.top, parent ? parent->Handle() : nullptr,
                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id_)), GetModuleHandleW(nullptr), nullptr);
-  if (!hwnd_) return;
+  // A control without its window would be counted as shown while nothing is there.
+  if (!hwnd_) RaiseLastOSError("Cannot create the window of control \"" + control_.Name() + "\"");
   SetPropW(hwnd_, kPeerProperty, this);
   ApplyFont();
   ApplyBounds();
@@ -139,13 +141,12 @@ HBRUSH TWin32Peer::ParentSurfaceBrush(HDC dc) {
   MapWindowPoints(nullptr, parent->Handle(), reinterpret_cast<POINT*>(&area), 2);
   const int width = std::max<int>(area.right - area.left, 1);
   const int height = std::max<int>(area.bottom - area.top, 1);
-  HDC memory = CreateCompatibleDC(dc);
+  TMemoryDC memory(dc);
   TBitmap bitmap(CreateCompatibleBitmap(dc, width, height));
   {
-    TSelectObject select(memory, bitmap.Get());
-    parent->PaintBackground(memory, area);
+    TSelectObject select(memory.Get(), bitmap.Get());
+    parent->PaintBackground(memory.Get(), area);
   }
-  DeleteDC(memory);
   surfaceBrush_.Reset(CreatePatternBrush(bitmap.Get()));
   SetBrushOrgEx(dc, 0, 0, nullptr);
   SetBkMode(dc, TRANSPARENT);

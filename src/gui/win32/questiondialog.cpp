@@ -14,6 +14,7 @@
 #include "gui/win32/dialogowner.h"
 #include "gui/win32/dpi.h"
 #include "gui/win32/gdiobject.h"
+#include "platform/oserror.h"
 #include "platform/windows/wide.h"
 
 namespace kiv {
@@ -37,6 +38,7 @@ struct TQuestion {
   int IconSize = 32;
   POINT IconAt{};
   int FooterTop = 0;
+  DWORD CreateError = 0;  // set when a control of the dialog could not be created
 };
 
 LPCWSTR SystemIconName(TMsgDlgType kind) {
@@ -93,7 +95,8 @@ SIZE MeasureText(HDC dc, const std::wstring& text, int maxWidth, UINT format) {
   return SIZE{rect.right - rect.left, rect.bottom - rect.top};
 }
 
-void LayOut(HWND dlg, TQuestion& q) {
+// False (with q.CreateError set) when a control could not be created.
+bool LayOut(HWND dlg, TQuestion& q) {
   const UINT dpi = win32::DpiOf(dlg);
   LOGFONTW logFont = win32::UiFont(dpi);
   q.Font.Reset(CreateFontIndirectW(&logFont));
@@ -135,6 +138,10 @@ void LayOut(HWND dlg, TQuestion& q) {
   HWND message = CreateWindowExW(0, L"STATIC", q.Message.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
                                  margin + q.IconSize + gap, textTop, text.cx, text.cy, dlg,
                                  reinterpret_cast<HMENU>(static_cast<INT_PTR>(kMessageId)), nullptr, nullptr);
+  if (!message) {
+    q.CreateError = GetLastError();
+    return false;
+  }
   SendMessageW(message, WM_SETFONT, reinterpret_cast<WPARAM>(q.Font.Get()), FALSE);
 
   // With no button marked, the first one takes the focus and so acts as the default.
@@ -162,6 +169,10 @@ void LayOut(HWND dlg, TQuestion& q) {
         WS_CHILD | WS_VISIBLE | WS_TABSTOP | (i == 0 ? WS_GROUP : 0) | (isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON),
         x, q.FooterTop + footerPad, widths[i], buttonHeight, dlg, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
         nullptr, nullptr);
+    if (!button) {
+      q.CreateError = GetLastError();
+      return false;
+    }
     SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(q.Font.Get()), FALSE);
     if (isDefault) {
       SendMessageW(dlg, DM_SETDEFID, static_cast<WPARAM>(id), 0);
@@ -177,6 +188,7 @@ void LayOut(HWND dlg, TQuestion& q) {
   SetWindowPos(dlg, nullptr, at.x, at.y, outer.cx, outer.cy, SWP_NOZORDER | SWP_NOACTIVATE);
   SetWindowTextW(dlg, q.Title.c_str());
   if (focus) SetFocus(focus);
+  return true;
 }
 
 void Paint(HWND dlg, const TQuestion& q) {
@@ -200,7 +212,8 @@ INT_PTR CALLBACK QuestionProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lPar
     case WM_INITDIALOG:
       q = reinterpret_cast<TQuestion*>(lParam);
       SetWindowLongPtrW(dlg, DWLP_USER, lParam);
-      LayOut(dlg, *q);
+      // An exception must not cross the dialog manager: the caller raises it.
+      if (!LayOut(dlg, *q)) EndDialog(dlg, -1);
       return FALSE;  // the focus was set on the default button
     case WM_ERASEBKGND:
       return TRUE;  // WM_PAINT fills everything
@@ -261,6 +274,9 @@ TModalResult QuestionDlg(const std::string& title, const std::string& message, T
   const INT_PTR shown =
       DialogBoxIndirectParamW(GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(dialog.data()), owner,
                               QuestionProc, reinterpret_cast<LPARAM>(&q));
+  // A dialog without its buttons would answer a question nobody saw.
+  if (q.CreateError != 0) RaiseOSError("Cannot create the controls of the dialog \"" + title + "\"", q.CreateError);
+  if (shown == -1) RaiseLastOSError("Cannot show the dialog \"" + title + "\"");
   if (shown <= 0) return mrNone;
   return q.Result;
 }

@@ -14,32 +14,12 @@
 #include <utility>
 
 #include "platform/oserror.h"
+#include "platform/posix/fd.h"
 
 extern char** environ;
 
 namespace kiv {
 namespace {
-
-class TFd {
- public:
-  TFd() = default;
-  explicit TFd(int fd) : fd_(fd) {}
-  ~TFd() { Reset(); }
-  TFd(TFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  TFd& operator=(TFd&& other) noexcept {
-    if (this != &other) Reset(std::exchange(other.fd_, -1));
-    return *this;
-  }
-  int Get() const noexcept { return fd_; }
-  bool Valid() const noexcept { return fd_ >= 0; }
-  void Reset(int fd = -1) noexcept {
-    if (fd_ >= 0) close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_ = -1;
-};
 
 // The parent's end and the child's end; both close on exec, the child's end is
 // put in place by dup2, which clears the flag on the copy.

@@ -7,51 +7,49 @@
 #include <cerrno>
 
 #include "platform/oserror.h"
+#include "platform/posix/fd.h"
 
 namespace kiv {
 
 struct TFileStream::Handle {
-  int fd = -1;
+  TFd fd;
 };
 
 TFileStream::TFileStream(const std::string& fileName, TMode mode)
     : fileName_(fileName), handle_(std::make_unique<Handle>()) {
   if (mode == fmOpenRead) {
-    handle_->fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (handle_->fd < 0)
+    handle_->fd.Reset(::open(fileName.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!handle_->fd.Valid())
       throw EFOpenError("Unable to open file \"" + fileName + "\": " + SystemErrorMessage(LastOSErrorCode()));
   } else {
-    handle_->fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (handle_->fd < 0)
+    handle_->fd.Reset(::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (!handle_->fd.Valid())
       throw EFCreateError("Unable to create file \"" + fileName + "\": " + SystemErrorMessage(LastOSErrorCode()));
   }
 }
 
-TFileStream::~TFileStream() {
-  if (handle_ && handle_->fd >= 0) ::close(handle_->fd);
-}
+TFileStream::~TFileStream() = default;
 
 void TFileStream::Close() {
-  if (!handle_ || handle_->fd < 0) return;
-  const int fd = handle_->fd;
-  handle_->fd = -1;
-  if (::close(fd) != 0) throw EWriteError("Unable to write file \"" + fileName_ + "\": " + SystemErrorMessage(errno));
+  if (!handle_ || !handle_->fd.Valid()) return;
+  if (::close(handle_->fd.Release()) != 0)
+    throw EWriteError("Unable to write file \"" + fileName_ + "\": " + SystemErrorMessage(errno));
 }
 
 std::size_t TFileStream::Read(void* buffer, std::size_t count) {
-  if (handle_->fd < 0) throw EReadError("Stream read error");
+  if (!handle_->fd.Valid()) throw EReadError("Stream read error");
   for (;;) {
-    const ssize_t got = ::read(handle_->fd, buffer, count);
+    const ssize_t got = ::read(handle_->fd.Get(), buffer, count);
     if (got >= 0) return static_cast<std::size_t>(got);
     if (errno != EINTR) throw EReadError("Stream read error: " + SystemErrorMessage(errno));
   }
 }
 
 void TFileStream::Write(const void* buffer, std::size_t count) {
-  if (handle_->fd < 0) throw EWriteError("Stream write error");
+  if (!handle_->fd.Valid()) throw EWriteError("Stream write error");
   const auto* in = static_cast<const unsigned char*>(buffer);
   while (count > 0) {
-    const ssize_t put = ::write(handle_->fd, in, count);
+    const ssize_t put = ::write(handle_->fd.Get(), in, count);
     if (put < 0) {
       if (errno == EINTR) continue;
       throw EWriteError("Unable to write file \"" + fileName_ + "\": " + SystemErrorMessage(errno));
@@ -63,18 +61,21 @@ void TFileStream::Write(const void* buffer, std::size_t count) {
 
 void TFileStream::Seek(std::int64_t position) {
   if (position < 0) throw EStreamError("Invalid stream position");
-  if (::lseek(handle_->fd, static_cast<off_t>(position), SEEK_SET) < 0)
+  if (::lseek(handle_->fd.Get(), static_cast<off_t>(position), SEEK_SET) < 0)
     throw EStreamError("Stream seek error: " + SystemErrorMessage(errno));
 }
 
 std::int64_t TFileStream::Position() const {
-  const off_t at = ::lseek(handle_->fd, 0, SEEK_CUR);
-  return at < 0 ? 0 : static_cast<std::int64_t>(at);
+  if (!handle_->fd.Valid()) return 0;  // closed
+  const off_t at = ::lseek(handle_->fd.Get(), 0, SEEK_CUR);
+  if (at < 0) throw EStreamError("Stream position error: " + SystemErrorMessage(errno));
+  return static_cast<std::int64_t>(at);
 }
 
 std::int64_t TFileStream::Size() const {
   struct stat info {};
-  if (::fstat(handle_->fd, &info) != 0) return 0;
+  if (!handle_->fd.Valid()) return 0;  // closed
+  if (::fstat(handle_->fd.Get(), &info) != 0) throw EStreamError("Stream size error: " + SystemErrorMessage(errno));
   return static_cast<std::int64_t>(info.st_size);
 }
 

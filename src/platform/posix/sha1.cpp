@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/oserror.h"
+#include "platform/posix/fd.h"
 
 namespace kiv {
 
@@ -36,36 +37,18 @@ TSHA1Digest TSHA1Context::Final() {
   return digest;
 }
 
-namespace {
-
-class TFd {
- public:
-  explicit TFd(int fd) : fd_(fd) {}
-  ~TFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  TFd(const TFd&) = delete;
-  TFd& operator=(const TFd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-}  // namespace
-
 TSHA1Digest SHA1OfFile(const std::string& path, bool* opened) {
   TSHA1Context context;
   TFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (opened != nullptr) *opened = fd.get() >= 0;
-  if (fd.get() < 0) return context.Final();
+  if (opened != nullptr) *opened = fd.Get() >= 0;
+  if (fd.Get() < 0) return context.Final();
 #ifdef POSIX_FADV_SEQUENTIAL
-  ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+  ::posix_fadvise(fd.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
   // Large blocks: one system call per MiB keeps the cost at the digest itself.
   std::vector<unsigned char> buffer(1 << 20);
   for (;;) {
-    const ssize_t got = ::read(fd.get(), buffer.data(), buffer.size());
+    const ssize_t got = ::read(fd.Get(), buffer.data(), buffer.size());
     if (got == 0) break;
     if (got < 0) {
       if (errno == EINTR) continue;

@@ -43,7 +43,9 @@ std::int32_t RunElevatedLine(const std::string& executable, const std::string& p
   if (!ShellExecuteExW(&info)) RaiseLastOSError("Cannot start \"" + executable + "\" as administrator");
   TWinHandle process(info.hProcess);
   if (!process.Valid()) RaiseOSError("Cannot start \"" + executable + "\" as administrator", ERROR_INVALID_HANDLE);
-  WaitForSingleObject(process.Get(), INFINITE);
+  // Without the wait the exit code read next would be STILL_ACTIVE, not the elevated run's answer.
+  if (WaitForSingleObject(process.Get(), INFINITE) == WAIT_FAILED)
+    RaiseLastOSError("Cannot wait for \"" + executable + "\" run as administrator");
   DWORD code = 0;
   if (!GetExitCodeProcess(process.Get(), &code)) RaiseLastOSError("Cannot read the exit code of a process");
   return static_cast<std::int32_t>(code);

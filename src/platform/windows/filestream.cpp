@@ -3,57 +3,54 @@
 #include <windows.h>
 
 #include "platform/oserror.h"
+#include "platform/windows/handles.h"
 #include "platform/windows/wide.h"
 
 namespace kiv {
 
 struct TFileStream::Handle {
-  HANDLE file = INVALID_HANDLE_VALUE;
+  TWinHandle file;
 };
 
 TFileStream::TFileStream(const std::string& fileName, TMode mode)
     : fileName_(fileName), handle_(std::make_unique<Handle>()) {
   if (mode == fmOpenRead) {
-    handle_->file = CreateFileW(WidePath(fileName).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle_->file == INVALID_HANDLE_VALUE)
+    handle_->file.Reset(CreateFileW(WidePath(fileName).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle_->file.Valid())
       throw EFOpenError("Unable to open file \"" + fileName + "\": " + SystemErrorMessage(LastOSErrorCode()));
   } else {
-    handle_->file = CreateFileW(WidePath(fileName).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle_->file == INVALID_HANDLE_VALUE)
+    handle_->file.Reset(CreateFileW(WidePath(fileName).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle_->file.Valid())
       throw EFCreateError("Unable to create file \"" + fileName + "\": " + SystemErrorMessage(LastOSErrorCode()));
   }
 }
 
-TFileStream::~TFileStream() {
-  if (handle_ && handle_->file != INVALID_HANDLE_VALUE) CloseHandle(handle_->file);
-}
+TFileStream::~TFileStream() = default;
 
 void TFileStream::Close() {
-  if (!handle_ || handle_->file == INVALID_HANDLE_VALUE) return;
-  const HANDLE file = handle_->file;
-  handle_->file = INVALID_HANDLE_VALUE;
-  if (!CloseHandle(file))
+  if (!handle_ || !handle_->file.Valid()) return;
+  if (!CloseHandle(handle_->file.Release()))
     throw EWriteError("Unable to write file \"" + fileName_ + "\": " + SystemErrorMessage(LastOSErrorCode()));
 }
 
 std::size_t TFileStream::Read(void* buffer, std::size_t count) {
-  if (handle_->file == INVALID_HANDLE_VALUE) throw EReadError("Stream read error");
+  if (!handle_->file.Valid()) throw EReadError("Stream read error");
   const DWORD want = count > 0x40000000u ? 0x40000000u : static_cast<DWORD>(count);
   DWORD got = 0;
-  if (!ReadFile(handle_->file, buffer, want, &got, nullptr))
+  if (!ReadFile(handle_->file.Get(), buffer, want, &got, nullptr))
     throw EReadError("Stream read error: " + SystemErrorMessage(LastOSErrorCode()));
   return got;
 }
 
 void TFileStream::Write(const void* buffer, std::size_t count) {
-  if (handle_->file == INVALID_HANDLE_VALUE) throw EWriteError("Stream write error");
+  if (!handle_->file.Valid()) throw EWriteError("Stream write error");
   const auto* in = static_cast<const unsigned char*>(buffer);
   while (count > 0) {
     const DWORD want = count > 0x40000000u ? 0x40000000u : static_cast<DWORD>(count);
     DWORD put = 0;
-    if (!WriteFile(handle_->file, in, want, &put, nullptr) || put == 0)
+    if (!WriteFile(handle_->file.Get(), in, want, &put, nullptr) || put == 0)
       throw EWriteError("Unable to write file \"" + fileName_ + "\": " + SystemErrorMessage(LastOSErrorCode()));
     in += put;
     count -= put;
@@ -64,21 +61,25 @@ void TFileStream::Seek(std::int64_t position) {
   if (position < 0) throw EStreamError("Invalid stream position");
   LARGE_INTEGER to;
   to.QuadPart = position;
-  if (!SetFilePointerEx(handle_->file, to, nullptr, FILE_BEGIN))
+  if (!SetFilePointerEx(handle_->file.Get(), to, nullptr, FILE_BEGIN))
     throw EStreamError("Stream seek error: " + SystemErrorMessage(LastOSErrorCode()));
 }
 
 std::int64_t TFileStream::Position() const {
+  if (!handle_->file.Valid()) return 0;  // closed
   LARGE_INTEGER zero;
   zero.QuadPart = 0;
   LARGE_INTEGER at;
-  if (!SetFilePointerEx(handle_->file, zero, &at, FILE_CURRENT)) return 0;
+  if (!SetFilePointerEx(handle_->file.Get(), zero, &at, FILE_CURRENT))
+    throw EStreamError("Stream position error: " + SystemErrorMessage(LastOSErrorCode()));
   return at.QuadPart;
 }
 
 std::int64_t TFileStream::Size() const {
+  if (!handle_->file.Valid()) return 0;  // closed
   LARGE_INTEGER size;
-  if (!GetFileSizeEx(handle_->file, &size)) return 0;
+  if (!GetFileSizeEx(handle_->file.Get(), &size))
+    throw EStreamError("Stream size error: " + SystemErrorMessage(LastOSErrorCode()));
   return size.QuadPart;
 }
 

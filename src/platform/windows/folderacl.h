@@ -5,26 +5,12 @@
 
 #include <windows.h>
 
+#include "platform/windows/handles.h"
+
 namespace kiv {
 
-// An access list from SetEntriesInAclW, freed with LocalFree.
-class TLocalAcl {
- public:
-  TLocalAcl() = default;
-  ~TLocalAcl() {
-    if (acl_) LocalFree(acl_);
-  }
-  TLocalAcl(TLocalAcl&& other) noexcept : acl_(other.acl_) { other.acl_ = nullptr; }
-  TLocalAcl(const TLocalAcl&) = delete;
-  TLocalAcl& operator=(const TLocalAcl&) = delete;
-  TLocalAcl& operator=(TLocalAcl&&) = delete;
-
-  PACL Get() const noexcept { return acl_; }
-  PACL* Out() noexcept { return &acl_; }
-
- private:
-  PACL acl_ = nullptr;
-};
+// An access list from SetEntriesInAclW.
+using TLocalAcl = TLocalPtr<ACL>;
 
 // A new access list holding one entry: Everyone (S-1-1-0), GENERIC_ALL, set
 // access, inherited by subfolders and files. Get() is null when the system

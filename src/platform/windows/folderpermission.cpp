@@ -3,6 +3,8 @@
 #include <aclapi.h>
 #include <windows.h>
 
+#include <utility>
+
 #include "platform/windows/folderacl.h"
 #include "platform/windows/wide.h"
 
@@ -12,13 +14,18 @@ namespace {
 class TSid {
  public:
   TSid() = default;
-  ~TSid() {
-    if (sid_) FreeSid(sid_);
-  }
+  ~TSid() { Reset(); }
   TSid(const TSid&) = delete;
   TSid& operator=(const TSid&) = delete;
   PSID Get() const noexcept { return sid_; }
-  PSID* Out() noexcept { return &sid_; }
+  // For an out-parameter: what was held is freed first.
+  PSID* Out() noexcept {
+    Reset();
+    return &sid_;
+  }
+  void Reset() noexcept {
+    if (sid_) FreeSid(std::exchange(sid_, nullptr));
+  }
 
  private:
   PSID sid_ = nullptr;
@@ -40,7 +47,7 @@ TLocalAcl BuildEveryoneFullControlAcl() {
   access.Trustee.TrusteeType = TRUSTEE_IS_WELL_KNOWN_GROUP;
   access.Trustee.ptstrName = static_cast<LPWSTR>(everyone.Get());
   // No existing list: the new one holds only this entry.
-  if (SetEntriesInAclW(1, &access, nullptr, acl.Out()) != ERROR_SUCCESS) *acl.Out() = nullptr;
+  if (SetEntriesInAclW(1, &access, nullptr, acl.Out()) != ERROR_SUCCESS) acl.Reset();
   return acl;
 }
 

@@ -1,11 +1,14 @@
 #include "platform/sha1.h"
 
+// clang-format off
 #include <windows.h>
-#include <bcrypt.h>
+#include <bcrypt.h>  // needs windows.h first
+// clang-format on
 
 #include <vector>
 
 #include "platform/oserror.h"
+#include "platform/windows/handles.h"
 #include "platform/windows/wide.h"
 
 namespace kiv {
@@ -37,20 +40,6 @@ BCRYPT_ALG_HANDLE SHA1Provider() {
   if (provider.get() == nullptr) throw Exception("SHA-1 is not available from CNG");
   return provider.get();
 }
-
-class THandle {
- public:
-  explicit THandle(HANDLE handle) : handle_(handle) {}
-  ~THandle() {
-    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-  }
-  THandle(const THandle&) = delete;
-  THandle& operator=(const THandle&) = delete;
-  HANDLE get() const { return handle_; }
-
- private:
-  HANDLE handle_;
-};
 
 }  // namespace
 
@@ -90,14 +79,14 @@ TSHA1Digest SHA1OfFile(const std::string& path, bool* opened) {
   TSHA1Context context;
   // Readers share everything: hashing must not stop the client or an
   // antivirus from opening, replacing or deleting the file meanwhile.
-  THandle file(CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  if (opened != nullptr) *opened = file.get() != INVALID_HANDLE_VALUE;
-  if (file.get() == INVALID_HANDLE_VALUE) return context.Final();
+  TWinHandle file(CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (opened != nullptr) *opened = file.Valid();
+  if (!file.Valid()) return context.Final();
   std::vector<unsigned char> buffer(1 << 20);
   for (;;) {
     DWORD got = 0;
-    if (!ReadFile(file.get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr))
+    if (!ReadFile(file.Get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr))
       RaiseLastOSError("Cannot read \"" + path + "\"");
     if (got == 0) break;
     context.Update(buffer.data(), got);

@@ -41,11 +41,16 @@ void CreateShortcut(const std::string& target, const std::string& arguments, con
   result = object->QueryInterface(IID_IPersistFile, file.OutVoid());
   if (FAILED(result)) RaiseOle("The shell link object has no IPersistFile", result);
 
-  link->SetPath(Widen(target).c_str());
-  link->SetArguments(Widen(arguments).c_str());
-  link->SetWorkingDirectory(Widen(ShortcutWorkingFolder(target)).c_str());
-  link->SetIconLocation(Widen(iconFile).c_str(), 0);
-  file->Save(Widen(folder + "\\" + ShortcutFileName(name)).c_str(), FALSE);
+  // A shortcut that was not saved, or saved without its target, must not pass for created.
+  const std::string fileName = folder + "\\" + ShortcutFileName(name);
+  const auto check = [&](HRESULT step) {
+    if (FAILED(step)) RaiseOle("Cannot create the shortcut \"" + fileName + "\"", step);
+  };
+  check(link->SetPath(Widen(target).c_str()));
+  check(link->SetArguments(Widen(arguments).c_str()));
+  check(link->SetWorkingDirectory(Widen(ShortcutWorkingFolder(target)).c_str()));
+  check(link->SetIconLocation(Widen(iconFile).c_str(), 0));
+  check(file->Save(Widen(fileName).c_str(), FALSE));
 }
 
 }  // namespace kiv

@@ -29,6 +29,8 @@ bool IsAscii(const std::string& text) {
 
 constexpr std::uint64_t kLimit = 0xFFFFFFFFu;
 
+[[noreturn]] void RaiseTooLarge() { throw EZipWriteError("Arquivo compactado maior que 4 GiB"); }
+
 // UTF-8 name flag (general purpose bit 11) for names that need it.
 std::uint16_t Flags(const std::string& name) { return IsAscii(name) ? 0 : 0x0800; }
 
@@ -44,7 +46,12 @@ class TDeflater {
   z_stream stream{};
 };
 
-void DosDateTime(std::uint16_t& time, std::uint16_t& date) {
+void DosDateTime(TZipStamp stamp, std::uint16_t& time, std::uint16_t& date) {
+  if (stamp == TZipStamp::Fixed) {
+    time = 0;
+    date = 0x21;  // 1980-01-01
+    return;
+  }
   const std::time_t now = std::time(nullptr);
   const std::tm local = *std::localtime(&now);
   time = static_cast<std::uint16_t>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
@@ -53,47 +60,42 @@ void DosDateTime(std::uint16_t& time, std::uint16_t& date) {
 
 }  // namespace
 
-TZipWriter::TZipWriter(const std::string& fileName) : fileName_(fileName), temporary_(fileName + ".kivtmp") {
-  file_ = std::make_unique<TFileStream>(temporary_, TFileStream::fmCreate);
+TZipStreamWriter::TZipStreamWriter(TStream& sink, TZipStamp stamp)
+    : sink_(sink), stamp_(stamp), start_(sink.Position()) {}
+
+std::uint64_t TZipStreamWriter::Written() const { return static_cast<std::uint64_t>(sink_.Position() - start_); }
+
+// The fields the local header and the central directory share, from the
+// version needed to extract up to the name's length.
+void TZipStreamWriter::PutEntryFields(std::string& out, const TEntry& entry) {
+  Put16(out, 20);  // version needed: 2.0 (Deflate)
+  Put16(out, Flags(entry.name));
+  Put16(out, 8);  // Deflate
+  Put16(out, entry.time);
+  Put16(out, entry.date);
+  Put32(out, entry.crc);
+  Put32(out, entry.compressedSize);
+  Put32(out, entry.size);
+  Put16(out, static_cast<std::uint32_t>(entry.name.size()));
 }
 
-TZipWriter::~TZipWriter() {
-  file_.reset();
-  if (!finished_) {
-    unsigned long code = 0;
-    TryDeleteFile(temporary_, code);
-  }
-}
+void TZipStreamWriter::WriteBytes(const void* data, std::size_t size) { sink_.Write(data, size); }
 
-void TZipWriter::WriteBytes(const void* data, std::size_t size) {
-  file_->Write(data, size);
-  written_ += size;
-}
-
-void TZipWriter::AddFile(const std::string& entryName, const std::string& sourcePath) {
-  TFileStream source(sourcePath, TFileStream::fmOpenRead);
-  if (written_ > kLimit) throw EZipWriteError("Arquivo compactado maior que 4 GiB: \"" + fileName_ + "\"");
+void TZipStreamWriter::Add(const std::string& entryName, TStream& source) {
+  if (Written() > kLimit) RaiseTooLarge();
 
   TEntry entry;
   entry.name = entryName;
-  entry.offset = static_cast<std::uint32_t>(written_);
-  DosDateTime(entry.time, entry.date);
+  entry.offset = static_cast<std::uint32_t>(Written());
+  DosDateTime(stamp_, entry.time, entry.date);
 
   // The local header is written with zero sizes and patched once they are known.
-  const std::uint64_t headerPosition = written_;
+  const std::int64_t headerPosition = sink_.Position();
   auto localHeader = [&entry]() {
     std::string header;
     Put32(header, 0x04034b50);
-    Put16(header, 20);
-    Put16(header, Flags(entry.name));
-    Put16(header, 8);  // Deflate
-    Put16(header, entry.time);
-    Put16(header, entry.date);
-    Put32(header, entry.crc);
-    Put32(header, entry.compressedSize);
-    Put32(header, entry.size);
-    Put16(header, static_cast<std::uint32_t>(entry.name.size()));
-    Put16(header, 0);
+    PutEntryFields(header, entry);
+    Put16(header, 0);  // extra
     return header + entry.name;
   };
   const std::string placeholder = localHeader();
@@ -120,35 +122,27 @@ void TZipWriter::AddFile(const std::string& entryName, const std::string& source
       compressed += produced;
     } while (deflater.stream.avail_out == 0);
   } while (flush != Z_FINISH);
-  if (size > kLimit || compressed > kLimit || written_ > kLimit)
-    throw EZipWriteError("Arquivo compactado maior que 4 GiB: \"" + fileName_ + "\"");
+  if (size > kLimit || compressed > kLimit || Written() > kLimit) RaiseTooLarge();
   entry.crc = static_cast<std::uint32_t>(crc);
   entry.size = static_cast<std::uint32_t>(size);
   entry.compressedSize = static_cast<std::uint32_t>(compressed);
 
   const std::string header = localHeader();
-  file_->Seek(static_cast<std::int64_t>(headerPosition));
-  file_->Write(header.data(), header.size());
-  file_->Seek(static_cast<std::int64_t>(written_));
+  const std::int64_t end = sink_.Position();
+  sink_.Seek(headerPosition);
+  sink_.Write(header.data(), header.size());
+  sink_.Seek(end);
   entries_.push_back(entry);
 }
 
-void TZipWriter::Finish() {
-  if (entries_.size() > 0xFFFF) throw EZipWriteError("Arquivos demais para um arquivo compactado: \"" + fileName_ + "\"");
-  const std::uint64_t directoryStart = written_;
+void TZipStreamWriter::Finish() {
+  if (entries_.size() > 0xFFFF) throw EZipWriteError("Arquivos demais para um arquivo compactado");
+  const std::uint64_t directoryStart = Written();
   for (const TEntry& entry : entries_) {
     std::string header;
     Put32(header, 0x02014b50);
     Put16(header, 20);  // made by MS-DOS, version 2.0
-    Put16(header, 20);
-    Put16(header, Flags(entry.name));
-    Put16(header, 8);
-    Put16(header, entry.time);
-    Put16(header, entry.date);
-    Put32(header, entry.crc);
-    Put32(header, entry.compressedSize);
-    Put32(header, entry.size);
-    Put16(header, static_cast<std::uint32_t>(entry.name.size()));
+    PutEntryFields(header, entry);
     Put16(header, 0);  // extra
     Put16(header, 0);  // comment
     Put16(header, 0);  // disk
@@ -158,8 +152,8 @@ void TZipWriter::Finish() {
     header += entry.name;
     WriteBytes(header.data(), header.size());
   }
-  const std::uint64_t directorySize = written_ - directoryStart;
-  if (written_ > kLimit) throw EZipWriteError("Arquivo compactado maior que 4 GiB: \"" + fileName_ + "\"");
+  const std::uint64_t directorySize = Written() - directoryStart;
+  if (Written() > kLimit) RaiseTooLarge();
   std::string end;
   Put32(end, 0x06054b50);
   Put16(end, 0);
@@ -170,6 +164,49 @@ void TZipWriter::Finish() {
   Put32(end, static_cast<std::uint32_t>(directoryStart));
   Put16(end, 0);
   WriteBytes(end.data(), end.size());
+}
+
+std::string BuildZipArchive(const std::vector<TZipItem>& items) {
+  TMemoryStream archive;
+  TZipStreamWriter writer(archive, TZipStamp::Fixed);
+  for (const TZipItem& item : items) {
+    TMemoryStream source(item.Data);
+    writer.Add(item.Name, source);
+  }
+  writer.Finish();
+  return archive.TakeData();
+}
+
+TZipWriter::TZipWriter(const std::string& fileName) : fileName_(fileName), temporary_(fileName + ".kivtmp") {
+  file_ = std::make_unique<TFileStream>(temporary_, TFileStream::fmCreate);
+  writer_ = std::make_unique<TZipStreamWriter>(*file_, TZipStamp::Now);
+}
+
+TZipWriter::~TZipWriter() {
+  writer_.reset();
+  file_.reset();
+  if (!finished_) {
+    unsigned long code = 0;
+    TryDeleteFile(temporary_, code);
+  }
+}
+
+void TZipWriter::AddFile(const std::string& entryName, const std::string& sourcePath) {
+  TFileStream source(sourcePath, TFileStream::fmOpenRead);
+  try {
+    writer_->Add(entryName, source);
+  } catch (const EZipWriteError& e) {
+    throw EZipWriteError(e.Message() + ": \"" + fileName_ + "\"");
+  }
+}
+
+void TZipWriter::Finish() {
+  try {
+    writer_->Finish();
+  } catch (const EZipWriteError& e) {
+    throw EZipWriteError(e.Message() + ": \"" + fileName_ + "\"");
+  }
+  writer_.reset();
   file_->Close();
   file_.reset();
   MoveFileReplacing(temporary_, fileName_);
