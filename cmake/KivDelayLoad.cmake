@@ -58,7 +58,7 @@ foreach(lib ${KIV_DELAY_LOADED})
   endif()
   file(WRITE ${KIV_DELAY_DIR}/${lib}.def "LIBRARY \"${dll}\"\nEXPORTS\n${exports}")
   execute_process(COMMAND ${CMAKE_DLLTOOL} --kill-at --def ${KIV_DELAY_DIR}/${lib}.def --dllname ${dll}
-                          --output-delaylib ${out}
+                          --output-delaylib lib${lib}.a
                   WORKING_DIRECTORY ${KIV_DELAY_DIR} COMMAND_ERROR_IS_FATAL ANY)
 endforeach()
 

@@ -74,6 +74,8 @@ int TLauncher::Run(const std::string& argumentsLine) {
   } else if (options.Mode == TSetupMode::Uninstall) {
     if (!options.Error.empty()) {
       std::fprintf(stderr, "%s\n", options.Error.c_str());
+      if (!quiet)
+        QuestionDlg(configuration_->ProgramName, options.Error, TMsgDlgType::mtError, {{mrCancel, "OK", true}});
       status = 2;
     } else {
       status = RunElevatedWhenRequired(argumentsLine, quiet);

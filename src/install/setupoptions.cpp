@@ -66,7 +66,15 @@ TSetupOptions ParseSetupOptions(const std::string& argumentsLine) {
     }
     const std::string name = Upper(token.substr(0, token.find('=')));
     const std::string value = token.find('=') == std::string::npos ? "" : token.substr(token.find('=') + 1);
-    if (name == "/S") {
+    if (name == "/D") {
+      // The whole option in quotes ("/D=C:\a b", as programs that quote each
+      // argument pass it): the value, then whatever follows, is the folder.
+      std::string rest = argumentsLine.substr(at);
+      while (!rest.empty() && IsBlank(rest.back())) rest.pop_back();
+      options.InstallDir = rest.find_first_not_of(" \t") == std::string::npos ? value : value + rest;
+      hasSetupOption = true;
+      break;
+    } else if (name == "/S") {
       silent = true;
     } else if (name == "/?" || name == "-?" || name == "/H" || name == "/HELP" || name == "--HELP") {
       help = true;

@@ -53,7 +53,7 @@ admin_run_command() {
   local line=$1 exe args
   exe=${line#\"}
   exe=${exe%%\"*}
-  args=${line#\"$exe\"}
+  args=${line:$((${#exe} + 2))}
   # shellcheck disable=SC2086
   admin_start "$exe" $args
 }

@@ -28,6 +28,7 @@ TEST(SetupOptions, ModesAndValues) {
       {"/S /D=\"C:\\KIV\"", TSetupMode::Silent, true, "C:\\KIV", "", "", "", "", false, ""},
       {"/S /LOG=\"C:\\a b\\i.log\" /D=C:\\x /NODESKTOP", TSetupMode::Silent, true, "C:\\x /NODESKTOP", "", "", "", "",
        false, "C:\\a b\\i.log"},
+      {"/S \"/D=C:\\KIV E2E\\Launcher\"", TSetupMode::Silent, true, "C:\\KIV E2E\\Launcher", "", "", "", "", false, ""},
       {"/?", TSetupMode::Help, false, "", "", "", "", "", false, ""},
       {"/S /?", TSetupMode::Help, false, "", "", "", "", "", false, ""},
       {"/uninstall", TSetupMode::Uninstall, false, "", "", "", "", "", false, ""},

@@ -21,6 +21,12 @@ class TTrustedTestCA {
   // system store was changed.
   const std::string& CABundle() const noexcept { return caBundle_; }
 
+  // False where an untrusted server certificate cannot be told apart: Wine's
+  // Schannel accepts any certificate when the caller names no CA file (real
+  // Windows verifies it against the store), so there only the trusted case
+  // is shown.
+  static bool TLSVerifiesAgainstStore();
+
  private:
   struct Store;
   std::unique_ptr<Store> store_;

@@ -10,4 +10,6 @@ TTrustedTestCA::TTrustedTestCA(const std::string& pemFile) : caBundle_(pemFile) 
 
 TTrustedTestCA::~TTrustedTestCA() = default;
 
+bool TTrustedTestCA::TLSVerifiesAgainstStore() { return true; }
+
 }  // namespace kiv::test

@@ -1,7 +1,8 @@
 #include "support/trustedca.h"
 
-#include <wincrypt.h>
 #include <windows.h>
+// after windows.h, which it needs
+#include <wincrypt.h>
 
 #include <fstream>
 #include <iterator>
@@ -49,5 +50,10 @@ TTrustedTestCA::TTrustedTestCA(const std::string& pemFile) : store_(std::make_un
 }
 
 TTrustedTestCA::~TTrustedTestCA() = default;
+
+bool TTrustedTestCA::TLSVerifiesAgainstStore() {
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll == nullptr || GetProcAddress(ntdll, "wine_get_version") == nullptr;
+}
 
 }  // namespace kiv::test
