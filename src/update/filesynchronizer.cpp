@@ -258,6 +258,9 @@ void TFileSinchronizer::FetchFileList(const std::string& url, TFileHashList& rem
 
   std::uint64_t release = 0;
   if (!UpdatePublicKey.empty()) {
+    // The list's validators must not make the signature's request conditional.
+    downloader_->RequestHeaders.clear();
+    downloader_->AcceptCompressed = false;
     try {
       release = CheckListSignature(*downloader_, AddNoCacheParameter(baseURL_ + "/" + kListSignatureName), temporary,
                                    UpdatePublicKey, localDir_);
@@ -334,6 +337,18 @@ void TFileSinchronizer::FetchFileListConditionally(const std::string& listURL, T
   downloader_->AcceptCompressed = true;
   FetchFileList(validators.Empty() ? AddNoCacheParameter(listURL) : listURL, remote);
   if (downloader_->NotModified()) {
+    // The local list lies in a folder other users may write to: with a
+    // publisher's key it is trusted again only under a current signature.
+    if (!UpdatePublicKey.empty()) {
+      downloader_->RequestHeaders.clear();
+      downloader_->AcceptCompressed = false;
+      try {
+        CheckListSignature(*downloader_, AddNoCacheParameter(baseURL_ + "/" + kListSignatureName), listPath,
+                           UpdatePublicKey, localDir_);
+      } catch (const EListSignatureError& error) {
+        throw EDescriptorDownloadFailed(FormatStr(sdownloaddescriptorfailed, error.Message()));
+      }
+    }
     for (const TFileHash& entry : local) {
       CheckSafeRelativePath(entry.FileName, "arquivo listado");
       if (!entry.Archive.empty()) CheckSafeRelativePath(entry.Archive, "arquivo compactado listado");

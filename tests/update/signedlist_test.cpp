@@ -13,9 +13,11 @@
 #include "listsigner.h"
 #include "platform/filewalk.h"
 #include "platform/fspath.h"
+#include "platform/sha1.h"
 #include "publisher.h"
 #include "update/filesynchronizer.h"
 #include "update/listsignature.h"
+#include "update/listvalidators.h"
 
 namespace kiv {
 namespace {
@@ -178,6 +180,42 @@ TEST_F(SignedListTest, RefusedListsChangeNothing) {
     WriteFile(serverDir, "a.txt", "alpha");
     fs::remove(Utf8Path(JoinPath(serverDir, "new.txt")));
     PublishSigned(10);
+  }
+}
+
+// nginx answers "not modified" for an unchanged list: the local copy, which
+// other users of the machine may have edited, is used only under the server's
+// current signature.
+TEST_F(SignedListTest, ListReusedOnNotModifiedStillNeedsItsSignature) {
+  WriteFile(serverDir, "a.txt", "alpha");
+  PublishSigned(4);
+  Synchronize();
+  ASSERT_TRUE(fs::exists(Utf8Path(JoinPath(localDir, kListValidatorsName))));
+
+  // A local list that names a file of someone's choosing, with validators that vouch for it.
+  const std::string evil = "evil";
+  const std::string forged = ReadFile(localDir, "SHA1SUMS") + SHA1ToHex(SHA1OfBuffer(evil)) + "  evil.exe\n";
+  WriteFile(localDir, "SHA1SUMS", forged);
+  TListValidators validators = ReadListValidators(JoinPath(localDir, kListValidatorsName));
+  validators.ListDigest = SHA1ToHex(SHA1OfBuffer(forged));
+  WriteListValidators(JoinPath(localDir, kListValidatorsName), validators);
+  try {
+    Synchronize();
+    ADD_FAILURE() << "a forged local list was used";
+  } catch (const EDescriptorDownloadFailed& error) {
+    EXPECT_NE(error.Message().find("não corresponde ao conteúdo"), std::string::npos) << error.Message();
+  }
+  EXPECT_FALSE(fs::exists(Utf8Path(JoinPath(localDir, "evil.exe"))));
+
+  // The server's signature gone while the list stands: refused as well.
+  WriteFile(localDir, "SHA1SUMS", ReadFile(serverDir, "SHA1SUMS"));
+  Synchronize();
+  fs::remove(Utf8Path(JoinPath(serverDir, "SHA1SUMS.minisig")));
+  try {
+    Synchronize();
+    ADD_FAILURE() << "an unsigned list was used";
+  } catch (const EDescriptorDownloadFailed& error) {
+    EXPECT_NE(error.Message().find("veio sem assinatura"), std::string::npos) << error.Message();
   }
 }
 
