@@ -13,6 +13,7 @@
 #include "listsigner.h"
 #include "platform/filewalk.h"
 #include "platform/fspath.h"
+#include "platform/paths.h"
 #include "publisher.h"
 #include "update/filesynchronizer.h"
 #include "update/listsignature.h"
@@ -94,7 +95,8 @@ class SignedListTest : public ::testing::Test {
   void Synchronize() { sync.Synchronize(baseURL, {"*.log"}, localDir, proxy, ""); }
   std::map<std::string, std::string> LocalTree() const {
     std::map<std::string, std::string> tree;
-    for (const std::string& file : ListFilesRecursive(localDir)) tree[file] = ReadFile(localDir, file);
+    for (const std::string& file : ListFilesRecursive(localDir))
+      tree[ToForwardSlashes(file)] = ReadFile(localDir, file);
     return tree;
   }
 
