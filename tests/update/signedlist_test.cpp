@@ -13,6 +13,7 @@
 #include "listsigner.h"
 #include "platform/filewalk.h"
 #include "platform/fspath.h"
+#include "platform/paths.h"
 #include "platform/sha1.h"
 #include "publisher.h"
 #include "update/filesynchronizer.h"
@@ -96,7 +97,8 @@ class SignedListTest : public ::testing::Test {
   void Synchronize() { sync.Synchronize(baseURL, {"*.log"}, localDir, proxy, ""); }
   std::map<std::string, std::string> LocalTree() const {
     std::map<std::string, std::string> tree;
-    for (const std::string& file : ListFilesRecursive(localDir)) tree[file] = ReadFile(localDir, file);
+    for (const std::string& file : ListFilesRecursive(localDir))
+      tree[ToForwardSlashes(file)] = ReadFile(localDir, file);
     return tree;
   }
 
