@@ -112,7 +112,7 @@ TEST(KivPack, ShowNeedsAPackage) {
 TEST(KivPack, BothZipSinksWriteArchivesTheLauncherReads) {
   TempDir dir;
   std::string large;
-  for (int i = 0; i < 300000; ++i) large += static_cast<char>((i * 7919) % 251);
+  for (unsigned i = 0; i < 300000; ++i) large += static_cast<char>(i * 7919u % 251u);
   const std::vector<TZipItem> items = {
       {"launcher.conf", kConf}, {"vazio.txt", ""}, {"pasta/configuração.ini", "x=1"}, {"grande.bin", large}};
   const std::string inMemory = dir.File("memoria.exe", "MZ executável" + BuildZipArchive(items));
