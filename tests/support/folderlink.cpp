@@ -39,17 +39,19 @@ bool MakeFolderLink(const std::string& link, const std::string& target) {
     return CreateSymbolicLinkW(kiv::Widen(link).c_str(), kiv::Widen(target).c_str(),
                                SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0;
   }
-  // Wine starts a Unix program when asked to run one.
-  std::wstring command = L"Z:\\bin\\ln -s \"" + kiv::Widen(unixTarget) + L"\" \"" + kiv::Widen(unixLink) + L"\"";
+  // Wine's start.exe runs a Unix program (/unix); it may return before ln ends.
+  std::wstring command =
+      L"start.exe /wait /unix /bin/ln -s \"" + kiv::Widen(unixTarget) + L"\" \"" + kiv::Widen(unixLink) + L"\"";
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(L"Z:\\bin\\ln", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
     return false;
   WaitForSingleObject(process.hProcess, 10000);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   std::error_code error;
+  for (int i = 0; i < 50 && !std::filesystem::exists(kiv::Utf8Path(link), error); ++i) Sleep(100);
   return std::filesystem::exists(kiv::Utf8Path(link), error);
 }
 #else
