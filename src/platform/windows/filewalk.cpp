@@ -85,7 +85,10 @@ bool RemoveLink(const std::string& path) {
   // A folder link goes with RemoveDirectoryW, which removes the link and
   // leaves its target alone; a file link with DeleteFileW.
   const std::wstring wide = WidePath(path);
-  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? RemoveDirectoryW(wide.c_str()) : DeleteFileW(wide.c_str());
+  // Wine keeps a folder link as a Unix symbolic link, which only DeleteFileW
+  // takes away; on Windows DeleteFileW refuses a folder link and touches nothing.
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && RemoveDirectoryW(wide.c_str())) return true;
+  return DeleteFileW(wide.c_str()) != 0;
 }
 
 std::string RealPath(const std::string& path) {
