@@ -255,6 +255,8 @@ void TFileSinchronizer::FetchFileList(const std::string& url, TFileHashList& rem
     fail(std::string("Exception ") + error.what());
   }
   if (downloader_->NotModified()) return;  // the local list stands (FetchFileListConditionally)
+  // Kept before the signature's request replaces the client's last answer.
+  listAnswerHeaders_ = downloader_->HTTPSender().Headers();
 
   std::uint64_t release = 0;
   if (!UpdatePublicKey.empty()) {
@@ -359,7 +361,7 @@ void TFileSinchronizer::FetchFileListConditionally(const std::string& listURL, T
   // A list without validators leaves none behind; failing to keep them only
   // costs a full list at the next start.
   try {
-    TListValidators fresh = ValidatorsOfAnswer(downloader_->HTTPSender().Headers());
+    TListValidators fresh = ValidatorsOfAnswer(listAnswerHeaders_);
     if (fresh.Empty()) {
       DeleteQuietly(validatorsPath);
     } else {

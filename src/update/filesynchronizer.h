@@ -108,6 +108,7 @@ class TFileSinchronizer {
 
   // State of the running Synchronize call.
   std::string baseURL_;
+  std::vector<std::string> listAnswerHeaders_;  // header lines of the last list answer with a body
   std::string localDir_;
   std::string upgradeSourceDir_;
   TFileHashList remote_;

@@ -3,6 +3,7 @@
 // and the minisign tool itself both ways where it is installed.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -114,7 +115,9 @@ TEST_F(SignedListTest, SignedReleaseUpdatesAndItsNumberIsKept) {
   PublishSigned(5);
   WriteFile(localDir, "obsolete.txt", "old");
   Synchronize();
-  EXPECT_EQ(LocalTree(), (std::map<std::string, std::string>{{"SHA1SUMS", ReadFile(serverDir, "SHA1SUMS")},
+  auto tree = LocalTree();
+  std::erase_if(tree, [](const auto& file) { return file.first.rfind(".kiv", 0) == 0; });  // the synchroniser's own
+  EXPECT_EQ(tree, (std::map<std::string, std::string>{{"SHA1SUMS", ReadFile(serverDir, "SHA1SUMS")},
                                                              {"SHA1SUMS.release", "release:5\n"},
                                                              {"a.txt", "alpha"},
                                                              {"bin/b.exe", "beta"}}));
@@ -191,6 +194,9 @@ TEST_F(SignedListTest, RefusedListsChangeNothing) {
 TEST_F(SignedListTest, ListReusedOnNotModifiedStillNeedsItsSignature) {
   WriteFile(serverDir, "a.txt", "alpha");
   PublishSigned(4);
+  // nginx offers no validators for a file changed within the current second.
+  const fs::path serverList = Utf8Path(JoinPath(serverDir, "SHA1SUMS"));
+  fs::last_write_time(serverList, fs::last_write_time(serverList) - std::chrono::hours(1));
   Synchronize();
   ASSERT_TRUE(fs::exists(Utf8Path(JoinPath(localDir, kListValidatorsName))));
 
