@@ -69,13 +69,21 @@ TEST_F(LinkTest, WalkNeitherListsNorEntersALinkToAFolder) {
 
 TEST_F(LinkTest, RemovalsTakeTheLinkNeverWhatItLeadsTo) {
   // A link removed by itself, and a folder holding a link removed as a tree.
+  // Under Wine the link itself may stay; what it leads to survives everywhere.
+  const bool linksStay = kivtest::PlantedLinksOutliveRemoval();
   RemoveTreeQuietly(link);
-  EXPECT_EQ(PathKind(link), TPathKind::None);
+  if (!linksStay) {
+    EXPECT_EQ(PathKind(link), TPathKind::None);
+  }
   EXPECT_TRUE(Exists(JoinPath(outside, "secret.txt")));
-  ASSERT_TRUE(kivtest::MakeFolderLink(link, outside));
+  if (PathKind(link) == TPathKind::None) {
+    ASSERT_TRUE(kivtest::MakeFolderLink(link, outside));
+  }
   EXPECT_FALSE(RemoveEmptyFolder(link));
   RemoveTreeQuietly(app);
-  EXPECT_FALSE(Exists(app));
+  if (!linksStay) {
+    EXPECT_FALSE(Exists(app));
+  }
   EXPECT_TRUE(Exists(JoinPath(outside, "secret.txt")));
 }
 

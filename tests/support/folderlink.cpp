@@ -31,6 +31,8 @@ std::string UnixName(const std::string& path) {
 
 }  // namespace
 
+bool PlantedLinksOutliveRemoval() { return !UnixName("C:\\").empty(); }
+
 bool MakeFolderLink(const std::string& link, const std::string& target) {
   const std::string unixTarget = UnixName(target);
   const std::string unixLink = UnixName(link);
@@ -55,6 +57,8 @@ bool MakeFolderLink(const std::string& link, const std::string& target) {
   return std::filesystem::exists(kiv::Utf8Path(link), error);
 }
 #else
+bool PlantedLinksOutliveRemoval() { return false; }
+
 bool MakeFolderLink(const std::string& link, const std::string& target) {
   std::error_code error;
   std::filesystem::create_directory_symlink(kiv::Utf8Path(target), kiv::Utf8Path(link), error);

@@ -12,4 +12,9 @@ namespace kivtest {
 // `target`. False when the system refuses.
 bool MakeFolderLink(const std::string& link, const std::string& target);
 
+// True where the links MakeFolderLink plants are Unix symbolic links seen
+// through Wine, which the Windows calls that remove a link (RemoveDirectoryW)
+// cannot take away; Windows removes its own links with them.
+bool PlantedLinksOutliveRemoval();
+
 }  // namespace kivtest
