@@ -10,7 +10,7 @@
 #include "platform/fileretry.h"
 #include "platform/fspath.h"
 #include "platform/installrecord.h"
-#include "platform/modulefile.h"
+#include "platform/temporaryfolder.h"
 #include "platform/nativepath.h"
 #include "platform/paths.h"
 #include "platform/shortcut.h"
@@ -100,8 +100,9 @@ std::int32_t TSilentInstall::Run() {
     // The wizard checks the launcher version before it asks for the folder;
     // a server that cannot be reached stops here, before anything is written.
     log.Write("Verificando a versão do lançador...");
-    if (!installer.Synchronizer().IsLauncherUpToDate(ExtractFilePath(ModuleFileName()), c.BaseURL,
-                                                     installer.ProxyConfig()))
+    // Not beside the setup program: its folder may be read-only (a CD, a share).
+    const TTemporaryFolder versionFolder("kiv-versaoinfo");
+    if (!installer.Synchronizer().IsLauncherUpToDate(versionFolder.Path(), c.BaseURL, installer.ProxyConfig()))
       log.Write("Aviso: o servidor indica outra versão do lançador; a instalação continua com esta.");
     installer.InstallTo(launcherDir, !options_.NoDesktop);
   } catch (const std::exception& error) {
