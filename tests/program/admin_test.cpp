@@ -3,6 +3,9 @@
 // stand-ins of the registry, the shell's folders and the headless dialogs.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <system_error>
+
 #include "core/logfile.h"
 #include "core/resources.h"
 #include "gui/headless/headless.h"
@@ -85,6 +88,10 @@ TEST_F(AdminTest, SilentInstallThenUninstallKeepingUserData) {
                         " /PROXYUSER=" + testing::EnvOrEmpty("KIV_PROXY_USER") + " /PROXYPASS=" + password +
                         " /LOG=" + logName + " /D=" + launcherDir);
   ASSERT_EQ(options.Error, "");
+  // Other tests install the same program with a desktop shortcut into the same
+  // profile (under Wine: the prefix's real desktop).
+  std::error_code ignored;
+  std::filesystem::remove(Shortcut(GetCommonDesktopFolder()), ignored);
   TSilentInstall install(configuration, options);
   ASSERT_EQ(install.Run(), 0) << install.FailureReason();
   EXPECT_TRUE(headless::ShownDialogs().empty());

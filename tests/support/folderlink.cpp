@@ -29,6 +29,20 @@ std::string UnixName(const std::string& path) {
   return result;
 }
 
+// Runs a Unix program through Wine's start.exe (/unix); it may return before the program ends.
+bool RunUnix(std::wstring commandLine) {
+  std::wstring command = L"start.exe /wait /unix " + commandLine;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    return false;
+  WaitForSingleObject(process.hProcess, 10000);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return true;
+}
+
 }  // namespace
 
 bool PlantedLinksOutliveRemoval() { return !UnixName("C:\\").empty(); }
@@ -41,20 +55,20 @@ bool MakeFolderLink(const std::string& link, const std::string& target) {
     return CreateSymbolicLinkW(kiv::Widen(link).c_str(), kiv::Widen(target).c_str(),
                                SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) != 0;
   }
-  // Wine's start.exe runs a Unix program (/unix); it may return before ln ends.
-  std::wstring command =
-      L"start.exe /wait /unix /bin/ln -s \"" + kiv::Widen(unixTarget) + L"\" \"" + kiv::Widen(unixLink) + L"\"";
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-    return false;
-  WaitForSingleObject(process.hProcess, 10000);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  if (!RunUnix(L"/bin/ln -s \"" + kiv::Widen(unixTarget) + L"\" \"" + kiv::Widen(unixLink) + L"\"")) return false;
   std::error_code error;
   for (int i = 0; i < 50 && !std::filesystem::exists(kiv::Utf8Path(link), error); ++i) Sleep(100);
   return std::filesystem::exists(kiv::Utf8Path(link), error);
+}
+
+void RemovePlantedLink(const std::string& link) {
+  const std::string unixLink = UnixName(link);
+  if (unixLink.empty()) {
+    RemoveDirectoryW(kiv::Widen(link).c_str());
+    return;
+  }
+  if (!RunUnix(L"/bin/rm -f \"" + kiv::Widen(unixLink) + L"\"")) return;
+  for (int i = 0; i < 50 && GetFileAttributesW(kiv::Widen(link).c_str()) != INVALID_FILE_ATTRIBUTES; ++i) Sleep(100);
 }
 #else
 bool PlantedLinksOutliveRemoval() { return false; }
@@ -63,6 +77,11 @@ bool MakeFolderLink(const std::string& link, const std::string& target) {
   std::error_code error;
   std::filesystem::create_directory_symlink(kiv::Utf8Path(target), kiv::Utf8Path(link), error);
   return !error;
+}
+
+void RemovePlantedLink(const std::string& link) {
+  std::error_code error;
+  std::filesystem::remove(kiv::Utf8Path(link), error);
 }
 #endif
 

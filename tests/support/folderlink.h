@@ -17,4 +17,8 @@ bool MakeFolderLink(const std::string& link, const std::string& target);
 // cannot take away; Windows removes its own links with them.
 bool PlantedLinksOutliveRemoval();
 
+// Removes a link made by MakeFolderLink (the link, never what it leads to),
+// whatever the program under test left of it.
+void RemovePlantedLink(const std::string& link);
+
 }  // namespace kivtest
