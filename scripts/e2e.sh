@@ -360,7 +360,9 @@ s_firststart() {
     [ -f "$a/$f" ] || fail "ignored file $f was deleted"
   done
   out=$(e2e_compare_folder "$work/published-v2" "$a" app/conf/user.properties app/bd/base.dat log/old.txt notas.log \
-    client-calls.log client-control.log log/kiv-launcher.log) || fail "client folder: $(echo "$out" | tr '\n' ' ')"
+    client-calls.log client-control.log log/kiv-launcher.log log/kiv-launcher-updates.log) ||
+    fail "client folder: $(echo "$out" | tr '\n' ' ')"
+  [ -s "$a/log/kiv-launcher-updates.log" ] || fail "the launcher wrote no update log"
   [ "$(client_runs)" = 2 ] || fail "client started $(client_runs) times, want 2 (exit code 2, then 0)"
   local calls=$a/client-calls.log
   [ "$(grep -c '^argc=3$' "$calls")" = 2 ] || fail "client did not get three arguments: $(grep -E '^(argc|arg)=' "$calls" | tr '\n' ' ')"
@@ -483,7 +485,7 @@ s_abort() {
   a=$(app_unix)
   control 0
   serve v2
-  before=$(cd "$a" && find . -type f ! -name SHA1SUMS ! -name ".kiv*" | sort)
+  before=$(cd "$a" && find . -type f ! -name SHA1SUMS ! -name ".kiv*" ! -name "kiv-launcher-updates*.log" | sort)
   nginx_stop
   python3 "$root/tests/e2e/stopserver.py" --port "$KIV_HTTP_PORT" --root "$KIV_TEST_WWW" --cut data/big.bin \
     --log "$artifacts/abort-server.log" --lifetime 120 &
@@ -496,8 +498,11 @@ s_abort() {
   wait_launcher_exit 30 "Erro" "Confirmação" "$PROGRAM" || return
   grep -q "^cut " "$artifacts/abort-server.log" || fail "the download was not cut off (server log)"
   [ "$(client_runs)" = 0 ] || fail "the client was started after \"Desistir\""
+  grep -q "EDownloadFailed" "$a/log/kiv-launcher-updates.log" 2>/dev/null ||
+    fail "the update log does not name the failed download"
   cmp -s "$work/published-v1/data/big.bin" "$a/data/big.bin" || fail "data/big.bin is not the old file"
-  after=$(cd "$a" && find . -type f ! -name SHA1SUMS ! -name ".kiv*" ! -name client-control.log | sort)
+  after=$(cd "$a" && find . -type f ! -name SHA1SUMS ! -name ".kiv*" ! -name "kiv-launcher-updates*.log" \
+    ! -name client-control.log | sort)
   [ "$after" = "$(printf '%s\n' "$before" | grep -v '^./client-control.log$')" ] ||
     fail "files appeared or vanished: $(diff <(echo "$before") <(echo "$after") | grep '^[<>]' | tr '\n' ' ')"
   local digest path ok
