@@ -19,9 +19,10 @@
 #include "platform/fspath.h"
 #include "platform/sha1.h"
 #include "publisher.h"
+#include "releasefiles.h"
 #include "support/folderlink.h"
-#include "update/foldercleanup.h"
 #include "update/digestcache.h"
+#include "update/foldercleanup.h"
 #include "update/listvalidators.h"
 #include "zipwriter.h"
 
@@ -30,31 +31,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Env(const char* name) {
-  const char* value = std::getenv(name);
-  return value == nullptr ? std::string() : std::string(value);
-}
-
-// A Unix path from the environment as this process sees it (Wine maps / to Z:).
-std::string HostPath(const std::string& path) {
-  return PathDelim == '\\' && !path.empty() && path[0] == '/' ? "Z:" + ToNativeSlashes(path) : path;
-}
-
-std::string Unique() {
-  std::random_device device;
-  return std::to_string(device()) + std::to_string(device() & 0xFFFF);
-}
-
-void WriteFile(const std::string& folder, const std::string& relative, const std::string& content) {
-  const fs::path path = Utf8Path(JoinPath(folder, relative));
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string ReadFile(const std::string& folder, const std::string& relative) {
-  std::ifstream in(Utf8Path(JoinPath(folder, relative)), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using kivtest::Env;
+using kivtest::HostPath;
+using kivtest::ReadFile;
+using kivtest::Unique;
+using kivtest::WriteFile;
 
 bool Exists(const std::string& folder, const std::string& relative) {
   std::error_code error;

@@ -17,6 +17,7 @@
 #include "platform/paths.h"
 #include "platform/sha1.h"
 #include "publisher.h"
+#include "releasefiles.h"
 #include "update/filesynchronizer.h"
 #include "update/listsignature.h"
 #include "update/listvalidators.h"
@@ -26,30 +27,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Env(const char* name) {
-  const char* value = std::getenv(name);
-  return value == nullptr ? std::string() : std::string(value);
-}
-
-std::string HostPath(const std::string& path) {
-  return PathDelim == '\\' && !path.empty() && path[0] == '/' ? "Z:" + ToNativeSlashes(path) : path;
-}
-
-std::string Unique() {
-  std::random_device device;
-  return std::to_string(device()) + std::to_string(device() & 0xFFFF);
-}
-
-void WriteFile(const std::string& folder, const std::string& relative, const std::string& content) {
-  const fs::path path = Utf8Path(JoinPath(folder, relative));
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << content;
-}
-
-std::string ReadFile(const std::string& folder, const std::string& relative) {
-  std::ifstream in(Utf8Path(JoinPath(folder, relative)), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using kivtest::Env;
+using kivtest::HostPath;
+using kivtest::ReadFile;
+using kivtest::Unique;
+using kivtest::WriteFile;
 
 // A key pair in a folder of its own; unencrypted unless a password is given.
 struct TKeyPair {
@@ -118,9 +100,9 @@ TEST_F(SignedListTest, SignedReleaseUpdatesAndItsNumberIsKept) {
   auto tree = LocalTree();
   std::erase_if(tree, [](const auto& file) { return file.first.rfind(".kiv", 0) == 0; });  // the synchroniser's own
   EXPECT_EQ(tree, (std::map<std::string, std::string>{{"SHA1SUMS", ReadFile(serverDir, "SHA1SUMS")},
-                                                             {"SHA1SUMS.release", "release:5\n"},
-                                                             {"a.txt", "alpha"},
-                                                             {"bin/b.exe", "beta"}}));
+                                                      {"SHA1SUMS.release", "release:5\n"},
+                                                      {"a.txt", "alpha"},
+                                                      {"bin/b.exe", "beta"}}));
   // The same release again is fine, and its number file survives the deletion scan.
   Synchronize();
   EXPECT_EQ(AcceptedListRelease(localDir), 5u);
