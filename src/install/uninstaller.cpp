@@ -190,7 +190,12 @@ TUninstallResult TUninstaller::Run() {
         Tell(suninstallclientrunning, false);
         return urCancelled;
       }
-      KillProcess(running);
+      try {
+        KillProcess(running);
+      } catch (const Exception& error) {  // it still runs: its files cannot go
+        Tell(FormatStr(suninstallfailed, error.ClassName() + " " + error.Message()), true);
+        return urFailed;
+      }
       WaitForProcessExit(running, WaitMs);
     }
   }

@@ -44,6 +44,12 @@ class TChildProcess {
   static std::unique_ptr<TChildProcess> Start(const std::string& executable, const std::vector<std::string>& arguments,
                                               TChildOutput output);
 
+  // Lets the child go: one that still runs goes on running, neither ended nor
+  // awaited (KillProcess(Id()) first where it must not outlive this object).
+  // The parent's ends of the output pipes are closed, so the child's further
+  // writes to them fail (outside Windows with SIGPIPE, which ends a child that
+  // does not ignore it). Outside Windows a child that has already ended is
+  // reaped here; one that ends later stays a zombie until this process ends.
   ~TChildProcess();
   TChildProcess(const TChildProcess&) = delete;
   TChildProcess& operator=(const TChildProcess&) = delete;
@@ -58,7 +64,9 @@ class TChildProcess {
   // The parent's ends are closed on return. Each chunk is handed to `sink` in
   // the order it was read, one at a time (calls never overlap). When the sink
   // raises, later chunks are read and dropped, so the child still never
-  // blocks, and the first exception is rethrown at the end.
+  // blocks, and the first exception is rethrown at the end. Raises EOSError
+  // when the system cannot wait for the pipes or the child (the pipes are
+  // closed then too).
   void DrainOutput(const TOutputSink& sink, std::chrono::milliseconds afterExit = kChildOutputGrace);
 
   // Closes the parent's ends of the output pipes without reading them: the
@@ -68,13 +76,19 @@ class TChildProcess {
   // Waits until the child has ended and returns its exit status as a signed
   // 32-bit number: the value the system reports on Windows; outside Windows
   // the exit status 0..255, or 128 + the signal number for a child ended by a signal.
+  // Raises EOSError when the system cannot wait for it.
   std::int32_t Wait();
 
+  // The process and the parent's pipe ends, defined by each system's half
+  // (childprocessimpl.h), which alone can destroy it.
   struct TImpl;
+  struct TImplDelete {
+    void operator()(TImpl* impl) const noexcept;
+  };
 
  private:
-  explicit TChildProcess(std::unique_ptr<TImpl> impl);
-  std::unique_ptr<TImpl> impl_;
+  explicit TChildProcess(std::unique_ptr<TImpl, TImplDelete> impl);
+  std::unique_ptr<TImpl, TImplDelete> impl_;
 };
 
 }  // namespace kiv

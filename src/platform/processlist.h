@@ -24,7 +24,9 @@ TProcessId FindProcessByName(const std::string& executableName);
 
 // Asks the system to end the process (Windows: TerminateProcess with exit
 // code 0; elsewhere: SIGKILL). Does not wait for it to end. Does nothing for
-// id 0 and reports no failure.
+// id 0, for an id that is no process's (any more) and for a process that has
+// already ended. Raises EOSError when the process exists, still runs and
+// cannot be ended (another user's, or one of higher rights: access denied).
 void KillProcess(TProcessId processId);
 
 // True when both names are equal with ASCII letters compared without regard to case.

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <thread>
 
 #include "clienthelper/clienthelper.h"
 #include "platform/fspath.h"
@@ -138,6 +139,21 @@ TEST(ChildProcessTest, DrainEndsSoonAfterTheChildThoughAProcessItStartedHoldsThe
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << "waited for the grandchild";
   EXPECT_EQ(all.rfind("ARG --kiv-spawn=15000\nARG --kiv-stdout=100\nARG --kiv-exit=2\n", 0), 0u) << all;
   EXPECT_EQ(std::count(all.begin(), all.end(), '*'), Filler(100)) << "what the child wrote before its end";
+}
+
+TEST(ChildProcessTest, DestroyingLeavesARunningChildRunning) {
+  // Not with pipes: what the child writes to them after they close may end it
+  // (SIGPIPE), as the header says.
+  for (const TChildOutput output : {TChildOutput::Inherit, TChildOutput::Discard}) {
+    SCOPED_TRACE(static_cast<int>(output));
+    // The child writes the file only after it has outlived its owner.
+    const std::string echo = kivtest::MakeTempFolder("outlive") + PathDelim + "echo.txt";
+    TChildProcess::Start(kivtest::ClientHelperPath(), {"--kiv-sleep=1000", "--kiv-echo=" + echo}, output).reset();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (ReadFile(echo).find("CWD=") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_NE(ReadFile(echo).find("CWD="), std::string::npos) << "the child was ended with its owner";
+  }
 }
 
 // A pipe whose write end any child could inherit: the test's own, standing

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "platform/childprocess.h"
 #include "platform/fspath.h"
 #include "platform/nativepath.h"
+#include "platform/oserror.h"
 #include "platform/processlist.h"
 #include "platform/support.h"
 
@@ -56,6 +58,27 @@ TEST(ProcessListPosixTest, AnotherUsersProcessIsNotFound) {
   own->Wait();
   KillProcess(static_cast<TProcessId>(other));
   waitpid(other, nullptr, 0);
+}
+
+TEST(ProcessListPosixTest, AProcessThatCannotBeEndedRaises) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  // As "nobody", this test's own process (root's) is one it may not end.
+  const pid_t parent = getpid();
+  const pid_t other = fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) {
+    if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(97);
+    try {
+      KillProcess(static_cast<TProcessId>(parent));
+    } catch (const EOSError& error) {
+      _exit(error.Code() == EPERM ? 0 : 96);
+    }
+    _exit(95);  // passed for ended
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(other, &status, 0), other);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "97: could not become nobody; 96: another error; 95: no error";
 }
 
 }  // namespace

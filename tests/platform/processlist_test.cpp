@@ -11,6 +11,12 @@
 #include "platform/nativepath.h"
 #include "platform/support.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/wait.h>
+#endif
+
 namespace kiv {
 namespace {
 
@@ -76,6 +82,28 @@ TEST_F(ProcessListTest, TwoCopiesOneEndedTheOtherStillFound) {
   EXPECT_EQ(FindProcessByName(name_), running.Id());
   KillProcess(running.Id());
   running.Wait();
+}
+
+// Waits until the process has ended, leaving it to its owner to collect.
+void AwaitEndWithoutReaping(TProcessId id) {
+#ifdef _WIN32
+  const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, id);
+  ASSERT_NE(process, nullptr);
+  EXPECT_EQ(WaitForSingleObject(process, 30000), WAIT_OBJECT_0);
+  CloseHandle(process);
+#else
+  siginfo_t info = {};
+  ASSERT_EQ(waitid(P_PID, static_cast<id_t>(id), &info, WEXITED | WNOWAIT), 0);
+#endif
+}
+
+TEST(KillProcessTest, AnEndedProcessStillHeldIsNoFailure) {
+  // Windows refuses to terminate it (access denied) while a handle keeps it;
+  // elsewhere it is a zombie until reaped.
+  auto child = TChildProcess::Start(kivtest::ClientHelperPath(), {"--kiv-exit=3"}, TChildOutput::Discard);
+  AwaitEndWithoutReaping(child->Id());
+  KillProcess(child->Id());
+  EXPECT_EQ(child->Wait(), 3) << "its own exit code, not the kill's";
 }
 
 TEST(KillProcessTest, NoProcessIsSilent) {

@@ -1,5 +1,3 @@
-#include "platform/childprocess.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -9,10 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <exception>
-#include <optional>
-#include <utility>
 
+#include "platform/childprocessimpl.h"
 #include "platform/oserror.h"
 #include "platform/posix/fd.h"
 
@@ -30,9 +26,14 @@ void MakePipe(TFd& parentEnd, TFd& childEnd, bool childReads) {
   childEnd.Reset(childReads ? fds[0] : fds[1]);
 }
 
+// The posix_spawn functions return their error number instead of setting errno.
+void CheckSpawnCall(int result) {
+  if (result != 0) RaiseOSError("Cannot prepare a process start", static_cast<unsigned long>(result));
+}
+
 class TSpawnActions {
  public:
-  TSpawnActions() { posix_spawn_file_actions_init(&actions_); }
+  TSpawnActions() { CheckSpawnCall(posix_spawn_file_actions_init(&actions_)); }
   ~TSpawnActions() { posix_spawn_file_actions_destroy(&actions_); }
   TSpawnActions(const TSpawnActions&) = delete;
   TSpawnActions& operator=(const TSpawnActions&) = delete;
@@ -56,6 +57,9 @@ TFd OpenProcessFd(pid_t pid) {
 
 constexpr int kEndCheckMs = 100;
 
+// Longer waits are made in several polls (its timeout is an int of milliseconds).
+constexpr long long kLongestPollMs = 60000;
+
 std::int32_t ExitStatus(int status) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
 }
@@ -70,48 +74,39 @@ struct TChildProcess::TImpl {
   TFd error;
   TFd ended;  // the pidfd, Pipes only
 
-  // Collects the child's exit status if it has ended; true once it has.
-  bool Reaped() {
-    if (reaped) return true;
-    int status = 0;
-    const pid_t result = waitpid(pid, &status, WNOHANG);
-    if (result != pid) return false;
+  void Reap(int status) {
     reaped = true;
     exitCode = ExitStatus(status);
-    return true;
+    ended.Reset();
   }
 };
 
-TChildProcess::TChildProcess(std::unique_ptr<TImpl> impl) : impl_(std::move(impl)) {}
+void TChildProcess::TImplDelete::operator()(TImpl* impl) const noexcept { std::default_delete<TImpl>()(impl); }
 
-TChildProcess::~TChildProcess() {
-  // Collect an ended child so it does not stay a zombie; a running one is left alone.
-  if (!impl_->reaped) waitpid(impl_->pid, nullptr, WNOHANG);
-}
+unsigned long NoSuchFileCode() noexcept { return ENOENT; }
 
-std::unique_ptr<TChildProcess> TChildProcess::Start(const std::string& executable,
-                                                    const std::vector<std::string>& arguments, TChildOutput output) {
-  if (executable.empty()) RaiseOSError("Cannot start a program without a name", ENOENT);
-  auto impl = std::make_unique<TImpl>();
+TChildImplPtr SpawnChild(const std::string& executable, const std::vector<std::string>& arguments,
+                         TChildOutput output) {
+  TChildImplPtr impl(new TChildImpl);
   TSpawnActions actions;
   TFd childInput, childOutput, childError, parentInput;
   if (output == TChildOutput::Pipes) {
     MakePipe(parentInput, childInput, true);
     MakePipe(impl->output, childOutput, false);
     MakePipe(impl->error, childError, false);
-    posix_spawn_file_actions_adddup2(actions.Get(), childInput.Get(), 0);
-    posix_spawn_file_actions_adddup2(actions.Get(), childOutput.Get(), 1);
-    posix_spawn_file_actions_adddup2(actions.Get(), childError.Get(), 2);
+    CheckSpawnCall(posix_spawn_file_actions_adddup2(actions.Get(), childInput.Get(), 0));
+    CheckSpawnCall(posix_spawn_file_actions_adddup2(actions.Get(), childOutput.Get(), 1));
+    CheckSpawnCall(posix_spawn_file_actions_adddup2(actions.Get(), childError.Get(), 2));
   } else if (output == TChildOutput::Discard) {
-    posix_spawn_file_actions_addopen(actions.Get(), 0, "/dev/null", O_RDWR, 0);
-    posix_spawn_file_actions_adddup2(actions.Get(), 0, 1);
-    posix_spawn_file_actions_adddup2(actions.Get(), 0, 2);
+    CheckSpawnCall(posix_spawn_file_actions_addopen(actions.Get(), 0, "/dev/null", O_RDWR, 0));
+    CheckSpawnCall(posix_spawn_file_actions_adddup2(actions.Get(), 0, 1));
+    CheckSpawnCall(posix_spawn_file_actions_adddup2(actions.Get(), 0, 2));
   }
 
   // Last, after the standard ones are in place: descriptors the launcher
   // opened without close-on-exec (its log, files of libraries) must not live
   // on in the client and whatever it starts.
-  posix_spawn_file_actions_addclosefrom_np(actions.Get(), 3);
+  CheckSpawnCall(posix_spawn_file_actions_addclosefrom_np(actions.Get(), 3));
 
   std::vector<std::string> args;
   args.reserve(arguments.size() + 1);
@@ -125,69 +120,69 @@ std::unique_ptr<TChildProcess> TChildProcess::Start(const std::string& executabl
   if (result != 0) RaiseOSError("Cannot start \"" + executable + "\"", static_cast<unsigned long>(result));
   if (output == TChildOutput::Pipes) impl->ended = OpenProcessFd(impl->pid);
   // The parent's input end closes here: a child reading its input sees the end.
-  return std::unique_ptr<TChildProcess>(new TChildProcess(std::move(impl)));
+  return impl;
 }
 
-TProcessId TChildProcess::Id() const noexcept { return static_cast<TProcessId>(impl_->pid); }
+TProcessId ChildId(const TChildImpl& child) noexcept { return static_cast<TProcessId>(child.pid); }
 
-void TChildProcess::DrainOutput(const TOutputSink& sink, std::chrono::milliseconds afterExit) {
-  using Clock = std::chrono::steady_clock;
-  std::exception_ptr failure;
-  std::optional<Clock::time_point> deadline;  // set once the child has ended
-  char buffer[kChildOutputChunk];
-  while (impl_->output.Valid() || impl_->error.Valid()) {
-    if (!deadline && impl_->Reaped()) {
-      deadline = Clock::now() + afterExit;
-      impl_->ended.Reset();
-    }
-    int timeout = impl_->ended.Valid() ? -1 : kEndCheckMs;
-    if (deadline) {
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
-      if (left <= 0) break;
-      timeout = static_cast<int>(std::min<long long>(left, 60000));
-    }
-    pollfd fds[3] = {
-        {impl_->output.Get(), POLLIN, 0}, {impl_->error.Get(), POLLIN, 0}, {impl_->ended.Get(), POLLIN, 0}};
-    if (poll(fds, 3, timeout) < 0) {
-      if (errno == EINTR) continue;
-      RaiseLastOSError("Cannot wait for the output of a process");
-    }
-    TFd* pipes[2] = {&impl_->output, &impl_->error};
-    for (int i = 0; i < 2; ++i) {
-      if (!pipes[i]->Valid() || fds[i].revents == 0) continue;
-      const ssize_t count = read(pipes[i]->Get(), buffer, sizeof buffer);
-      if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      if (count <= 0) {
-        pipes[i]->Reset();
-        continue;
-      }
-      if (failure) continue;  // keep draining, drop the bytes
-      try {
-        sink(buffer, static_cast<std::size_t>(count));
-      } catch (...) {
-        failure = std::current_exception();
-      }
-    }
+bool ChildPipesOpen(const TChildImpl& child) noexcept { return child.output.Valid() || child.error.Valid(); }
+
+void AwaitChildOutput(TChildImpl& child, std::optional<std::chrono::milliseconds> timeout, bool watchEnd,
+                      const TOutputSink& deliver) {
+  long long waitMs = timeout ? std::min<long long>(timeout->count(), kLongestPollMs) : -1;
+  if (watchEnd && !child.ended.Valid()) waitMs = waitMs < 0 ? kEndCheckMs : std::min<long long>(waitMs, kEndCheckMs);
+  pollfd fds[3] = {
+      {child.output.Get(), POLLIN, 0}, {child.error.Get(), POLLIN, 0}, {watchEnd ? child.ended.Get() : -1, POLLIN, 0}};
+  if (poll(fds, 3, static_cast<int>(waitMs)) < 0) {
+    if (errno == EINTR) return;
+    RaiseLastOSError("Cannot wait for the output of a process");
   }
-  ClosePipes();
-  if (failure) std::rethrow_exception(failure);
+  char buffer[kChildOutputChunk];
+  TFd* pipes[2] = {&child.output, &child.error};
+  for (int i = 0; i < 2; ++i) {
+    if (!pipes[i]->Valid() || fds[i].revents == 0) continue;
+    const ssize_t count = read(pipes[i]->Get(), buffer, sizeof buffer);
+    if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (count <= 0) {
+      pipes[i]->Reset();  // the end of the pipe, or a failure that reads would only repeat
+      continue;
+    }
+    deliver(buffer, static_cast<std::size_t>(count));
+  }
 }
 
-void TChildProcess::ClosePipes() {
-  impl_->output.Reset();
-  impl_->error.Reset();
-  impl_->ended.Reset();
-}
-
-std::int32_t TChildProcess::Wait() {
-  if (impl_->reaped) return impl_->exitCode;
+bool ChildEnded(TChildImpl& child) {
+  if (child.reaped) return true;
   int status = 0;
-  while (waitpid(impl_->pid, &status, 0) < 0) {
+  pid_t result;
+  while ((result = waitpid(child.pid, &status, WNOHANG)) < 0) {
     if (errno != EINTR) RaiseLastOSError("Cannot wait for a process");
   }
-  impl_->reaped = true;
-  impl_->exitCode = ExitStatus(status);
-  return impl_->exitCode;
+  if (result != child.pid) return false;
+  child.Reap(status);
+  return true;
+}
+
+void CloseChildPipes(TChildImpl& child) noexcept {
+  child.output.Reset();
+  child.error.Reset();
+  child.ended.Reset();
+}
+
+std::int32_t WaitChild(TChildImpl& child) {
+  if (child.reaped) return child.exitCode;
+  int status = 0;
+  while (waitpid(child.pid, &status, 0) < 0) {
+    if (errno != EINTR) RaiseLastOSError("Cannot wait for a process");
+  }
+  child.Reap(status);
+  return child.exitCode;
+}
+
+void ReleaseChild(TChildImpl& child) noexcept {
+  // An ended child is collected so that it does not stay a zombie; a running
+  // one is not waited for, and nothing more can be done here if this fails.
+  if (!child.reaped) waitpid(child.pid, nullptr, WNOHANG);
 }
 
 }  // namespace kiv

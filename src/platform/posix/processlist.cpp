@@ -6,11 +6,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/oserror.h"
 
 namespace kiv {
 namespace {
@@ -69,7 +72,10 @@ TProcessId FindProcessByName(const std::string& executableName) {
 void KillProcess(TProcessId processId) {
   // A negative pid would address a whole process group.
   if (processId == 0 || processId > 0x7FFFFFFFu) return;
-  kill(static_cast<pid_t>(processId), SIGKILL);
+  // An ended child that is not yet reaped still takes the signal; ESRCH is
+  // only for a process that is gone.
+  if (kill(static_cast<pid_t>(processId), SIGKILL) != 0 && errno != ESRCH)
+    RaiseLastOSError("Cannot end process " + std::to_string(processId));
 }
 
 }  // namespace kiv

@@ -1,25 +1,18 @@
-#include "platform/childprocess.h"
-
 #include <windows.h>
 
 #include <algorithm>
-#include <exception>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/childprocessimpl.h"
 #include "platform/commandline.h"
 #include "platform/oserror.h"
 #include "platform/windows/handles.h"
 #include "platform/windows/wide.h"
 
 namespace kiv {
-
-struct TChildProcess::TImpl {
-  TWinHandle process;
-  DWORD id = 0;
-  TWinHandle output;  // the parent's read ends, opened for overlapped reading
-  TWinHandle error;
-};
 
 namespace {
 
@@ -32,7 +25,7 @@ void MakeInputPipe(TWinHandle& parentEnd, TWinHandle& childEnd) {
   if (!CreatePipe(&read, &write, &inheritable, 0)) RaiseLastOSError("Cannot create a pipe");
   parentEnd.Reset(write);
   childEnd.Reset(read);
-  SetHandleInformation(parentEnd.Get(), HANDLE_FLAG_INHERIT, 0);
+  if (!SetHandleInformation(parentEnd.Get(), HANDLE_FLAG_INHERIT, 0)) RaiseLastOSError("Cannot create a pipe");
 }
 
 // A pipe for the child's output. Anonymous pipes cannot be read with a
@@ -80,24 +73,24 @@ class TInheritList {
   LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
 };
 
-// One overlapped read at a time on one output pipe. A read still under way
-// is cancelled and awaited on destruction, so the buffer is never written
-// after it is gone.
+// The parent's end of one output pipe, read overlapped, one read at a time.
+// A read still under way is cancelled and awaited before the pipe closes, so
+// the buffer is never written after it is gone.
 class TPipeReader {
  public:
-  explicit TPipeReader(TWinHandle& pipe) : pipe_(pipe), event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
-    if (!event_.Valid()) RaiseLastOSError("Cannot wait for the output of a process");
-  }
-  ~TPipeReader() {
-    if (!pending_) return;
-    CancelIoEx(pipe_.Get(), &overlapped_);
-    DWORD ignored = 0;
-    GetOverlappedResult(pipe_.Get(), &overlapped_, &ignored, TRUE);
-  }
+  TPipeReader() = default;
+  ~TPipeReader() { Close(); }
   TPipeReader(const TPipeReader&) = delete;
   TPipeReader& operator=(const TPipeReader&) = delete;
 
-  bool Open() const noexcept { return pipe_.Valid(); }
+  // Takes `pipe`, opened for overlapped reading.
+  void Open(TWinHandle pipe) {
+    event_.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!event_.Valid()) RaiseLastOSError("Cannot wait for the output of a process");
+    pipe_ = std::move(pipe);
+  }
+
+  bool IsOpen() const noexcept { return pipe_.Valid(); }
   HANDLE Event() const noexcept { return event_.Get(); }
 
   // Starts a read unless one is under way; a pipe found at its end is closed.
@@ -113,8 +106,7 @@ class TPipeReader {
   }
 
   // Hands a finished read to `deliver`; does nothing while it is under way.
-  template <typename Deliver>
-  void Finish(Deliver deliver) {
+  void Finish(const TOutputSink& deliver) {
     if (!pending_) return;
     DWORD count = 0;
     if (GetOverlappedResult(pipe_.Get(), &overlapped_, &count, FALSE) || GetLastError() == ERROR_MORE_DATA) {
@@ -127,8 +119,21 @@ class TPipeReader {
     pipe_.Reset();  // the end of the pipe, or a failure that reads would only repeat
   }
 
+  void Close() noexcept {
+    if (pending_) {
+      // Whether the cancel finds the read or the read has just finished by
+      // itself, the wait returns once the buffer is no longer in use; how the
+      // read ended does not matter any more.
+      CancelIoEx(pipe_.Get(), &overlapped_);
+      DWORD ignored = 0;
+      GetOverlappedResult(pipe_.Get(), &overlapped_, &ignored, TRUE);
+      pending_ = false;
+    }
+    pipe_.Reset();
+  }
+
  private:
-  TWinHandle& pipe_;
+  TWinHandle pipe_;
   TWinHandle event_;
   OVERLAPPED overlapped_ = {};
   bool pending_ = false;
@@ -137,21 +142,31 @@ class TPipeReader {
 
 }  // namespace
 
-TChildProcess::TChildProcess(std::unique_ptr<TImpl> impl) : impl_(std::move(impl)) {}
-TChildProcess::~TChildProcess() = default;
+struct TChildProcess::TImpl {
+  TWinHandle process;
+  DWORD id = 0;
+  TPipeReader output;
+  TPipeReader error;
+};
 
-std::unique_ptr<TChildProcess> TChildProcess::Start(const std::string& executable,
-                                                    const std::vector<std::string>& arguments, TChildOutput output) {
-  if (executable.empty()) RaiseOSError("Cannot start a program without a name", ERROR_FILE_NOT_FOUND);
-  auto impl = std::make_unique<TImpl>();
+void TChildProcess::TImplDelete::operator()(TImpl* impl) const noexcept { std::default_delete<TImpl>()(impl); }
+
+unsigned long NoSuchFileCode() noexcept { return ERROR_FILE_NOT_FOUND; }
+
+TChildImplPtr SpawnChild(const std::string& executable, const std::vector<std::string>& arguments,
+                         TChildOutput output) {
+  TChildImplPtr impl(new TChildImpl);
   STARTUPINFOEXW startup = {};
   startup.StartupInfo.cb = sizeof startup;
   TWinHandle childInput, childOutput, childError, parentInput;
   std::vector<HANDLE> inherited;
   if (output == TChildOutput::Pipes) {
+    TWinHandle parentOutput, parentError;
     MakeInputPipe(parentInput, childInput);
-    MakeOutputPipe(impl->output, childOutput, impl.get(), 1);
-    MakeOutputPipe(impl->error, childError, impl.get(), 2);
+    MakeOutputPipe(parentOutput, childOutput, impl.get(), 1);
+    MakeOutputPipe(parentError, childError, impl.get(), 2);
+    impl->output.Open(std::move(parentOutput));
+    impl->error.Open(std::move(parentError));
     inherited = {childInput.Get(), childOutput.Get(), childError.Get()};
   } else if (output == TChildOutput::Discard) {
     SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
@@ -182,70 +197,54 @@ std::unique_ptr<TChildProcess> TChildProcess::Start(const std::string& executabl
   if (!CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, inherit, flags, nullptr, nullptr,
                       &startup.StartupInfo, &info))
     RaiseLastOSError("Cannot start \"" + executable + "\"");
-  CloseHandle(info.hThread);
+  const TWinHandle thread(info.hThread);
   impl->process.Reset(info.hProcess);
   impl->id = info.dwProcessId;
   // The child ends now belong to the child alone; the parent's input end is
   // closed at once, so a child reading its input sees the end.
-  return std::unique_ptr<TChildProcess>(new TChildProcess(std::move(impl)));
+  return impl;
 }
 
-TProcessId TChildProcess::Id() const noexcept { return impl_->id; }
+TProcessId ChildId(const TChildImpl& child) noexcept { return child.id; }
 
-void TChildProcess::DrainOutput(const TOutputSink& sink, std::chrono::milliseconds afterExit) {
-  using Clock = std::chrono::steady_clock;
-  std::exception_ptr failure;
-  const auto deliver = [&](const char* data, std::size_t size) {
-    if (failure) return;  // keep draining, drop the bytes
-    try {
-      sink(data, size);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-  };
-  {
-    TPipeReader readers[2] = {TPipeReader(impl_->output), TPipeReader(impl_->error)};
-    bool ended = false;
-    Clock::time_point deadline;
-    for (;;) {
-      std::vector<HANDLE> waits;
-      for (TPipeReader& reader : readers) {
-        reader.Start();
-        if (reader.Open()) waits.push_back(reader.Event());
-      }
-      if (waits.empty()) break;
-      DWORD timeout = INFINITE;
-      if (ended) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) break;
-        timeout = static_cast<DWORD>(left);
-      } else {
-        waits.push_back(impl_->process.Get());  // last: output that is ready is read first
-      }
-      const DWORD result = WaitForMultipleObjects(static_cast<DWORD>(waits.size()), waits.data(), FALSE, timeout);
-      if (result == WAIT_TIMEOUT) break;
-      if (result == WAIT_FAILED) RaiseLastOSError("Cannot wait for the output of a process");
-      if (!ended && WaitForSingleObject(impl_->process.Get(), 0) == WAIT_OBJECT_0) {
-        ended = true;
-        deadline = Clock::now() + afterExit;
-      }
-      for (TPipeReader& reader : readers) reader.Finish(deliver);
-    }
+bool ChildPipesOpen(const TChildImpl& child) noexcept { return child.output.IsOpen() || child.error.IsOpen(); }
+
+void AwaitChildOutput(TChildImpl& child, std::optional<std::chrono::milliseconds> timeout, bool watchEnd,
+                      const TOutputSink& deliver) {
+  TPipeReader* readers[2] = {&child.output, &child.error};
+  std::vector<HANDLE> waits;
+  for (TPipeReader* reader : readers) {
+    reader->Start();
+    if (reader->IsOpen()) waits.push_back(reader->Event());
   }
-  ClosePipes();
-  if (failure) std::rethrow_exception(failure);
+  if (waits.empty()) return;
+  if (watchEnd) waits.push_back(child.process.Get());  // last: output that is ready is read first
+  const DWORD waitMs = timeout ? static_cast<DWORD>(std::min<long long>(timeout->count(), INFINITE - 1)) : INFINITE;
+  if (WaitForMultipleObjects(static_cast<DWORD>(waits.size()), waits.data(), FALSE, waitMs) == WAIT_FAILED)
+    RaiseLastOSError("Cannot wait for the output of a process");
+  for (TPipeReader* reader : readers) reader->Finish(deliver);
 }
 
-void TChildProcess::ClosePipes() {
-  impl_->output.Reset();
-  impl_->error.Reset();
+bool ChildEnded(TChildImpl& child) {
+  const DWORD result = WaitForSingleObject(child.process.Get(), 0);
+  if (result == WAIT_FAILED) RaiseLastOSError("Cannot wait for a process");
+  return result == WAIT_OBJECT_0;
 }
 
-std::int32_t TChildProcess::Wait() {
-  WaitForSingleObject(impl_->process.Get(), INFINITE);
+void CloseChildPipes(TChildImpl& child) noexcept {
+  child.output.Close();
+  child.error.Close();
+}
+
+std::int32_t WaitChild(TChildImpl& child) {
+  if (WaitForSingleObject(child.process.Get(), INFINITE) != WAIT_OBJECT_0)
+    RaiseLastOSError("Cannot wait for a process");
   DWORD code = 0;
-  if (!GetExitCodeProcess(impl_->process.Get(), &code)) RaiseLastOSError("Cannot read the exit code of a process");
+  if (!GetExitCodeProcess(child.process.Get(), &code)) RaiseLastOSError("Cannot read the exit code of a process");
   return static_cast<std::int32_t>(code);
 }
+
+// The process handle closes with the rest of TImpl; the process is not touched.
+void ReleaseChild(TChildImpl&) noexcept {}
 
 }  // namespace kiv

@@ -40,8 +40,9 @@ void DeleteAfterExit(const std::string& file, const std::string& folder, const s
     DeleteFileW(copy.c_str());
     RaiseOSError("Cannot start the removal of the launcher", code);
   }
-  CloseHandle(info.hThread);
-  CloseHandle(info.hProcess);
+  // Not waited for: the copy waits for this process.
+  const TWinHandle thread(info.hThread);
+  const TWinHandle process(info.hProcess);
 }
 
 bool WaitForProcessExit(std::uint32_t processId, unsigned timeoutMs) {
@@ -50,6 +51,8 @@ bool WaitForProcessExit(std::uint32_t processId, unsigned timeoutMs) {
   return WaitForSingleObject(process.Get(), timeoutMs) == WAIT_OBJECT_0;
 }
 
+// A refusal (no administrator rights) is expected and leaves the copy to the
+// clean-up of the temporary folder, as the header says: nothing to report.
 void DeleteSelfAtRestart() { MoveFileExW(Widen(ModuleFileName()).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT); }
 
 }  // namespace kiv

@@ -12,8 +12,9 @@ std::optional<std::string> ReadPasswordFromConsole(const std::string& prompt) {
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   DWORD mode = 0;
   if (input == INVALID_HANDLE_VALUE || !GetConsoleMode(input, &mode)) return std::nullopt;
+  // A console that keeps echoing would show the password: it is not read there.
+  if (!SetConsoleMode(input, mode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT))) return std::nullopt;
   std::cerr << prompt << std::flush;
-  SetConsoleMode(input, mode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT));
   std::wstring line;
   wchar_t buffer[256];
   DWORD read = 0;
@@ -21,7 +22,7 @@ std::optional<std::string> ReadPasswordFromConsole(const std::string& prompt) {
     line.append(buffer, read);
     if (line.find(L'\n') != std::wstring::npos) break;
   }
-  SetConsoleMode(input, mode);
+  SetConsoleMode(input, mode);  // if the echo stays off, nothing better can be done than carry on
   std::cerr << "\n";
   const std::wstring::size_type end = line.find_first_of(L"\r\n");
   if (end != std::wstring::npos) line.resize(end);

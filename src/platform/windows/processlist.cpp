@@ -5,8 +5,10 @@
 #include <tlhelp32.h>  // needs windows.h first
 // clang-format on
 
+#include <string>
 #include <vector>
 
+#include "platform/oserror.h"
 #include "platform/windows/handles.h"
 #include "platform/windows/wide.h"
 
@@ -62,9 +64,18 @@ TProcessId FindProcessByName(const std::string& executableName) {
 
 void KillProcess(TProcessId processId) {
   if (processId == 0) return;
-  TWinHandle process(OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_INFORMATION, FALSE, processId));
-  if (!process.Valid()) return;
-  TerminateProcess(process.Get(), 0);
+  const std::string context = "Cannot end process " + std::to_string(processId);
+  TWinHandle process(OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+  if (!process.Valid()) {
+    if (GetLastError() == ERROR_INVALID_PARAMETER) return;  // no process has this id
+    RaiseLastOSError(context);
+  }
+  if (TerminateProcess(process.Get(), 0)) return;
+  const DWORD code = GetLastError();
+  // A process that has ended but is still held open refuses (access denied).
+  DWORD exitCode = 0;
+  if (GetExitCodeProcess(process.Get(), &exitCode) && exitCode != STILL_ACTIVE) return;
+  RaiseOSError(context, code);
 }
 
 }  // namespace kiv
