@@ -19,7 +19,7 @@ namespace kiv {
 // a window and with the temporary folder as its working folder, so nothing
 // holds `folder`. Elsewhere: the file is deleted at once (a running program's
 // file can be unlinked) and the folder when empty. Raises EOSError when the
-// copy cannot be made or started.
+// copy cannot be made or started (elsewhere: when the file cannot be deleted).
 void DeleteAfterExit(const std::string& file, const std::string& folder, const std::string& finishSwitch);
 
 // The copy's part: waits up to `timeoutMs` for process `processId` to end,

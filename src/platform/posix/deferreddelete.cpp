@@ -8,12 +8,14 @@
 
 #include "platform/fileretry.h"
 #include "platform/fspath.h"
+#include "platform/oserror.h"
 #include "platform/sleep.h"
 
 namespace kiv {
 
 void DeleteAfterExit(const std::string& file, const std::string& folder, const std::string&) {
-  DeleteFileRetrying(file, 0);
+  unsigned long code = 0;
+  if (!TryDeleteFile(file, code)) RaiseOSError("Cannot delete \"" + file + "\"", code);
   std::error_code error;
   if (!folder.empty()) std::filesystem::remove(Utf8Path(folder), error);
 }
