@@ -109,7 +109,8 @@ TEST_F(LinkTest, WritesThroughALinkStayInsideOnlyWhenItLeadsInside) {
 TEST(LongPath, FileOperationsPastMaxPath) {
   const std::string root = kivtest::MakeTempFolder("longpath");
   std::string folder = root;
-  while (folder.size() < 280) folder = JoinPath(folder, "pasta-com-nome-comprido-" + std::to_string(folder.size()));
+  // Past 300 whatever the length of the temporary folder's own name (it carries the process id).
+  while (folder.size() < 300) folder = JoinPath(folder, "pasta-com-nome-comprido-" + std::to_string(folder.size()));
   const std::string file = JoinPath(folder, "arquivo.txt");
   ASSERT_GT(file.size(), 300u);
   ASSERT_TRUE(ForceDirectories(folder));
