@@ -194,15 +194,7 @@ void THTTPClient::Clear() {
 
 bool THTTPClient::HTTPMethod(const std::string& method, const std::string& url) {
   CURL* c = impl_->curl.get();
-  resultCode_ = 500;
-  resultString_.clear();
-  headers_.clear();
-  bodySize_ = 0;
-  socketError_ = 0;
-  socketErrorText_.clear();
-  impl_->inHeaderBlock = false;
-  impl_->callbackError = nullptr;
-  impl_->errorBuffer[0] = '\0';
+  Clear();
 
   if (method == "GET") {
     Check(curl_easy_setopt(c, CURLOPT_HTTPGET, 1L), "HTTPGET");
