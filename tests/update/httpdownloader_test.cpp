@@ -8,6 +8,7 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -25,6 +26,7 @@
 #include "platform/oserror.h"
 #include "support/trustedca.h"
 #include "platform/sha1.h"
+#include "update/paralleldownloads.h"
 
 namespace kiv {
 namespace {
@@ -487,6 +489,26 @@ TEST_F(HTTPDownloaderServerTest, HTTPSThroughTheProxyTunnel) {
   const EDownloadFailed error = ExpectFailure(url, Target("refused.bin"));
   EXPECT_EQ(error.Status(), TDownloadStatus::Autenticacao_Requerida) << error.Message();
   EXPECT_EQ(events_.back(), (Event{TDownloadStatus::Autenticacao_Requerida, "Basic realm=\"Tinyproxy\""}));
+}
+
+// The worker threads' downloaders are set up with the proxy of the one they
+// are made from: with its wrong password the proxy refuses them as well.
+TEST_F(HTTPDownloaderServerTest, ParallelTransfersGoThroughTheSameProxy) {
+  for (const bool wrongPassword : {false, true}) {
+    SCOPED_TRACE(wrongPassword ? "wrong password" : "right password");
+    downloader_.Proxy = {"127.0.0.1", Env("KIV_PROXY_PORT"), Env("KIV_PROXY_USER"),
+                         wrongPassword ? "wrong password" : Env("KIV_PROXY_PASSWORD")};
+    const std::string target = Target(wrongPassword ? "refused.bin" : "parallel.bin");
+    TParallelDownloads transfers(downloader_, {{NginxURL(Path()), target, SHA1OfBuffer(Pattern(0, 300000))}}, 0);
+    const TDownloadOutcome& outcome = transfers.Wait(0);
+    EXPECT_EQ(outcome.Matched, !wrongPassword);
+    EXPECT_EQ(static_cast<bool>(outcome.Error), wrongPassword);
+    const bool refused = std::any_of(outcome.Events.begin(), outcome.Events.end(), [](const Event& event) {
+      return event.first == TDownloadStatus::Autenticacao_Requerida;
+    });
+    EXPECT_EQ(refused, wrongPassword);
+    EXPECT_EQ(fs::exists(Utf8Path(target)), !wrongPassword);
+  }
 }
 
 TEST_F(HTTPDownloaderServerTest, PortWithoutHostGoesDirect) {
