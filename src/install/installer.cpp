@@ -19,6 +19,7 @@
 #include "platform/paths.h"
 #include "platform/shortcut.h"
 #include "platform/temporaryfolder.h"
+#include "proxy/proxyformunit.h"
 
 namespace kiv {
 namespace {
@@ -89,10 +90,7 @@ void TInstaller::Run() {
   form->OnCheckLauncherVersion = [this] { return CheckLauncherVersion(); };
   form->SetInstallDir(launcherInstallDir_);
   proxyConfig_->DetectSystemProxy();
-  form->SetServidor(proxyConfig_->Host);
-  form->SetPorta(proxyConfig_->Port);
-  form->SetUsuario(proxyConfig_->User);
-  form->SetSenha(proxyConfig_->Password);
+  SetProxyFields(*form, *proxyConfig_);
   form->SetManualProxy(proxyConfig_->HasProxy());
   form->SetWelcomePicture(configuration_.WelcomePicture.get());
   form->Show();
@@ -137,7 +135,7 @@ void TInstaller::FillSummary() {
 bool TInstaller::CheckLauncherVersion() {
   TInstallerForm& form = *InstallerForm;
   if (form.IsManualProxy())
-    proxyConfig_->SetProxy(form.GetServidor(), form.GetPorta(), form.GetUsuario(), form.GetSenha());
+    proxyConfig_->SetProxy(GetProxyFields(form));
   else
     proxyConfig_->Clear();
   // Not beside the setup program: its folder may be read-only (a CD, a share).

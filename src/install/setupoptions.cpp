@@ -88,17 +88,17 @@ TSetupOptions ParseSetupOptions(const std::string& argumentsLine) {
       hasSetupOption = true;
     } else if (name == "/PROXY" && !value.empty()) {
       const size_t colon = value.rfind(':');
-      options.ProxyHost = colon == std::string::npos ? value : value.substr(0, colon);
-      options.ProxyPort = colon == std::string::npos ? "" : value.substr(colon + 1);
-      if (options.ProxyHost.empty() || !AllDigits(options.ProxyPort) || options.ProxyPort.size() > 5 ||
-          std::stoul(options.ProxyPort) == 0 || std::stoul(options.ProxyPort) > 65535)
+      options.Proxy.Host = colon == std::string::npos ? value : value.substr(0, colon);
+      options.Proxy.Port = colon == std::string::npos ? "" : value.substr(colon + 1);
+      if (options.Proxy.Host.empty() || !AllDigits(options.Proxy.Port) || options.Proxy.Port.size() > 5 ||
+          std::stoul(options.Proxy.Port) == 0 || std::stoul(options.Proxy.Port) > 65535)
         options.Error = "Proxy inválido (use /PROXY=servidor:porta): " + value;
       hasSetupOption = true;
     } else if (name == "/PROXYUSER") {
-      options.ProxyUser = value;
+      options.Proxy.User = value;
       hasSetupOption = true;
     } else if (name == "/PROXYPASS") {
-      options.ProxyPassword = value;
+      options.Proxy.Password = value;
       hasSetupOption = true;
     } else if (Upper(token) == Upper(kFinishRemovalSwitch)) {
       finish.push_back(token);
@@ -128,8 +128,8 @@ TSetupOptions ParseSetupOptions(const std::string& argumentsLine) {
   } else if (silent) {
     options.Mode = TSetupMode::Silent;
     options.Quiet = true;
-    if (options.Error.empty() && (!options.ProxyUser.empty() || !options.ProxyPassword.empty()) &&
-        options.ProxyHost.empty())
+    if (options.Error.empty() && (!options.Proxy.User.empty() || !options.Proxy.Password.empty()) &&
+        options.Proxy.Host.empty())
       options.Error = "/PROXYUSER e /PROXYPASS exigem /PROXY";
   } else if (hasSetupOption && options.Error.empty()) {
     options.Error = "Estas opções exigem /S";

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/proxysettings.h"
+
 namespace kiv {
 
 enum class TSetupMode {
@@ -24,10 +26,7 @@ struct TSetupOptions {
   TSetupMode Mode = TSetupMode::Wizard;
   bool Quiet = false;
   std::string InstallDir;
-  std::string ProxyHost;
-  std::string ProxyPort;
-  std::string ProxyUser;
-  std::string ProxyPassword;  // never logged or shown
+  TProxySettings Proxy;  // /PROXY, /PROXYUSER, /PROXYPASS; the password is never logged or shown
   bool NoDesktop = false;
   std::string LogFile;
   // FinishRemoval: the process to wait for, the file and the folder to remove.

@@ -45,7 +45,7 @@ TSilentInstall::TSilentInstall(const TLauncherConfiguration& configuration, cons
 std::int32_t TSilentInstall::Run() {
   const TLauncherConfiguration& c = configuration_;
   TLogFile log(options_.LogFile);
-  log.AddSecret(options_.ProxyPassword);
+  log.AddSecret(options_.Proxy.Password);
   failure_.clear();
   const auto fail = [&](const std::string& reason, std::int32_t status) {
     failure_ = reason;
@@ -74,11 +74,10 @@ std::int32_t TSilentInstall::Run() {
                                                            std::int32_t value) {
     installer.UpdateProgress(sender, text, value);
   };
-  if (!options_.ProxyHost.empty()) {
-    installer.ProxyConfig().SetProxy(options_.ProxyHost, options_.ProxyPort, options_.ProxyUser,
-                                     options_.ProxyPassword);
-    log.Write("Proxy: " + options_.ProxyHost + ":" + options_.ProxyPort +
-              (options_.ProxyUser.empty() ? "" : ", usuário " + options_.ProxyUser));
+  const TProxySettings& proxy = options_.Proxy;
+  if (!proxy.Host.empty()) {
+    installer.ProxyConfig().SetProxy(proxy);
+    log.Write("Proxy: " + proxy.Host + ":" + proxy.Port + (proxy.User.empty() ? "" : ", usuário " + proxy.User));
   } else {
     installer.ProxyConfig().Clear();
     log.Write("Sem proxy");

@@ -194,15 +194,7 @@ void THTTPClient::Clear() {
 
 bool THTTPClient::HTTPMethod(const std::string& method, const std::string& url) {
   CURL* c = impl_->curl.get();
-  resultCode_ = 500;
-  resultString_.clear();
-  headers_.clear();
-  bodySize_ = 0;
-  socketError_ = 0;
-  socketErrorText_.clear();
-  impl_->inHeaderBlock = false;
-  impl_->callbackError = nullptr;
-  impl_->errorBuffer[0] = '\0';
+  Clear();
 
   if (method == "GET") {
     Check(curl_easy_setopt(c, CURLOPT_HTTPGET, 1L), "HTTPGET");
@@ -229,23 +221,23 @@ bool THTTPClient::HTTPMethod(const std::string& method, const std::string& url) 
   const std::string caInfo = EffectiveCAFile();
   Check(curl_easy_setopt(c, CURLOPT_CAINFO, caInfo.empty() ? nullptr : caInfo.c_str()), "CAINFO");
 
-  if (ProxyHost.empty()) {
+  if (Proxy.Host.empty()) {
     // An empty string, not NULL: NULL would let libcurl read http_proxy.
     Check(curl_easy_setopt(c, CURLOPT_PROXY, ""), "PROXY");
     Check(curl_easy_setopt(c, CURLOPT_PROXYUSERNAME, nullptr), "PROXYUSERNAME");
     Check(curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, nullptr), "PROXYPASSWORD");
   } else {
-    const long port = ParsePort(ProxyPort);
+    const long port = ParsePort(Proxy.Port);
     if (port == 0) {
       socketError_ = CURLE_COULDNT_RESOLVE_PROXY;
-      socketErrorText_ = "Invalid proxy port \"" + ProxyPort + "\"";
+      socketErrorText_ = "Invalid proxy port \"" + Proxy.Port + "\"";
       return false;
     }
-    Check(curl_easy_setopt(c, CURLOPT_PROXY, ProxyHost.c_str()), "PROXY");
+    Check(curl_easy_setopt(c, CURLOPT_PROXY, Proxy.Host.c_str()), "PROXY");
     Check(curl_easy_setopt(c, CURLOPT_PROXYPORT, port), "PROXYPORT");
-    const bool credentials = !ProxyUser.empty() || !ProxyPass.empty();
-    Check(curl_easy_setopt(c, CURLOPT_PROXYUSERNAME, credentials ? ProxyUser.c_str() : nullptr), "PROXYUSERNAME");
-    Check(curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, credentials ? ProxyPass.c_str() : nullptr), "PROXYPASSWORD");
+    const bool credentials = !Proxy.User.empty() || !Proxy.Password.empty();
+    Check(curl_easy_setopt(c, CURLOPT_PROXYUSERNAME, credentials ? Proxy.User.c_str() : nullptr), "PROXYUSERNAME");
+    Check(curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, credentials ? Proxy.Password.c_str() : nullptr), "PROXYPASSWORD");
   }
 
   const CURLcode code = curl_easy_perform(c);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/exception.h"
+#include "platform/proxysettings.h"
 
 namespace kiv {
 
@@ -48,13 +49,11 @@ class THTTPClient {
   std::int64_t RangeStart = 0;
 
   // Proxy; an empty host means a direct connection (the environment's proxy
-  // variables are never consulted). ProxyPort is the port as text. User and
-  // password are sent with whatever scheme the proxy asks for (Basic at once;
-  // Digest, NTLM or Negotiate when the proxy's challenge offers only those).
-  std::string ProxyHost;
-  std::string ProxyPort;
-  std::string ProxyUser;
-  std::string ProxyPass;
+  // variables are never consulted). With a host, a port that is not 1 to
+  // 65535 fails the request before anything is sent. User and password are
+  // sent with whatever scheme the proxy asks for (Basic at once; Digest, NTLM
+  // or Negotiate when the proxy's challenge offers only those).
+  TProxySettings Proxy;
 
   // Extra request header lines ("Name: value"), sent to the server (not to a
   // proxy's CONNECT).

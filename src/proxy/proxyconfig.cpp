@@ -58,21 +58,6 @@ bool IsSpaceOrControl(char c) { return static_cast<unsigned char>(c) <= 32; }
 
 std::string TProxyConfig::FilePath(const std::string& folder) { return JoinPath(folder, kRelativeFile); }
 
-void TProxyConfig::Clear() {
-  Host.clear();
-  Port.clear();
-  User.clear();
-  Password.clear();
-}
-
-void TProxyConfig::SetProxy(const std::string& host, const std::string& port, const std::string& user,
-                            const std::string& password) {
-  Host = host;
-  Port = port;
-  User = user;
-  Password = password;
-}
-
 void TProxyConfig::Load(const std::string& folder) {
   std::ifstream file(Utf8Path(FilePath(folder)), std::ios::binary);
   std::string text;
@@ -115,7 +100,7 @@ void TProxyConfig::Delete(const std::string& folder) const { DeleteFileIfExists(
 bool TProxyConfig::DetectSystemProxy() {
   std::string host, port;
   const bool found = ReadSystemProxy(host, port);
-  if (found) SetProxy(host, port, "", "");
+  if (found) SetProxy({host, port, "", ""});
   return found;
 }
 

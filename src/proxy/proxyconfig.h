@@ -7,17 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/proxysettings.h"
+
 namespace kiv {
 
-class TProxyConfig {
+// The settings themselves are the base, so the store is handed whole to the
+// synchroniser and the downloaders. In the file: Host is servidor, Port
+// porta, User usuario, Password senha (Base64 there; never logged or shown).
+class TProxyConfig : public TProxySettings {
  public:
-  TProxyConfig() { Clear(); }
-
-  std::string Host;      // servidor
-  std::string Port;      // porta
-  std::string User;      // usuario
-  std::string Password;  // senha: plain text here, Base64 in the file; never logged or shown
-
   // Reads <folder>\app\conf\proxy.properties. Keys are matched ignoring letter
   // case; a missing key reads as empty; an empty senha leaves Password as it
   // was. When the file is missing or unreadable, all four fields are cleared.
@@ -28,10 +26,8 @@ class TProxyConfig {
   // Deletes the file; failures are ignored.
   void Delete(const std::string& folder) const;
 
-  bool HasProxy() const { return !Host.empty() && !Port.empty(); }
-  void Clear();
-  void SetProxy(const std::string& host, const std::string& port, const std::string& user,
-                const std::string& password);
+  void Clear() { SetProxy({}); }
+  void SetProxy(const TProxySettings& settings) { static_cast<TProxySettings&>(*this) = settings; }
 
   // Fills Host and Port from the system setting and empties User and Password
   // when one is found; otherwise leaves the fields alone. Returns whether one

@@ -12,6 +12,7 @@
 #include "gui/extctrls.h"
 #include "gui/form.h"
 #include "gui/stdctrls.h"
+#include "platform/proxysettings.h"
 
 namespace kiv {
 
@@ -27,6 +28,21 @@ std::string FirstMissingProxyField(const std::string& servidor, const std::strin
                                    const std::string& senha);
 // The warning "Atenção" / scamposobrigatorios naming `field`, single button "Ok".
 void WarnMissingProxyField(const std::string& field);
+
+// The four proxy fields (Servidor, Porta, Usuário, Senha) of this window or of
+// the wizard's proxy page, as one value. Filled in that order: the port
+// field checks every change.
+template <class TProxyFields>
+void SetProxyFields(TProxyFields& form, const TProxySettings& settings) {
+  form.SetServidor(settings.Host);
+  form.SetPorta(settings.Port);
+  form.SetUsuario(settings.User);
+  form.SetSenha(settings.Password);
+}
+template <class TProxyFields>
+TProxySettings GetProxyFields(const TProxyFields& form) {
+  return {form.GetServidor(), form.GetPorta(), form.GetUsuario(), form.GetSenha()};
+}
 
 class TProxyForm : public TForm {
  public:

@@ -151,18 +151,8 @@ void TFileSinchronizer::PhaseProgress(int phaseBase, const std::string& text, st
 
 void TFileSinchronizer::UseProxy(TProxyConfig& proxyConfig) {
   proxyConfig_ = &proxyConfig;
-  THTTPDownloader& downloader = *downloader_;
-  if (proxyConfig.HasProxy()) {
-    downloader.ProxyHost = proxyConfig.Host;
-    downloader.ProxyPort = proxyConfig.Port;
-    downloader.ProxyUser = proxyConfig.User;
-    downloader.ProxyPass = proxyConfig.Password;
-  } else {
-    downloader.ProxyHost.clear();
-    downloader.ProxyPort.clear();
-    downloader.ProxyUser.clear();
-    downloader.ProxyPass.clear();
-  }
+  // A host without a port is stored but not usable: the connection is direct.
+  downloader_->Proxy = proxyConfig.HasProxy() ? proxyConfig : TProxySettings();
 }
 
 void TFileSinchronizer::ForwardStatus(TDownloadStatus status, const std::string& value) {

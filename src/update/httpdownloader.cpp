@@ -264,17 +264,7 @@ void THTTPDownloader::Run(const std::string& URL, TDownloadTarget& target) {
   TClientHooks hooks(http);
   http.OnStatus = [this](const std::string& event, const std::string& value) { SocketStatus(event, value); };
   http.OnHeadersChange = [this](const std::vector<std::string>& headers) { HeadersChanged(headers); };
-  if (!ProxyHost.empty()) {
-    http.ProxyHost = ProxyHost;
-    http.ProxyPort = ProxyPort;
-    http.ProxyUser = ProxyUser;
-    http.ProxyPass = ProxyPass;
-  } else {
-    http.ProxyHost.clear();
-    http.ProxyPort.clear();
-    http.ProxyUser.clear();
-    http.ProxyPass.clear();
-  }
+  http.Proxy = Proxy;
 
   // A 200 answer carries the whole resource: what an earlier, cut-off answer
   // delivered is dropped before its first byte is stored. A 206 answer whose

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "net/httpclient.h"
+#include "platform/proxysettings.h"
 #include "platform/sha1.h"
 #include "update/downloadstatus.h"
 
@@ -98,11 +99,9 @@ class THTTPDownloader {
   THeaderMonitor OnHeader;
   TDownloadMonitor OnStatus;
 
-  // Empty ProxyHost: direct connection (port, user and password are then ignored).
-  std::string ProxyHost;
-  std::string ProxyPort;
-  std::string ProxyUser;
-  std::string ProxyPass;
+  // Handed to the HTTP client before each download: an empty host means a
+  // direct connection (port, user and password are then ignored).
+  TProxySettings Proxy;
 
   // The pause between attempts; SleepMs by default. Tests replace it.
   TPauseProc Pause;

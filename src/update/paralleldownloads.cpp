@@ -9,10 +9,7 @@ namespace kiv {
 TParallelDownloads::TParallelDownloads(const THTTPDownloader& settings, std::vector<TDownloadJob> jobs,
                                        unsigned replaceRetryMs, unsigned transfers)
     : jobs_(std::move(jobs)), outcomes_(jobs_.size()), done_(jobs_.size(), 0), replaceRetryMs_(replaceRetryMs) {
-  settings_.ProxyHost = settings.ProxyHost;
-  settings_.ProxyPort = settings.ProxyPort;
-  settings_.ProxyUser = settings.ProxyUser;
-  settings_.ProxyPass = settings.ProxyPass;
+  settings_.Proxy = settings.Proxy;
   settings_.CABundle = settings.HTTPSender().CABundle;
   settings_.ConnectTimeoutMs = settings.HTTPSender().ConnectTimeoutMs;
   settings_.StallTimeoutSeconds = settings.HTTPSender().StallTimeoutSeconds;
@@ -47,10 +44,7 @@ void TParallelDownloads::Work() {
     try {
       if (!downloader) {
         downloader = std::make_unique<THTTPDownloader>();
-        downloader->ProxyHost = settings_.ProxyHost;
-        downloader->ProxyPort = settings_.ProxyPort;
-        downloader->ProxyUser = settings_.ProxyUser;
-        downloader->ProxyPass = settings_.ProxyPass;
+        downloader->Proxy = settings_.Proxy;
         downloader->HTTPSender().CABundle = settings_.CABundle;
         downloader->HTTPSender().ConnectTimeoutMs = settings_.ConnectTimeoutMs;
         downloader->HTTPSender().StallTimeoutSeconds = settings_.StallTimeoutSeconds;

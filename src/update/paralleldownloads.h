@@ -56,7 +56,8 @@ class TParallelDownloads {
 
  private:
   struct TSettings {
-    std::string ProxyHost, ProxyPort, ProxyUser, ProxyPass, CABundle;
+    TProxySettings Proxy;
+    std::string CABundle;
     long ConnectTimeoutMs = 0;
     long StallTimeoutSeconds = 0;
     TPauseProc Pause;

@@ -26,10 +26,7 @@ void TUpdater::Run() {
   {
     TProxyConfig stored;
     stored.Load(appInstallDir_);
-    if (stored.HasProxy())
-      proxyConfig_->SetProxy(stored.Host, stored.Port, stored.User, stored.Password);
-    else
-      proxyConfig_->Clear();
+    proxyConfig_->SetProxy(stored.HasProxy() ? stored : TProxySettings());
   }
   aborted_ = false;
 
@@ -124,15 +121,9 @@ void TUpdater::LogLine(const std::string& line) {
 void TUpdater::EditProxySettings() {
   std::unique_ptr<TProxyForm> proxyForm = CreateForm<TProxyForm>();
   proxyForm->SetManualProxy(proxyConfig_->HasProxy());
-  proxyForm->SetServidor(proxyConfig_->Host);
-  proxyForm->SetPorta(proxyConfig_->Port);
-  proxyForm->SetUsuario(proxyConfig_->User);
-  proxyForm->SetSenha(proxyConfig_->Password);
+  SetProxyFields(*proxyForm, *proxyConfig_);
   proxyForm->ShowModal();
-  proxyConfig_->Host = proxyForm->GetServidor();
-  proxyConfig_->Port = proxyForm->GetPorta();
-  proxyConfig_->User = proxyForm->GetUsuario();
-  proxyConfig_->Password = proxyForm->GetSenha();
+  proxyConfig_->SetProxy(GetProxyFields(*proxyForm));
 }
 
 void TUpdater::UpdateProgress(TFileSinchronizer*, const std::string& taskText, std::int32_t progress) {

@@ -40,10 +40,10 @@ TEST(SetupOptions, ModesAndValues) {
     EXPECT_EQ(o.Mode, c.mode);
     EXPECT_EQ(o.Quiet, c.quiet);
     EXPECT_EQ(o.InstallDir, c.dir);
-    EXPECT_EQ(o.ProxyHost, c.host);
-    EXPECT_EQ(o.ProxyPort, c.port);
-    EXPECT_EQ(o.ProxyUser, c.user);
-    EXPECT_EQ(o.ProxyPassword, c.password);
+    EXPECT_EQ(o.Proxy.Host, c.host);
+    EXPECT_EQ(o.Proxy.Port, c.port);
+    EXPECT_EQ(o.Proxy.User, c.user);
+    EXPECT_EQ(o.Proxy.Password, c.password);
     EXPECT_EQ(o.NoDesktop, c.noDesktop);
     EXPECT_EQ(o.LogFile, c.log);
     EXPECT_EQ(o.Error, "");

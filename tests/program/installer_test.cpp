@@ -73,7 +73,7 @@ TEST_F(InstallerTest, SummaryLines) {
   form->SetInstallDir("app");
   form->CreateDesktopIconCheckBox.SetChecked(true);
   form->SetManualProxy(true);
-  installer.ProxyConfig().SetProxy("proxy.corp", "3128", "maria", "segredo");
+  installer.ProxyConfig().SetProxy({"proxy.corp", "3128", "maria", "segredo"});
   const auto lines = Summary(installer, *form);
   EXPECT_EQ(lines,
             (std::vector<std::string>{

@@ -37,7 +37,7 @@ class ProxyConfigTest : public ::testing::Test {
 
 TEST_F(ProxyConfigTest, SaveWritesTheFixedFormat) {
   TProxyConfig config;
-  config.SetProxy("proxy.local", "3128", "maria", "pa:ss=word");
+  config.SetProxy({"proxy.local", "3128", "maria", "pa:ss=word"});
   config.Save(folder);
   EXPECT_EQ(ReadProperties(), "servidor=proxy.local\r\nporta=3128\r\nusuario=maria\r\nsenha=cGE6c3M9d29yZA==\r\n");
   TProxyConfig empty;
@@ -47,7 +47,7 @@ TEST_F(ProxyConfigTest, SaveWritesTheFixedFormat) {
 
 TEST_F(ProxyConfigTest, SaveThenLoadGivesTheSameValues) {
   TProxyConfig saved;
-  saved.SetProxy("h", "8080", "usuário", "sênha ção\t=");
+  saved.SetProxy({"h", "8080", "usuário", "sênha ção\t="});
   saved.Save(folder);
   TProxyConfig loaded;
   loaded.Load(folder);
@@ -86,11 +86,13 @@ TEST_F(ProxyConfigTest, LoadIsLenient) {
 
 TEST_F(ProxyConfigTest, MissingFileClearsAndDeleteRemoves) {
   TProxyConfig config;
-  config.SetProxy("h", "1", "u", "p");
+  config.SetProxy({"h", "1", "u", "p"});
   config.Load(folder);
   EXPECT_TRUE(config.Host.empty() && config.Port.empty() && config.User.empty() && config.Password.empty());
   EXPECT_FALSE(config.HasProxy());
-  config.SetProxy("h", "", "u", "p");
+  config.SetProxy({"", "1", "u", "p"});
+  EXPECT_FALSE(config.HasProxy());
+  config.SetProxy({"h", "", "u", "p"});
   EXPECT_FALSE(config.HasProxy());
   config.Save(folder);
   EXPECT_TRUE(fs::exists(Utf8Path(TProxyConfig::FilePath(folder))));
@@ -119,12 +121,9 @@ TEST(SplitProxyString, AsTheSystemSettingIsRead) {
     const char* host;
     const char* port;
   } cases[] = {
-      {"proxy.local:3128", true, "proxy.local", "3128"},
-      {"proxy.local", true, "proxy.local", ""},
-      {"http=h1:80;https=h2:443", true, "http=h1", ""},
-      {"", false, "", ""},
-      {"  spaced : 8080 ", true, "spaced", "8080"},
-      {"\"quo\"\"ted\":1", true, "quo\"ted", "1"},
+      {"proxy.local:3128", true, "proxy.local", "3128"}, {"proxy.local", true, "proxy.local", ""},
+      {"http=h1:80;https=h2:443", true, "http=h1", ""},  {"", false, "", ""},
+      {"  spaced : 8080 ", true, "spaced", "8080"},      {"\"quo\"\"ted\":1", true, "quo\"ted", "1"},
   };
   for (const auto& c : cases) {
     std::string host = "x", port = "y";
@@ -137,7 +136,7 @@ TEST(SplitProxyString, AsTheSystemSettingIsRead) {
 
 TEST(DetectSystemProxy, LeavesFieldsAloneWhenNoneIsSet) {
   TProxyConfig config;
-  config.SetProxy("h", "1", "u", "p");
+  config.SetProxy({"h", "1", "u", "p"});
   std::string host, port;
   const bool found = config.DetectSystemProxy();
   if (found) {

@@ -487,7 +487,7 @@ TEST_F(SynchronizerTest, ThroughTheAuthenticatingProxy) {
   ASSERT_FALSE(port.empty());
   WriteFile(serverDir, "a.txt", "a");
   Publish();
-  proxy.SetProxy("127.0.0.1", port, Env("KIV_PROXY_USER"), Env("KIV_PROXY_PASSWORD"));
+  proxy.SetProxy({"127.0.0.1", port, Env("KIV_PROXY_USER"), Env("KIV_PROXY_PASSWORD")});
   Synchronize();
   EXPECT_EQ(ReadFile(localDir, "a.txt"), "a");
 

@@ -8,6 +8,7 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -25,6 +26,7 @@
 #include "platform/oserror.h"
 #include "support/trustedca.h"
 #include "platform/sha1.h"
+#include "update/paralleldownloads.h"
 
 namespace kiv {
 namespace {
@@ -369,8 +371,7 @@ TEST_F(HTTPDownloaderTest, OnlyHTTPIsFetched) {
 }
 
 TEST_F(HTTPDownloaderTest, ProxyPortThatIsNotANumberFailsWithoutARequest) {
-  downloader_.ProxyHost = "127.0.0.1";
-  downloader_.ProxyPort = "80a";
+  downloader_.Proxy = {"127.0.0.1", "80a", "", ""};
   const EDownloadFailed error = ExpectFailure(FaultURL("ok/10"), Target());
   EXPECT_EQ(error.Message(), "500  Invalid proxy port \"80a\"");
   EXPECT_FALSE(fs::exists(Utf8Path(Target())));
@@ -446,10 +447,7 @@ class HTTPDownloaderServerTest : public HTTPDownloaderTest {
 };
 
 TEST_F(HTTPDownloaderServerTest, ProxyWithBasicAuthentication) {
-  downloader_.ProxyHost = "127.0.0.1";
-  downloader_.ProxyPort = Env("KIV_PROXY_PORT");
-  downloader_.ProxyUser = Env("KIV_PROXY_USER");
-  downloader_.ProxyPass = Env("KIV_PROXY_PASSWORD");
+  downloader_.Proxy = {"127.0.0.1", Env("KIV_PROXY_PORT"), Env("KIV_PROXY_USER"), Env("KIV_PROXY_PASSWORD")};
   downloader_.Download(NginxURL(Path()), Target());
   EXPECT_EQ(ReadFile(Target()), Pattern(0, 300000));
   EXPECT_EQ(events_.back(), (Event{TDownloadStatus::Concluido, "300000"}));
@@ -465,10 +463,7 @@ TEST_F(HTTPDownloaderServerTest, ProxyRefusesWrongOrMissingCredentials) {
   for (const std::string& user : users) {
     SCOPED_TRACE("user '" + user + "'");
     events_.clear();
-    downloader_.ProxyHost = "127.0.0.1";
-    downloader_.ProxyPort = Env("KIV_PROXY_PORT");
-    downloader_.ProxyUser = user;
-    downloader_.ProxyPass = user.empty() ? "" : "wrong password";
+    downloader_.Proxy = {"127.0.0.1", Env("KIV_PROXY_PORT"), user, user.empty() ? "" : "wrong password"};
     const EDownloadFailed error = ExpectFailure(NginxURL(Path()), Target());
     EXPECT_EQ(error.Status(), TDownloadStatus::Autenticacao_Requerida);
     EXPECT_TRUE(error.ResultCode() == 407 || error.ResultCode() == 401) << error.Message();
@@ -483,25 +478,41 @@ TEST_F(HTTPDownloaderServerTest, HTTPSThroughTheProxyTunnel) {
   const std::string url = "https://localhost:" + Env("KIV_HTTPS_PORT") + "/" + Path();
   const test::TTrustedTestCA ca(Env("KIV_TEST_CA"));
   downloader_.HTTPSender().CABundle = ca.CABundle();
-  downloader_.ProxyHost = "127.0.0.1";
-  downloader_.ProxyPort = Env("KIV_PROXY_PORT");
-  downloader_.ProxyUser = Env("KIV_PROXY_USER");
-  downloader_.ProxyPass = Env("KIV_PROXY_PASSWORD");
+  downloader_.Proxy = {"127.0.0.1", Env("KIV_PROXY_PORT"), Env("KIV_PROXY_USER"), Env("KIV_PROXY_PASSWORD")};
   downloader_.Download(url, Target());
   EXPECT_EQ(ReadFile(Target()), Pattern(0, 300000));
   EXPECT_EQ(downloader_.MaxBytes(), 300000);  // the server's answer, not the proxy's
 
   // The proxy refuses the tunnel: its challenge is reported (tinyproxy answers CONNECT with 401).
   events_.clear();
-  downloader_.ProxyPass = "wrong password";
+  downloader_.Proxy.Password = "wrong password";
   const EDownloadFailed error = ExpectFailure(url, Target("refused.bin"));
   EXPECT_EQ(error.Status(), TDownloadStatus::Autenticacao_Requerida) << error.Message();
   EXPECT_EQ(events_.back(), (Event{TDownloadStatus::Autenticacao_Requerida, "Basic realm=\"Tinyproxy\""}));
 }
 
+// The worker threads' downloaders are set up with the proxy of the one they
+// are made from: with its wrong password the proxy refuses them as well.
+TEST_F(HTTPDownloaderServerTest, ParallelTransfersGoThroughTheSameProxy) {
+  for (const bool wrongPassword : {false, true}) {
+    SCOPED_TRACE(wrongPassword ? "wrong password" : "right password");
+    downloader_.Proxy = {"127.0.0.1", Env("KIV_PROXY_PORT"), Env("KIV_PROXY_USER"),
+                         wrongPassword ? "wrong password" : Env("KIV_PROXY_PASSWORD")};
+    const std::string target = Target(wrongPassword ? "refused.bin" : "parallel.bin");
+    TParallelDownloads transfers(downloader_, {{NginxURL(Path()), target, SHA1OfBuffer(Pattern(0, 300000))}}, 0);
+    const TDownloadOutcome& outcome = transfers.Wait(0);
+    EXPECT_EQ(outcome.Matched, !wrongPassword);
+    EXPECT_EQ(static_cast<bool>(outcome.Error), wrongPassword);
+    const bool refused = std::any_of(outcome.Events.begin(), outcome.Events.end(), [](const Event& event) {
+      return event.first == TDownloadStatus::Autenticacao_Requerida;
+    });
+    EXPECT_EQ(refused, wrongPassword);
+    EXPECT_EQ(fs::exists(Utf8Path(target)), !wrongPassword);
+  }
+}
+
 TEST_F(HTTPDownloaderServerTest, PortWithoutHostGoesDirect) {
-  downloader_.ProxyPort = "1";  // nothing listens there
-  downloader_.ProxyUser = "someone";
+  downloader_.Proxy = {"", "1", "someone", ""};  // nothing listens on port 1
   downloader_.Download(NginxURL(Path()), Target());
   EXPECT_EQ(ReadFile(Target()), Pattern(0, 300000));
 }
