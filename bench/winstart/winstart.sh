@@ -22,7 +22,8 @@
 # Environment (all optional):
 #   KIV_BENCH_OLD_LAUNCHER  reference kiv-launcher.exe (else the argument, else built)
 #   KIV_BENCH_OLD_COMMIT    commit the reference is built from (default 1cbc19b)
-#   KIV_BENCH_RUNS          rounds (default 5)
+#   KIV_BENCH_RUNS          rounds (default 3; a round took about 10 minutes on 2 busy cores:
+#                           Wine's SHA-1 and its per-file volume query are slow)
 #   KIV_BENCH_WORK          work folder; keeps the generated release (default build/bench-winstart)
 # Builds: build/win64 and build/native (bench_noopcheck, kivpack, kivpublish)
 # are made when missing. Servers, Wine prefix and display as in scripts/e2e.sh.
@@ -31,7 +32,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 case "${1:-}" in -h | --help) awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; exit 0 ;; esac
 source "$root/tests/e2e/e2elib.sh"
 
-runs=${KIV_BENCH_RUNS:-5}
+runs=${KIV_BENCH_RUNS:-3}
 old_commit=${KIV_BENCH_OLD_COMMIT:-1cbc19b}
 work=${KIV_BENCH_WORK:-$root/build/bench-winstart}
 old_launcher=${KIV_BENCH_OLD_LAUNCHER:-${1:-$KIV_CACHE/bench-winstart-$old_commit/kiv-launcher.exe}}
