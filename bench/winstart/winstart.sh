@@ -22,8 +22,9 @@
 # Environment (all optional):
 #   KIV_BENCH_OLD_LAUNCHER  reference kiv-launcher.exe (else the argument, else built)
 #   KIV_BENCH_OLD_COMMIT    commit the reference is built from (default 1cbc19b)
-#   KIV_BENCH_RUNS          rounds (default 3; a round took about 10 minutes on 2 busy cores:
-#                           Wine's SHA-1 and its per-file volume query are slow)
+#   KIV_BENCH_RUNS          rounds (default 3; 0: build and prepare only). A round took about
+#                           10 minutes on 2 busy cores: Wine's SHA-1 and its per-file volume
+#                           query are slow.
 #   KIV_BENCH_WORK          work folder; keeps the generated release (default build/bench-winstart)
 # Builds: build/win64 and build/native (bench_noopcheck, kivpack, kivpublish)
 # are made when missing. Servers, Wine prefix and display as in scripts/e2e.sh.
@@ -121,6 +122,8 @@ E2E_LAUNCHER=$old_launcher e2e_pack "$work/old.exe" "$work/launcher.conf" "$work
   die "cannot pack the reference launcher"
 drv reg-set 32 "HKLM\\Software\\$PUBLISHER\\$PROGRAM" LauncherInstallDir "$LDIR" >/dev/null &&
   drv reg-set 32 "HKLM\\Software\\$PUBLISHER\\$PROGRAM" AppInstallDir "$ADIR" >/dev/null || die "cannot write the registry"
+
+[ "$runs" -gt 0 ] || { echo "winstart: prepared, no start timed (KIV_BENCH_RUNS=0)"; exit 0; }
 
 # --- one start ---------------------------------------------------------------------------
 evict() {
