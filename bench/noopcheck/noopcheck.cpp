@@ -7,6 +7,8 @@
 //   - warm: best of three runs with the cache (target: at most 0.05);
 //   - 1% of the files touched (their last-write time moved) since the cache was written.
 //   bench_noopcheck [folder]   (default: <temp>/kiv-bench-noopcheck; kept for reruns)
+//   bench_noopcheck --generate <folder>   only makes the folder (when missing), for the
+//                                         benchmarks that serve the same client (bench/winstart)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -84,12 +86,14 @@ bool Check(const std::string& folder, const kiv::TFileHashList& remote, bool use
 
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
-  const std::string folder = argc > 1 ? argv[1] : (fs::temp_directory_path() / "kiv-bench-noopcheck").string();
+  const bool generateOnly = argc > 2 && std::string(argv[1]) == "--generate";
+  const std::string folder = argc > 1 ? argv[argc - 1] : (fs::temp_directory_path() / "kiv-bench-noopcheck").string();
   if (!fs::exists(fs::path(folder) / ".complete")) {
     std::cerr << "generating " << kFiles << " files, 1 GiB, in " << folder << "...\n";
     fs::remove_all(folder);
     Generate(folder);
   }
+  if (generateOnly) return 0;
   kiv::TFileHashList remote;
   if (!kiv::LoadFileHashList(kiv::JoinPath(folder, "SHA1SUMS"), remote)) {
     std::cerr << "cannot read the generated SHA1SUMS\n";

@@ -2,44 +2,25 @@
 
 #include <algorithm>
 #include <memory>
-#include <system_error>
 
 namespace kiv {
 
 TParallelDownloads::TParallelDownloads(const THTTPDownloader& settings, std::vector<TDownloadJob> jobs,
                                        unsigned replaceRetryMs, unsigned transfers)
-    : jobs_(std::move(jobs)), outcomes_(jobs_.size()), done_(jobs_.size(), 0), replaceRetryMs_(replaceRetryMs) {
+    : jobs_(std::move(jobs)), replaceRetryMs_(replaceRetryMs), pool_(jobs_.size()) {
   settings_.Proxy = settings.Proxy;
   settings_.CABundle = settings.HTTPSender().CABundle;
   settings_.ConnectTimeoutMs = settings.HTTPSender().ConnectTimeoutMs;
   settings_.StallTimeoutSeconds = settings.HTTPSender().StallTimeoutSeconds;
   settings_.Pause = settings.Pause;
-  const std::size_t count = std::min<std::size_t>(std::clamp(transfers, 1u, kMaxTransfers), jobs_.size());
-  threads_.reserve(count);
-  try {
-    for (std::size_t i = 0; i < count; ++i) threads_.emplace_back([this] { Work(); });
-  } catch (const std::system_error&) {
-    // Fewer transfers than asked for; with none at all, Wait() downloads on the caller's thread.
-  }
+  pool_.Start(std::clamp(transfers, 1u, kMaxTransfers), [this] { Work(); });
 }
 
-TParallelDownloads::~TParallelDownloads() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  for (std::thread& thread : threads_) thread.join();
-}
+TParallelDownloads::~TParallelDownloads() = default;
 
 void TParallelDownloads::Work() {
   std::unique_ptr<THTTPDownloader> downloader;
-  for (;;) {
-    std::size_t index;
-    {
-      std::lock_guard lock(mutex_);
-      if (stopping_ || next_ >= jobs_.size()) return;
-      index = next_++;
-    }
+  for (std::size_t index; pool_.Take(index);) {
     TDownloadOutcome outcome;
     try {
       if (!downloader) {
@@ -60,24 +41,10 @@ void TParallelDownloads::Work() {
       outcome.Error = std::current_exception();
     }
     if (downloader) downloader->OnStatus = nullptr;
-    {
-      std::lock_guard lock(mutex_);
-      outcomes_[index] = std::move(outcome);
-      done_[index] = 1;
-    }
-    finished_.notify_all();
+    pool_.Finish(index, std::move(outcome));
   }
 }
 
-const TDownloadOutcome& TParallelDownloads::Wait(std::size_t index) {
-  std::unique_lock lock(mutex_);
-  if (threads_.empty() && !done_[index]) {
-    lock.unlock();
-    Work();  // no thread could be made: this one does the work, in order
-    lock.lock();
-  }
-  finished_.wait(lock, [&] { return done_[index] != 0; });
-  return outcomes_[index];
-}
+const TDownloadOutcome& TParallelDownloads::Wait(std::size_t index) { return pool_.Wait(index); }
 
 }  // namespace kiv

@@ -11,18 +11,16 @@
 // order of a sequential run. Work starts in the constructor; the destructor
 // lets the transfers under way finish, skips the rest and joins the threads.
 
-#include <condition_variable>
 #include <cstddef>
 #include <exception>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "platform/sha1.h"
 #include "update/downloadstatus.h"
 #include "update/httpdownloader.h"
+#include "update/workerpool.h"
 
 namespace kiv {
 
@@ -66,14 +64,8 @@ class TParallelDownloads {
 
   TSettings settings_;
   std::vector<TDownloadJob> jobs_;
-  std::vector<TDownloadOutcome> outcomes_;
-  std::vector<char> done_;
   unsigned replaceRetryMs_;
-  std::mutex mutex_;
-  std::condition_variable finished_;
-  std::size_t next_ = 0;
-  bool stopping_ = false;
-  std::vector<std::thread> threads_;
+  TWorkerPool<TDownloadOutcome> pool_;  // last: its threads read the members above
 };
 
 }  // namespace kiv

@@ -5,15 +5,12 @@
 // Work starts in the constructor; the destructor lets the files being read
 // finish, skips the rest and joins every thread.
 
-#include <condition_variable>
 #include <cstddef>
-#include <exception>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/sha1.h"
+#include "update/workerpool.h"
 
 namespace kiv {
 
@@ -32,24 +29,17 @@ class TParallelHasher {
   // (EOSError) is raised here, to the caller, in the batch's order.
   TSHA1Digest Result(std::size_t index, bool* opened = nullptr);
 
-  std::size_t ThreadCount() const noexcept { return threads_.size(); }
+  std::size_t ThreadCount() const noexcept { return pool_.ThreadCount(); }
 
  private:
-  struct TSlot {
-    bool done = false;
-    bool opened = false;
-    TSHA1Digest digest{};
-    std::exception_ptr error;
+  struct THashed {
+    bool Opened = false;
+    TSHA1Digest Digest{};
   };
   void Work();
 
   std::vector<std::string> paths_;
-  std::vector<TSlot> slots_;
-  std::mutex mutex_;
-  std::condition_variable finished_;
-  std::size_t next_ = 0;  // next index to take, under mutex_
-  bool stopping_ = false;
-  std::vector<std::thread> threads_;
+  TWorkerPool<THashed> pool_;  // last: its threads read paths_
 };
 
 }  // namespace kiv
