@@ -223,9 +223,8 @@ void CompareFileHashes(const std::string& upgradeSourceDir, const std::string& l
   for (std::int64_t j = 0; j < m; ++j) {
     const std::string& relative = files[static_cast<std::size_t>(j)];
     if (IsIgnored(relative, ignoreList) || listed.count(ListedKey(relative)) != 0) continue;
-    const TSHA1Digest digest = SHA1OfFile(JoinPath(localDir, relative));
     report("To Delete: " + relative, j * 25 / m + 75);
-    toDelete.push_back(TFileHash{relative, digest, std::string()});
+    toDelete.push_back(TFileHash{relative, TSHA1Digest{}, std::string()});
   }
 }
 

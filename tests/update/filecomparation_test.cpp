@@ -185,7 +185,7 @@ TEST_F(CompareTest, SortsEveryEntryAndFindsWhatIsNoLongerListed) {
   EXPECT_EQ(download[1].FileName, "missing.txt");
   ASSERT_EQ(remove.size(), 1u);
   EXPECT_EQ(remove[0].FileName, "obsolete.txt");
-  EXPECT_EQ(remove[0].Digest, SHA1OfBuffer("obsolete"));
+  EXPECT_EQ(remove[0].Digest, TSHA1Digest{});  // a deletion candidate is not read
 
   const std::vector<std::pair<std::string, int>> expected{
       {"Checando hash: same.txt", 0},      {"Arquivo Inalterado: same.txt", 0},
