@@ -80,9 +80,10 @@ bool StaysInside(const std::string& folder, const std::string& path);
 // prefix (after normalisation); elsewhere, and for shorter paths, unchanged.
 std::string LongPath(const std::string& path);
 
-// A key under which two paths compare equal exactly when the file system takes
-// them for the same name: on Windows, whose file names ignore letter case, the
-// upper-case form; elsewhere the path itself.
+// The one key under which paths are compared: two paths have the same key
+// exactly when they name the same file, "\" and "/" both counting as the
+// folder delimiter (as JoinPath takes them). The key has "/" delimiters; on
+// Windows, whose file names ignore letter case, it is also upper-cased.
 std::string FileNameKey(const std::string& path);
 
 }  // namespace kiv

@@ -93,8 +93,6 @@ std::string JoinRelative(const std::string& folder, const std::string& name) {
   return folder.empty() ? name : folder + "/" + name;
 }
 
-std::string ListKey(const std::string& relative) { return FileNameKey(ToForwardSlashes(relative)); }
-
 // Days from 1 January 1970 to a civil date (proleptic Gregorian).
 std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
   y -= m <= 2;
@@ -483,7 +481,7 @@ void TFileSinchronizer::DownloadFile(const std::string& name, std::int64_t index
 }
 
 void TFileSinchronizer::ExtractArchive(const std::string& archivePath, const std::string& archiveName) {
-  const std::string archiveFolder = ToForwardSlashes(ExtractFileDir(archiveName));
+  const std::string archiveFolder = ExtractFileDir(archiveName);
   const std::string what = "entrada do arquivo compactado " + archiveName;
 
   // Only what the list vouches for leaves the archive: the files it names for
@@ -491,7 +489,7 @@ void TFileSinchronizer::ExtractArchive(const std::string& archivePath, const std
   // file listed as a single download, or not listed at all) stays inside it.
   std::unordered_map<std::string, const TFileHash*> wanted;
   for (const TFileHash& entry : run_.ToDownload)
-    if (entry.Archive == archiveName) wanted.emplace(ListKey(entry.FileName), &entry);
+    if (entry.Archive == archiveName) wanted.emplace(FileNameKey(entry.FileName), &entry);
 
   TUnZipper unzipper;
   unzipper.SetFileName(archivePath);
@@ -514,7 +512,7 @@ void TFileSinchronizer::ExtractArchive(const std::string& archivePath, const std
       throw EUnsafePath("Caminho recusado (" + what + "): \"" + name +
                         "\" é um link simbólico; nada fora da pasta da aplicação é gravado ou apagado.");
     if (zipEntry.IsDirectory()) continue;
-    const std::string key = ListKey(JoinRelative(archiveFolder, ToForwardSlashes(name)));
+    const std::string key = FileNameKey(JoinRelative(archiveFolder, name));
     if (wanted.count(key) != 0) chosen[key] = i;
   }
   for (const auto& [key, entry] : wanted) {
@@ -535,7 +533,7 @@ void TFileSinchronizer::ExtractArchive(const std::string& archivePath, const std
   try {
     if (!ForceDirectories(extractDir)) RaiseLastOSError("Cannot create the folder \"" + extractDir + "\"");
     unzipper.SetOnSelectEntry([&](const TFullZipFileEntry& zipEntry, std::size_t index) {
-      const auto found = chosen.find(ListKey(JoinRelative(archiveFolder, ToForwardSlashes(zipEntry.ArchiveFileName))));
+      const auto found = chosen.find(FileNameKey(JoinRelative(archiveFolder, zipEntry.ArchiveFileName)));
       return found != chosen.end() && found->second == index;
     });
     unzipper.SetOnCreateStream([&](const TFullZipFileEntry&) -> std::unique_ptr<TStream> {
@@ -546,7 +544,7 @@ void TFileSinchronizer::ExtractArchive(const std::string& archivePath, const std
       auto& file = static_cast<TFileStream&>(*stream);
       if (!complete) return;
       file.Close();
-      const std::string key = ListKey(JoinRelative(archiveFolder, ToForwardSlashes(zipEntry.ArchiveFileName)));
+      const std::string key = FileNameKey(JoinRelative(archiveFolder, zipEntry.ArchiveFileName));
       extracted.push_back(TExtracted{wanted.at(key), file.FileName()});
     });
     unzipper.UnZipAllFiles();

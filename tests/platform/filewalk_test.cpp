@@ -105,6 +105,26 @@ TEST_F(LinkTest, WritesThroughALinkStayInsideOnlyWhenItLeadsInside) {
   EXPECT_TRUE(Exists(JoinPath(app, "sub/a.txt")));
 }
 
+// The one comparison key of relative paths: either delimiter, letter case
+// only where the file system ignores it.
+TEST(FileNameKey, SameNameSameKey) {
+  const bool ignoresCase = PathDelim == '\\';
+  const struct {
+    const char* a;
+    const char* b;
+    bool same;
+  } cases[] = {
+      {"sub/a.txt", "sub\\a.txt", true},
+      {"sub/a.txt", "sub/a.txt", true},
+      {"sub/a.txt", "sub/b.txt", false},
+      {"Sub/A.TXT", "sub/a.txt", ignoresCase},
+      {"pasta/ação.txt", "PASTA\\AÇÃO.TXT", ignoresCase},
+      {"a/b", "a/b/", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FileNameKey(c.a) == FileNameKey(c.b), c.same) << c.a << " | " << c.b;
+  EXPECT_EQ(FileNameKey("a\\b\\c").find('\\'), std::string::npos);
+}
+
 // A path far beyond MAX_PATH: created, written, hashed, walked, moved, deleted.
 TEST(LongPath, FileOperationsPastMaxPath) {
   const std::string root = kivtest::MakeTempFolder("longpath");
