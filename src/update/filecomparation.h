@@ -26,7 +26,7 @@ namespace kiv {
 class TDigestCache;
 
 struct TFileHash {
-  std::string FileName;  // relative path as listed (deletion candidates: as the folder walk gives it)
+  std::string FileName;  // relative path as listed (deletion candidates: as the folder walk gives it, "/" form)
   TSHA1Digest Digest{};  // as listed; all zero for a deletion candidate, which is never read
   std::string Archive;   // archive that carries the file; empty when it is fetched by itself
 };

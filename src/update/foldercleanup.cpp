@@ -55,7 +55,7 @@ void ClearTheWay(const std::string& localDir, const std::vector<std::string>& ta
     switch (PathKind(path)) {
       case TPathKind::Folder:
         for (const TFolderEntry& entry : ListEntriesRecursive(path)) {
-          const std::string inner = relative + "/" + ToForwardSlashes(entry.Name);
+          const std::string inner = relative + "/" + entry.Name;
           if (entry.Kind == TPathKind::Folder) continue;
           if ((entry.Kind == TPathKind::File || entry.Kind == TPathKind::Other) &&
               removable.count(FileNameKey(inner)) == 0)
@@ -82,8 +82,7 @@ void RemoveEmptiedFolders(const std::string& localDir, const TFileHashList& remo
                           const std::vector<std::string>& ignoreList) {
   std::unordered_set<std::string> tried;
   for (const TFileHash& entry : removedFiles) {
-    for (std::string folder = ExtractFileDir(ToForwardSlashes(entry.FileName)); !folder.empty();
-         folder = ExtractFileDir(folder)) {
+    for (std::string folder = ExtractFileDir(entry.FileName); !folder.empty(); folder = ExtractFileDir(folder)) {
       if (!tried.insert(FileNameKey(folder)).second) break;
       // A folder the ignore patterns name is the user's, even when empty.
       if (IsIgnored(folder, ignoreList) || IsIgnored(folder + "/", ignoreList)) break;

@@ -60,7 +60,7 @@ TEST_F(LinkTest, WalkNeitherListsNorEntersALinkToAFolder) {
   EXPECT_EQ(PathKind(JoinPath(app, "sub")), TPathKind::Folder);
   EXPECT_EQ(PathKind(JoinPath(app, "sub/a.txt")), TPathKind::File);
   EXPECT_EQ(PathKind(JoinPath(app, "none")), TPathKind::None);
-  EXPECT_EQ(ListFilesRecursive(app), std::vector<std::string>{std::string("sub") + PathDelim + "a.txt"});
+  EXPECT_EQ(ListFilesRecursive(app), std::vector<std::string>{"sub/a.txt"});
   const std::vector<TFolderEntry> entries = ListEntriesRecursive(app);
   ASSERT_EQ(entries.size(), 3u);
   const auto linkEntry =

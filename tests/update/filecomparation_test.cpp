@@ -214,7 +214,7 @@ TEST_F(CompareTest, ListedFileIsNotACandidateWhateverItsSeparatorsOrCase) {
                     progress);
   EXPECT_EQ(unchanged.size(), 1u);
   EXPECT_TRUE(remove.empty());
-  EXPECT_TRUE(IsListed(ToNativeSlashes("sub/file.txt"), {Entry("sub\\file.txt", "content")}));
+  EXPECT_TRUE(IsListed("sub/file.txt", {Entry("sub\\file.txt", "content")}));
 
   const bool ignoresCase = FileNameKey("a") == FileNameKey("A");
   CompareFileHashes("", local.path(), {}, {Entry("SUB/File.txt", "content")}, unchanged, upgrade, download, remove,
