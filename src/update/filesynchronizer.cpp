@@ -3,17 +3,16 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
-#include <filesystem>
 #include <random>
 #include <unordered_map>
 
 #include "core/embeddedunzipper.h"
 #include "core/resources.h"
 #include "platform/fileidentity.h"
+#include "platform/fileops.h"
 #include "platform/fileretry.h"
 #include "platform/filestream.h"
 #include "platform/filewalk.h"
-#include "platform/fspath.h"
 #include "platform/oserror.h"
 #include "platform/paths.h"
 #include "update/digestcache.h"
@@ -400,11 +399,9 @@ void TFileSinchronizer::CopyUpgradeFiles(const TFileHashList& files) {
     const std::string temporary = target + kVerifySuffix;
     ForceDirectories(ExtractFileDir(target));
     // A failed copy is not reported and does not stop the phase.
-    std::error_code error;
-    std::filesystem::copy_file(Utf8Path(LongPath(JoinPath(run_.UpgradeSourceDir, path))), Utf8Path(LongPath(temporary)),
-                               std::filesystem::copy_options::overwrite_existing, error);
+    const bool copied = TryCopyFile(JoinPath(run_.UpgradeSourceDir, path), temporary);
     try {
-      if (!error) MoveFileReplacingRetrying(temporary, target, FileRetryTimeoutMs);
+      if (copied) MoveFileReplacingRetrying(temporary, target, FileRetryTimeoutMs);
     } catch (const Exception&) {
     }
     DeleteQuietly(temporary);

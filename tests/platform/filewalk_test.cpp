@@ -125,7 +125,7 @@ TEST(FileNameKey, SameNameSameKey) {
   EXPECT_EQ(FileNameKey("a\\b\\c").find('\\'), std::string::npos);
 }
 
-// A path far beyond MAX_PATH: created, written, hashed, walked, moved, deleted.
+// A path far beyond MAX_PATH: created, written, hashed, walked, moved, copied, deleted.
 TEST(LongPath, FileOperationsPastMaxPath) {
   const std::string root = kivtest::MakeTempFolder("longpath");
   std::string folder = root;
@@ -144,6 +144,10 @@ TEST(LongPath, FileOperationsPastMaxPath) {
   const std::vector<std::string> files = ListFilesRecursive(root);
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(JoinPath(root, files[0]), file);
+  EXPECT_TRUE(TryCopyFile(file, file + ".copy"));
+  EXPECT_EQ(SHA1OfFile(file + ".copy"), SHA1OfBuffer("conteudo"));
+  EXPECT_FALSE(TryCopyFile(file + ".none", file + ".copy"));
+  EXPECT_TRUE(DeleteFileRetrying(file + ".copy", 0));
   EXPECT_TRUE(DeleteFileRetrying(file, 0));
   EXPECT_FALSE(FileExists(file));
   RemoveTreeQuietly(root);
