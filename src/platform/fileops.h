@@ -10,4 +10,9 @@ namespace kiv {
 // elsewhere). Raises EOSError on failure; `to` is then unchanged.
 void MoveFileReplacing(const std::string& from, const std::string& to);
 
+// Copies the content of `from` to `to`, replacing `to` when it exists; paths of
+// any length. False on any failure, nothing raised; `to` may then be left
+// partly written (copy to a temporary name where that matters).
+bool TryCopyFile(const std::string& from, const std::string& to);
+
 }  // namespace kiv

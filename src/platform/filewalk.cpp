@@ -27,7 +27,7 @@ std::string JoinPath(const std::string& folder, const std::string& relative) {
 
 static void WalkInto(const std::string& folder, const std::string& relative, std::vector<TFolderEntry>& entries) {
   for (TFolderEntry& child : ListFolder(relative.empty() ? folder : JoinPath(folder, relative))) {
-    if (!relative.empty()) child.Name = relative + PathDelim + child.Name;
+    if (!relative.empty()) child.Name = relative + "/" + child.Name;
     const bool enter = child.Kind == TPathKind::Folder;
     entries.push_back(std::move(child));
     if (enter) WalkInto(folder, std::string(entries.back().Name), entries);

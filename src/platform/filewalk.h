@@ -2,6 +2,12 @@
 // Folder trees: the recursive walk of the deletion scan, native path joining
 // and the file-name comparison key of the file system.
 //
+// Relative paths (below a client folder) have one form above this layer:
+// UTF-8 with "/" between folders ("\\" is taken as well where a path comes
+// from outside, such as a file list). JoinPath turns one into the system's form
+// where a file is opened, moved or listed; the walks give names in that form,
+// and FileNameKey compares them.
+//
 // Links: a symbolic link, junction or other reparse point that stands for a
 // folder is never entered, never walked through and never deleted through;
 // at most the link itself is removed. A client folder is writable by every
@@ -29,7 +35,7 @@ enum class TPathKind {
 TPathKind PathKind(const std::string& path);
 
 struct TFolderEntry {
-  std::string Name;  // relative to the folder listed, with the system's delimiter
+  std::string Name;  // relative to the folder listed, "/" between folders
   TPathKind Kind = TPathKind::None;
 };
 
@@ -42,7 +48,7 @@ std::vector<TFolderEntry> ListFolder(const std::string& folder);
 std::vector<TFolderEntry> ListEntriesRecursive(const std::string& folder);
 
 // Every regular file below `folder`, all subfolders included, as paths relative
-// to it with the system's delimiter, in the order of a recursive directory walk.
+// to it with "/" between folders, in the order of a recursive directory walk.
 // Folders themselves are not listed; links to folders are neither listed nor
 // entered; hidden files are listed; a subfolder that cannot be opened is skipped.
 std::vector<std::string> ListFilesRecursive(const std::string& folder);
@@ -80,9 +86,10 @@ bool StaysInside(const std::string& folder, const std::string& path);
 // prefix (after normalisation); elsewhere, and for shorter paths, unchanged.
 std::string LongPath(const std::string& path);
 
-// A key under which two paths compare equal exactly when the file system takes
-// them for the same name: on Windows, whose file names ignore letter case, the
-// upper-case form; elsewhere the path itself.
+// The one key under which paths are compared: two paths have the same key
+// exactly when they name the same file, "\" and "/" both counting as the
+// folder delimiter (as JoinPath takes them). The key has "/" delimiters; on
+// Windows, whose file names ignore letter case, it is also upper-cased.
 std::string FileNameKey(const std::string& path);
 
 }  // namespace kiv

@@ -22,8 +22,6 @@ constexpr char kHeader[] = "kiv-digest-cache 1";
 constexpr char kTrailer[] = "end ";
 constexpr char kTempSuffix[] = ".kivtemp";
 
-std::string Key(const std::string& relative) { return FileNameKey(ToForwardSlashes(relative)); }
-
 bool ParseDigest(std::string_view hex, TSHA1Digest& digest) {
   if (hex.size() != 40) return false;
   for (std::size_t k = 0; k < 20; ++k) {
@@ -88,21 +86,21 @@ void TDigestCache::Load(const std::string& path) {
     }
     TEntry entry;
     if (!ParseEntry(line, entry.Relative, entry.Facts, entry.Digest)) return;
-    entries[Key(entry.Relative)] = std::move(entry);
+    entries[FileNameKey(entry.Relative)] = std::move(entry);
   }
   if (header) return;
   known_ = std::move(entries);
 }
 
 bool TDigestCache::Lookup(const std::string& relative, const TFileFacts& facts, TSHA1Digest& digest) const {
-  const auto found = known_.find(Key(relative));
+  const auto found = known_.find(FileNameKey(relative));
   if (found == known_.end() || !(found->second.Facts == facts)) return false;
   digest = found->second.Digest;
   return true;
 }
 
 void TDigestCache::Record(const std::string& relative, const TFileFacts& facts, const TSHA1Digest& digest) {
-  recorded_[Key(relative)] = TEntry{ToForwardSlashes(relative), facts, digest};
+  recorded_[FileNameKey(relative)] = TEntry{ToForwardSlashes(relative), facts, digest};
 }
 
 void TDigestCache::Save(const std::string& path) const {

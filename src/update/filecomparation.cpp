@@ -51,8 +51,6 @@ std::string ToLowerAscii(std::string text) {
   return text;
 }
 
-std::string ListedKey(const std::string& path) { return FileNameKey(ToForwardSlashes(path)); }
-
 bool HasDigest(const std::string& path, const TSHA1Digest& digest) {
   return FileExists(path) && SHA1OfFile(path) == digest;
 }
@@ -153,9 +151,9 @@ bool IsIgnored(const std::string& relativePath, const std::vector<std::string>& 
 }
 
 bool IsListed(const std::string& relativePath, const TFileHashList& remote) {
-  const std::string key = ListedKey(relativePath);
+  const std::string key = FileNameKey(relativePath);
   for (const TFileHash& entry : remote)
-    if (ListedKey(entry.FileName) == key) return true;
+    if (FileNameKey(entry.FileName) == key) return true;
   return false;
 }
 
@@ -217,15 +215,14 @@ void CompareFileHashes(const std::string& upgradeSourceDir, const std::string& l
   // list written with "\" or in another letter case never costs a listed file.
   std::unordered_set<std::string> listed;
   listed.reserve(remote.size());
-  for (const TFileHash& entry : remote) listed.insert(ListedKey(entry.FileName));
+  for (const TFileHash& entry : remote) listed.insert(FileNameKey(entry.FileName));
   const std::vector<std::string> files = ListFilesRecursive(localDir);
   const std::int64_t m = static_cast<std::int64_t>(files.size());
   for (std::int64_t j = 0; j < m; ++j) {
     const std::string& relative = files[static_cast<std::size_t>(j)];
-    if (IsIgnored(relative, ignoreList) || listed.count(ListedKey(relative)) != 0) continue;
-    const TSHA1Digest digest = SHA1OfFile(JoinPath(localDir, relative));
+    if (IsIgnored(relative, ignoreList) || listed.count(FileNameKey(relative)) != 0) continue;
     report("To Delete: " + relative, j * 25 / m + 75);
-    toDelete.push_back(TFileHash{relative, digest, std::string()});
+    toDelete.push_back(TFileHash{relative, TSHA1Digest{}, std::string()});
   }
 }
 

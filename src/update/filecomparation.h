@@ -26,9 +26,9 @@ namespace kiv {
 class TDigestCache;
 
 struct TFileHash {
-  std::string FileName;  // relative path as listed (deletion candidates: as the folder walk gives it)
-  TSHA1Digest Digest{};
-  std::string Archive;  // archive that carries the file; empty when it is fetched by itself
+  std::string FileName;  // relative path as listed (deletion candidates: as the folder walk gives it, "/" form)
+  TSHA1Digest Digest{};  // as listed; all zero for a deletion candidate, which is never read
+  std::string Archive;   // archive that carries the file; empty when it is fetched by itself
 };
 
 using TFileHashList = std::vector<TFileHash>;
@@ -77,7 +77,7 @@ bool IsLauncherVersionCurrent(const std::string& fileName, const std::string& ve
 // digest), InstantUpgrade (the copy in UpgradeSourceDir has it; skipped when
 // that is empty) or ToDownload, then lists in ToDelete every local file that
 // is neither ignored nor listed. Progress runs 0 to 75 while sorting and 75 to
-// 100 while scanning. A read error of a file's content passes through.
+// 100 while scanning. A read error of a listed file's content passes through.
 // A local file is taken for a listed one also when the listed path is written
 // with "\" or, where the file system ignores letter case, differs only in
 // case: such a file is never a deletion candidate.

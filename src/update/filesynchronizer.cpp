@@ -3,17 +3,16 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
-#include <filesystem>
 #include <random>
 #include <unordered_map>
 
 #include "core/embeddedunzipper.h"
 #include "core/resources.h"
 #include "platform/fileidentity.h"
+#include "platform/fileops.h"
 #include "platform/fileretry.h"
 #include "platform/filestream.h"
 #include "platform/filewalk.h"
-#include "platform/fspath.h"
 #include "platform/oserror.h"
 #include "platform/paths.h"
 #include "update/digestcache.h"
@@ -33,6 +32,44 @@ constexpr char kVersionInfoName[] = "VERSAOINFO";
 constexpr char kListTempSuffix[] = ".kivlist";
 constexpr char kVerifySuffix[] = ".kivverify";
 constexpr char kExtractFolderPrefix[] = ".kivextract-";
+
+// Where each phase of a synchronisation lies on the overall scale of 0 to 100
+// that OnUpdateProgress reports; a phase maps its own 0..100 into its range.
+struct TProgressRange {
+  std::int32_t Start;
+  std::int32_t Span;
+  constexpr std::int32_t At(std::int64_t percent) const {
+    return static_cast<std::int32_t>(percent * Span / 100 + Start);
+  }
+  constexpr std::int32_t End() const { return Start + Span; }
+};
+// Preparing the folders, fetching the list, reading it: one step each.
+constexpr TProgressRange kListPhase{0, 3};
+constexpr TProgressRange kComparePhase{kListPhase.End(), 22};
+constexpr TProgressRange kCopyPhase{kComparePhase.End(), 25};
+constexpr TProgressRange kDownloadPhase{kCopyPhase.End(), 25};
+constexpr TProgressRange kDeletePhase{kDownloadPhase.End(), 25};
+constexpr std::int32_t kDone = kDeletePhase.End();
+static_assert(kDone == 100);
+
+// The list request asks for a compressed answer and carries the cache and
+// validator headers; every other request of the downloader goes without them.
+class TListRequestSettings {
+ public:
+  TListRequestSettings(THTTPDownloader& downloader, std::vector<std::string> headers) : downloader_(downloader) {
+    downloader_.RequestHeaders = std::move(headers);
+    downloader_.AcceptCompressed = true;
+  }
+  ~TListRequestSettings() {
+    downloader_.RequestHeaders.clear();
+    downloader_.AcceptCompressed = false;
+  }
+  TListRequestSettings(const TListRequestSettings&) = delete;
+  TListRequestSettings& operator=(const TListRequestSettings&) = delete;
+
+ private:
+  THTTPDownloader& downloader_;
+};
 
 bool EndsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
@@ -54,8 +91,6 @@ std::string RandomHex() {
 std::string JoinRelative(const std::string& folder, const std::string& name) {
   return folder.empty() ? name : folder + "/" + name;
 }
-
-std::string ListKey(const std::string& relative) { return FileNameKey(ToForwardSlashes(relative)); }
 
 // Days from 1 January 1970 to a civil date (proleptic Gregorian).
 std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
@@ -145,10 +180,6 @@ void TFileSinchronizer::DoProgress(const std::string& taskText, std::int32_t val
   OnUpdateProgress(this, taskText, value);
 }
 
-void TFileSinchronizer::PhaseProgress(int phaseBase, const std::string& text, std::int64_t value) {
-  DoProgress(text, static_cast<std::int32_t>(value * 25 / 100 + phaseBase));
-}
-
 void TFileSinchronizer::UseProxy(TProxyConfig& proxyConfig) {
   proxyConfig_ = &proxyConfig;
   // A host without a port is stored but not usable: the connection is direct.
@@ -164,80 +195,80 @@ void TFileSinchronizer::Synchronize(const std::string& BaseURL, const std::vecto
                                     const std::string& LocalDir, TProxyConfig& ProxyConfig,
                                     const std::string& UpgradeSourceDir) {
   proxyConfig_ = &ProxyConfig;
-  baseURL_ = BaseURL;
-  localDir_ = LocalDir;
-  upgradeSourceDir_ = UpgradeSourceDir;
+  run_ = TSyncRun();
+  run_.BaseURL = BaseURL;
+  run_.LocalDir = LocalDir;
+  run_.UpgradeSourceDir = UpgradeSourceDir;
 
-  DoProgress(screatingdirectories, 0);
+  DoProgress(screatingdirectories, kListPhase.Start);
   if (LocalDir.empty()) RaiseOSError("Cannot create the folder \"\"", LastOSErrorCode() ? LastOSErrorCode() : 2);
   ForceDirectories(LocalDir);
   if (!UpgradeSourceDir.empty()) ForceDirectories(UpgradeSourceDir);
 
-  DoProgress(sdownloadingversionfiles, 1);
+  DoProgress(sdownloadingversionfiles, kListPhase.Start + 1);
   UseProxy(ProxyConfig);
   downloader_->OnStatus = [this](TDownloadStatus status, const std::string& value) { ForwardStatus(status, value); };
-  FetchFileListConditionally(BaseURL + "/" + kFileListName, remote_);
+  FetchFileListConditionally(BaseURL + "/" + kFileListName, run_.Remote);
 
-  DoProgress(sloadingversionfiles, 2);
+  DoProgress(sloadingversionfiles, kListPhase.Start + 2);
   std::vector<std::string> ignoreList = OwnFiles();
   ignoreList.insert(ignoreList.end(), IgnoreFiles.begin(), IgnoreFiles.end());
 
-  DoProgress(scomparinglocalfiles, 3);
+  DoProgress(scomparinglocalfiles, kComparePhase.Start);
   RemoveLeftovers(LocalDir, {kListTempSuffix, kVerifySuffix, THTTPDownloader::kDownloadTempSuffix, ".kivtemp"},
                   kExtractFolderPrefix);
   TDigestCache digests;
   digests.Load(JoinPath(LocalDir, TDigestCache::kFileName));
   TFileHashList unchanged, instantUpgrade, toDelete;
   CompareFileHashes(
-      UpgradeSourceDir, LocalDir, ignoreList, remote_, unchanged, instantUpgrade, toDownload_, toDelete,
-      [this](const std::string& text, std::int32_t value) {
-        DoProgress(text, static_cast<std::int32_t>(std::int64_t{value} * 22 / 100 + 3));
-      },
-      &digests);
+      UpgradeSourceDir, LocalDir, ignoreList, run_.Remote, unchanged, instantUpgrade, run_.ToDownload, toDelete,
+      [this](const std::string& text, std::int32_t value) { DoProgress(text, kComparePhase.At(value)); }, &digests);
 
-  DoProgress(sfilestoheld + std::to_string(unchanged.size()), 25);
-  DoProgress(sfilestoinstantaneousupgrade + std::to_string(instantUpgrade.size()), 25);
-  DoProgress(sfilestodownload + std::to_string(toDownload_.size()), 25);
-  DoProgress(sfilestodelete + std::to_string(toDelete.size()), 25);
+  DoProgress(sfilestoheld + std::to_string(unchanged.size()), kComparePhase.End());
+  DoProgress(sfilestoinstantaneousupgrade + std::to_string(instantUpgrade.size()), kComparePhase.End());
+  DoProgress(sfilestodownload + std::to_string(run_.ToDownload.size()), kComparePhase.End());
+  DoProgress(sfilestodelete + std::to_string(toDelete.size()), kComparePhase.End());
 
   PrepareTargets(instantUpgrade, toDelete);
   if (!instantUpgrade.empty()) {
-    DoProgress(scopyinginstantaneousupgradefiles, 25);
+    DoProgress(scopyinginstantaneousupgradefiles, kCopyPhase.Start);
     CopyUpgradeFiles(instantUpgrade);
   }
-  if (!toDownload_.empty()) {
-    DoProgress(sdownloadingapplicationfiles, 50);
-    DownloadFiles(toDownload_);
+  if (!run_.ToDownload.empty()) {
+    DoProgress(sdownloadingapplicationfiles, kDownloadPhase.Start);
+    DownloadFiles(run_.ToDownload);
   }
   if (!toDelete.empty()) {
-    DoProgress(sdeletingunusedapplicationfiles, 75);
+    DoProgress(sdeletingunusedapplicationfiles, kDeletePhase.Start);
     DeleteFiles(toDelete);
   }
   RemoveEmptiedFolders(LocalDir, toDelete, ignoreList);
-  SaveDigestCache(digests, LocalDir, toDownload_);
-  DoProgress("", 100);
+  SaveDigestCache(digests, LocalDir, run_.ToDownload);
+  DoProgress("", kDone);
 }
 
 void TFileSinchronizer::PrepareTargets(const TFileHashList& instantUpgrade, const TFileHashList& toDelete) {
   // Every place a file goes, checked before the first is written.
   std::vector<std::string> targets;
-  for (const TFileHashList* list : {&instantUpgrade, static_cast<const TFileHashList*>(&toDownload_)})
+  for (const TFileHashList* list : {&instantUpgrade, static_cast<const TFileHashList*>(&run_.ToDownload)})
     for (const TFileHash& entry : *list) {
       targets.push_back(entry.FileName);
       if (!entry.Archive.empty()) targets.push_back(entry.Archive);
     }
-  for (const std::string& target : targets) CheckWriteTarget(localDir_, target);
-  ClearTheWay(localDir_, targets, toDelete, FileRetryTimeoutMs);
+  for (const std::string& target : targets) CheckWriteTarget(run_.LocalDir, target);
+  ClearTheWay(run_.LocalDir, targets, toDelete, FileRetryTimeoutMs);
 }
 
-void TFileSinchronizer::FetchFileList(const std::string& url, TFileHashList& remote) {
-  const std::string listPath = JoinPath(localDir_, kFileListName);
+void TFileSinchronizer::FetchFileList(const std::string& url, const std::vector<std::string>& requestHeaders,
+                                      TFileHashList& remote) {
+  const std::string listPath = JoinPath(run_.LocalDir, kFileListName);
   const std::string temporary = listPath + kListTempSuffix;
   auto fail = [&](const std::string& reason) {
     DeleteQuietly(temporary);
     throw EDescriptorDownloadFailed(FormatStr(sdownloaddescriptorfailed, reason));
   };
   try {
+    const TListRequestSettings settings(*downloader_, requestHeaders);
     downloader_->Download(url, temporary);
   } catch (const Exception& error) {
     fail(error.ClassName() + " " + error.Message());
@@ -246,16 +277,13 @@ void TFileSinchronizer::FetchFileList(const std::string& url, TFileHashList& rem
   }
   if (downloader_->NotModified()) return;  // the local list stands (FetchFileListConditionally)
   // Kept before the signature's request replaces the client's last answer.
-  listAnswerHeaders_ = downloader_->HTTPSender().Headers();
+  run_.ListAnswerHeaders = downloader_->HTTPSender().Headers();
 
   std::uint64_t release = 0;
   if (!UpdatePublicKey.empty()) {
-    // The list's validators must not make the signature's request conditional.
-    downloader_->RequestHeaders.clear();
-    downloader_->AcceptCompressed = false;
     try {
-      release = CheckListSignature(*downloader_, AddNoCacheParameter(baseURL_ + "/" + kListSignatureName), temporary,
-                                   UpdatePublicKey, localDir_);
+      release = CheckListSignature(*downloader_, AddNoCacheParameter(run_.BaseURL + "/" + kListSignatureName),
+                                   temporary, UpdatePublicKey, run_.LocalDir);
     } catch (const EListSignatureError& error) {
       fail(error.Message());
     }
@@ -295,7 +323,7 @@ void TFileSinchronizer::FetchFileList(const std::string& url, TFileHashList& rem
     }
   }
   try {
-    if (!UpdatePublicKey.empty()) RememberListRelease(localDir_, release);
+    if (!UpdatePublicKey.empty()) RememberListRelease(run_.LocalDir, release);
     MoveFileReplacingRetrying(temporary, listPath, FileRetryTimeoutMs);
   } catch (const Exception& error) {
     fail(error.ClassName() + " " + error.Message());
@@ -303,8 +331,8 @@ void TFileSinchronizer::FetchFileList(const std::string& url, TFileHashList& rem
 }
 
 void TFileSinchronizer::FetchFileListConditionally(const std::string& listURL, TFileHashList& remote) {
-  const std::string listPath = JoinPath(localDir_, kFileListName);
-  const std::string validatorsPath = JoinPath(localDir_, kListValidatorsName);
+  const std::string listPath = JoinPath(run_.LocalDir, kFileListName);
+  const std::string validatorsPath = JoinPath(run_.LocalDir, kListValidatorsName);
   // The server is asked "changed since?" only when the local list is the one
   // the validators came with and reads whole; otherwise the list is fetched
   // as before, with the cache-busting parameter.
@@ -318,25 +346,14 @@ void TFileSinchronizer::FetchFileListConditionally(const std::string& listURL, T
         (end != THashListEnd::Complete && end != THashListEnd::TrailingEmptyLines))
       validators = TListValidators();
   }
-  struct TRequestSettings {
-    THTTPDownloader& downloader;
-    ~TRequestSettings() {
-      downloader.RequestHeaders.clear();
-      downloader.AcceptCompressed = false;
-    }
-  } settings{*downloader_};
-  downloader_->RequestHeaders = ListRequestHeaders(validators);
-  downloader_->AcceptCompressed = true;
-  FetchFileList(validators.Empty() ? AddNoCacheParameter(listURL) : listURL, remote);
+  FetchFileList(validators.Empty() ? AddNoCacheParameter(listURL) : listURL, ListRequestHeaders(validators), remote);
   if (downloader_->NotModified()) {
     // The local list lies in a folder other users may write to: with a
     // publisher's key it is trusted again only under a current signature.
     if (!UpdatePublicKey.empty()) {
-      downloader_->RequestHeaders.clear();
-      downloader_->AcceptCompressed = false;
       try {
-        CheckListSignature(*downloader_, AddNoCacheParameter(baseURL_ + "/" + kListSignatureName), listPath,
-                           UpdatePublicKey, localDir_);
+        CheckListSignature(*downloader_, AddNoCacheParameter(run_.BaseURL + "/" + kListSignatureName), listPath,
+                           UpdatePublicKey, run_.LocalDir);
       } catch (const EListSignatureError& error) {
         throw EDescriptorDownloadFailed(FormatStr(sdownloaddescriptorfailed, error.Message()));
       }
@@ -351,7 +368,7 @@ void TFileSinchronizer::FetchFileListConditionally(const std::string& listURL, T
   // A list without validators leaves none behind; failing to keep them only
   // costs a full list at the next start.
   try {
-    TListValidators fresh = ValidatorsOfAnswer(listAnswerHeaders_);
+    TListValidators fresh = ValidatorsOfAnswer(run_.ListAnswerHeaders);
     if (fresh.Empty()) {
       DeleteQuietly(validatorsPath);
     } else {
@@ -367,20 +384,18 @@ void TFileSinchronizer::CopyUpgradeFiles(const TFileHashList& files) {
   const std::int64_t n = static_cast<std::int64_t>(files.size());
   for (std::int64_t i = 0; i < n; ++i) {
     const std::string& path = files[static_cast<std::size_t>(i)].FileName;
-    PhaseProgress(25, scopyingfile + path, i * 100 / n);
-    const std::string target = JoinPath(localDir_, path);
+    DoProgress(scopyingfile + path, kCopyPhase.At(i * 100 / n));
+    const std::string target = JoinPath(run_.LocalDir, path);
     const std::string temporary = target + kVerifySuffix;
     ForceDirectories(ExtractFileDir(target));
     // A failed copy is not reported and does not stop the phase.
-    std::error_code error;
-    std::filesystem::copy_file(Utf8Path(LongPath(JoinPath(upgradeSourceDir_, path))), Utf8Path(LongPath(temporary)),
-                               std::filesystem::copy_options::overwrite_existing, error);
+    const bool copied = TryCopyFile(JoinPath(run_.UpgradeSourceDir, path), temporary);
     try {
-      if (!error) MoveFileReplacingRetrying(temporary, target, FileRetryTimeoutMs);
+      if (copied) MoveFileReplacingRetrying(temporary, target, FileRetryTimeoutMs);
     } catch (const Exception&) {
     }
     DeleteQuietly(temporary);
-    PhaseProgress(25, sfilecopied + path, (i + 1) * 100 / n);
+    DoProgress(sfilecopied + path, kCopyPhase.At((i + 1) * 100 / n));
   }
 }
 
@@ -401,8 +416,8 @@ void TFileSinchronizer::DownloadFiles(const TFileHashList& files) {
     const TFileHash& entry = files[i];
     if (!entry.Archive.empty() || IsKivZip(entry.FileName)) continue;
     job[i] = jobs.size();
-    jobs.push_back(TDownloadJob{AddNoCacheParameter(baseURL_ + "/" + EncodeURLPath(entry.FileName)),
-                                JoinPath(localDir_, entry.FileName), entry.Digest});
+    jobs.push_back(TDownloadJob{AddNoCacheParameter(run_.BaseURL + "/" + EncodeURLPath(entry.FileName)),
+                                JoinPath(run_.LocalDir, entry.FileName), entry.Digest});
   }
   TParallelDownloads transfers(*downloader_, std::move(jobs), FileRetryTimeoutMs);
   for (std::int64_t i = 0; i < n; ++i) {
@@ -412,21 +427,21 @@ void TFileSinchronizer::DownloadFiles(const TFileHashList& files) {
       DownloadFile(entry.FileName, i, n, &entry);
       continue;
     }
-    PhaseProgress(50, sdownloadingfile + entry.FileName, i * 100 / n);
+    DoProgress(sdownloadingfile + entry.FileName, kDownloadPhase.At(i * 100 / n));
     const TDownloadOutcome& outcome = transfers.Wait(job[static_cast<std::size_t>(i)]);
     for (const auto& [status, value] : outcome.Events) ForwardStatus(status, value);
     if (outcome.Error) std::rethrow_exception(outcome.Error);
     if (!outcome.Matched) RaiseMismatch(entry.FileName, entry.Digest, outcome.Actual);
-    PhaseProgress(50, sfiledownloaded + entry.FileName, (i + 1) * 100 / n);
+    DoProgress(sfiledownloaded + entry.FileName, kDownloadPhase.At((i + 1) * 100 / n));
   }
 }
 
 void TFileSinchronizer::DownloadFile(const std::string& name, std::int64_t index, std::int64_t count,
                                      const TFileHash* entry) {
-  CheckWriteTarget(localDir_, name);
-  const std::string target = JoinPath(localDir_, name);
-  PhaseProgress(50, sdownloadingfile + name, index * 100 / count);
-  const std::string url = AddNoCacheParameter(baseURL_ + "/" + EncodeURLPath(name));
+  CheckWriteTarget(run_.LocalDir, name);
+  const std::string target = JoinPath(run_.LocalDir, name);
+  DoProgress(sdownloadingfile + name, kDownloadPhase.At(index * 100 / count));
+  const std::string url = AddNoCacheParameter(run_.BaseURL + "/" + EncodeURLPath(name));
   TSHA1Digest actual{};
   if (IsKivZip(name)) {
     // A listed archive is checked as it streams in; a damaged one never takes
@@ -449,19 +464,19 @@ void TFileSinchronizer::DownloadFile(const std::string& name, std::int64_t index
     // An archive of another kind: fetched and left in place as it is.
     downloader_->Download(url, target);
   }
-  PhaseProgress(50, sfiledownloaded + name, (index + 1) * 100 / count);
+  DoProgress(sfiledownloaded + name, kDownloadPhase.At((index + 1) * 100 / count));
 }
 
 void TFileSinchronizer::ExtractArchive(const std::string& archivePath, const std::string& archiveName) {
-  const std::string archiveFolder = ToForwardSlashes(ExtractFileDir(archiveName));
+  const std::string archiveFolder = ExtractFileDir(archiveName);
   const std::string what = "entrada do arquivo compactado " + archiveName;
 
   // Only what the list vouches for leaves the archive: the files it names for
   // this archive that this run needs. Anything else the archive carries (a
   // file listed as a single download, or not listed at all) stays inside it.
   std::unordered_map<std::string, const TFileHash*> wanted;
-  for (const TFileHash& entry : toDownload_)
-    if (entry.Archive == archiveName) wanted.emplace(ListKey(entry.FileName), &entry);
+  for (const TFileHash& entry : run_.ToDownload)
+    if (entry.Archive == archiveName) wanted.emplace(FileNameKey(entry.FileName), &entry);
 
   TUnZipper unzipper;
   unzipper.SetFileName(archivePath);
@@ -484,7 +499,7 @@ void TFileSinchronizer::ExtractArchive(const std::string& archivePath, const std
       throw EUnsafePath("Caminho recusado (" + what + "): \"" + name +
                         "\" é um link simbólico; nada fora da pasta da aplicação é gravado ou apagado.");
     if (zipEntry.IsDirectory()) continue;
-    const std::string key = ListKey(JoinRelative(archiveFolder, ToForwardSlashes(name)));
+    const std::string key = FileNameKey(JoinRelative(archiveFolder, name));
     if (wanted.count(key) != 0) chosen[key] = i;
   }
   for (const auto& [key, entry] : wanted) {
@@ -496,7 +511,7 @@ void TFileSinchronizer::ExtractArchive(const std::string& archivePath, const std
   // Extracted into a folder of its own inside LocalDir (same volume: the files
   // are then moved into place by renaming) under names of our own, checked
   // there, then moved to the paths the list gives.
-  const std::string extractDir = JoinPath(localDir_, kExtractFolderPrefix + RandomHex());
+  const std::string extractDir = JoinPath(run_.LocalDir, kExtractFolderPrefix + RandomHex());
   struct TExtracted {
     const TFileHash* listed;
     std::string temporary;
@@ -505,7 +520,7 @@ void TFileSinchronizer::ExtractArchive(const std::string& archivePath, const std
   try {
     if (!ForceDirectories(extractDir)) RaiseLastOSError("Cannot create the folder \"" + extractDir + "\"");
     unzipper.SetOnSelectEntry([&](const TFullZipFileEntry& zipEntry, std::size_t index) {
-      const auto found = chosen.find(ListKey(JoinRelative(archiveFolder, ToForwardSlashes(zipEntry.ArchiveFileName))));
+      const auto found = chosen.find(FileNameKey(JoinRelative(archiveFolder, zipEntry.ArchiveFileName)));
       return found != chosen.end() && found->second == index;
     });
     unzipper.SetOnCreateStream([&](const TFullZipFileEntry&) -> std::unique_ptr<TStream> {
@@ -516,7 +531,7 @@ void TFileSinchronizer::ExtractArchive(const std::string& archivePath, const std
       auto& file = static_cast<TFileStream&>(*stream);
       if (!complete) return;
       file.Close();
-      const std::string key = ListKey(JoinRelative(archiveFolder, ToForwardSlashes(zipEntry.ArchiveFileName)));
+      const std::string key = FileNameKey(JoinRelative(archiveFolder, zipEntry.ArchiveFileName));
       extracted.push_back(TExtracted{wanted.at(key), file.FileName()});
     });
     unzipper.UnZipAllFiles();
@@ -526,7 +541,7 @@ void TFileSinchronizer::ExtractArchive(const std::string& archivePath, const std
       if (actual != file.listed->Digest) RaiseMismatch(file.listed->FileName, file.listed->Digest, actual);
     }
     for (const TExtracted& file : extracted) {
-      const std::string target = JoinPath(localDir_, file.listed->FileName);
+      const std::string target = JoinPath(run_.LocalDir, file.listed->FileName);
       ForceDirectories(ExtractFileDir(target));
       MoveFileReplacingRetrying(file.temporary, target, FileRetryTimeoutMs);
     }
@@ -541,11 +556,11 @@ void TFileSinchronizer::DeleteFiles(const TFileHashList& files) {
   const std::int64_t n = static_cast<std::int64_t>(files.size());
   for (std::int64_t i = 0; i < n; ++i) {
     const std::string& path = files[static_cast<std::size_t>(i)].FileName;
-    PhaseProgress(75, sdeletingfile + path, i * 100 / n);
+    DoProgress(sdeletingfile + path, kDeletePhase.At(i * 100 / n));
     // A failed deletion is not reported and does not stop the phase; the next
     // run finds the file again.
-    DeleteFileRetrying(JoinPath(localDir_, path), FileRetryTimeoutMs);
-    PhaseProgress(75, sfiledeleted + path, (i + 1) * 100 / n);
+    DeleteFileRetrying(JoinPath(run_.LocalDir, path), FileRetryTimeoutMs);
+    DoProgress(sfiledeleted + path, kDeletePhase.At((i + 1) * 100 / n));
   }
 }
 

@@ -89,30 +89,32 @@ class TFileSinchronizer {
   std::string UpdatePublicKey;
 
  private:
+  // What one Synchronize call works on: replaced whole when a call begins.
+  struct TSyncRun {
+    std::string BaseURL;
+    std::string LocalDir;
+    std::string UpgradeSourceDir;
+    std::vector<std::string> ListAnswerHeaders;  // header lines of the last list answer with a body
+    TFileHashList Remote;                        // the list as it stands after the fetch
+    TFileHashList ToDownload;                    // the listed files this call fetches
+  };
+
   void DoProgress(const std::string& taskText, std::int32_t value);
   void UseProxy(TProxyConfig& proxyConfig);
   void ForwardStatus(TDownloadStatus status, const std::string& value);
   void FetchFileListConditionally(const std::string& listURL, TFileHashList& remote);
-  void FetchFileList(const std::string& url, TFileHashList& remote);
+  void FetchFileList(const std::string& url, const std::vector<std::string>& requestHeaders, TFileHashList& remote);
   void PrepareTargets(const TFileHashList& instantUpgrade, const TFileHashList& toDelete);
   void CopyUpgradeFiles(const TFileHashList& files);
   void DownloadFiles(const TFileHashList& files);
   void DownloadFile(const std::string& name, std::int64_t index, std::int64_t count, const TFileHash* entry);
   void ExtractArchive(const std::string& archivePath, const std::string& archiveName);
   void DeleteFiles(const TFileHashList& files);
-  void PhaseProgress(int phaseBase, const std::string& text, std::int64_t value);
 
   std::unique_ptr<THTTPDownloader> downloader_;
   TProxyConfig* proxyConfig_ = nullptr;
   std::int32_t lastProgress_ = 0;
-
-  // State of the running Synchronize call.
-  std::string baseURL_;
-  std::vector<std::string> listAnswerHeaders_;  // header lines of the last list answer with a body
-  std::string localDir_;
-  std::string upgradeSourceDir_;
-  TFileHashList remote_;
-  TFileHashList toDownload_;
+  TSyncRun run_;
 };
 
 // URL + ("&" when it already holds "?", else "?") + "i=" + the whole

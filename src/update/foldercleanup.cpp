@@ -10,8 +10,6 @@ namespace kiv {
 
 namespace {
 
-std::string Key(const std::string& relative) { return FileNameKey(ToForwardSlashes(relative)); }
-
 bool EndsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
@@ -38,7 +36,7 @@ void CheckWriteTarget(const std::string& localDir, const std::string& relative) 
 void ClearTheWay(const std::string& localDir, const std::vector<std::string>& targets, const TFileHashList& toDelete,
                  unsigned retryMs) {
   std::unordered_set<std::string> removable;
-  for (const TFileHash& entry : toDelete) removable.insert(Key(entry.FileName));
+  for (const TFileHash& entry : toDelete) removable.insert(FileNameKey(entry.FileName));
   for (const std::string& target : targets) {
     const std::string relative = ToForwardSlashes(target);
     // A file where one of the target's folders goes.
@@ -48,7 +46,7 @@ void ClearTheWay(const std::string& localDir, const std::vector<std::string>& ta
       const TPathKind kind = PathKind(path);
       if (kind == TPathKind::None) break;
       if (kind == TPathKind::Folder || kind == TPathKind::Link) continue;
-      if (removable.count(Key(part)) == 0) RaiseInTheWay(part, relative);
+      if (removable.count(FileNameKey(part)) == 0) RaiseInTheWay(part, relative);
       DeleteInTheWay(path, part, relative, retryMs);
       break;
     }
@@ -57,9 +55,10 @@ void ClearTheWay(const std::string& localDir, const std::vector<std::string>& ta
     switch (PathKind(path)) {
       case TPathKind::Folder:
         for (const TFolderEntry& entry : ListEntriesRecursive(path)) {
-          const std::string inner = relative + "/" + ToForwardSlashes(entry.Name);
+          const std::string inner = relative + "/" + entry.Name;
           if (entry.Kind == TPathKind::Folder) continue;
-          if ((entry.Kind == TPathKind::File || entry.Kind == TPathKind::Other) && removable.count(Key(inner)) == 0)
+          if ((entry.Kind == TPathKind::File || entry.Kind == TPathKind::Other) &&
+              removable.count(FileNameKey(inner)) == 0)
             RaiseInTheWay(inner, relative);
         }
         RemoveTreeQuietly(path);
@@ -83,9 +82,8 @@ void RemoveEmptiedFolders(const std::string& localDir, const TFileHashList& remo
                           const std::vector<std::string>& ignoreList) {
   std::unordered_set<std::string> tried;
   for (const TFileHash& entry : removedFiles) {
-    for (std::string folder = ExtractFileDir(ToForwardSlashes(entry.FileName)); !folder.empty();
-         folder = ExtractFileDir(folder)) {
-      if (!tried.insert(Key(folder)).second) break;
+    for (std::string folder = ExtractFileDir(entry.FileName); !folder.empty(); folder = ExtractFileDir(folder)) {
+      if (!tried.insert(FileNameKey(folder)).second) break;
       // A folder the ignore patterns name is the user's, even when empty.
       if (IsIgnored(folder, ignoreList) || IsIgnored(folder + "/", ignoreList)) break;
       if (!RemoveEmptyFolder(JoinPath(localDir, folder))) break;

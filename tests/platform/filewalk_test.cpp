@@ -60,7 +60,7 @@ TEST_F(LinkTest, WalkNeitherListsNorEntersALinkToAFolder) {
   EXPECT_EQ(PathKind(JoinPath(app, "sub")), TPathKind::Folder);
   EXPECT_EQ(PathKind(JoinPath(app, "sub/a.txt")), TPathKind::File);
   EXPECT_EQ(PathKind(JoinPath(app, "none")), TPathKind::None);
-  EXPECT_EQ(ListFilesRecursive(app), std::vector<std::string>{std::string("sub") + PathDelim + "a.txt"});
+  EXPECT_EQ(ListFilesRecursive(app), std::vector<std::string>{"sub/a.txt"});
   const std::vector<TFolderEntry> entries = ListEntriesRecursive(app);
   ASSERT_EQ(entries.size(), 3u);
   const auto linkEntry =
@@ -105,7 +105,27 @@ TEST_F(LinkTest, WritesThroughALinkStayInsideOnlyWhenItLeadsInside) {
   EXPECT_TRUE(Exists(JoinPath(app, "sub/a.txt")));
 }
 
-// A path far beyond MAX_PATH: created, written, hashed, walked, moved, deleted.
+// The one comparison key of relative paths: either delimiter, letter case
+// only where the file system ignores it.
+TEST(FileNameKey, SameNameSameKey) {
+  const bool ignoresCase = PathDelim == '\\';
+  const struct {
+    const char* a;
+    const char* b;
+    bool same;
+  } cases[] = {
+      {"sub/a.txt", "sub\\a.txt", true},
+      {"sub/a.txt", "sub/a.txt", true},
+      {"sub/a.txt", "sub/b.txt", false},
+      {"Sub/A.TXT", "sub/a.txt", ignoresCase},
+      {"pasta/ação.txt", "PASTA\\AÇÃO.TXT", ignoresCase},
+      {"a/b", "a/b/", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FileNameKey(c.a) == FileNameKey(c.b), c.same) << c.a << " | " << c.b;
+  EXPECT_EQ(FileNameKey("a\\b\\c").find('\\'), std::string::npos);
+}
+
+// A path far beyond MAX_PATH: created, written, hashed, walked, moved, copied, deleted.
 TEST(LongPath, FileOperationsPastMaxPath) {
   const std::string root = kivtest::MakeTempFolder("longpath");
   std::string folder = root;
@@ -125,6 +145,10 @@ TEST(LongPath, FileOperationsPastMaxPath) {
   const std::vector<std::string> files = ListFilesRecursive(root);
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(JoinPath(root, files[0]), file);
+  EXPECT_TRUE(TryCopyFile(file, file + ".copy"));
+  EXPECT_EQ(SHA1OfFile(file + ".copy"), SHA1OfBuffer("conteudo"));
+  EXPECT_FALSE(TryCopyFile(file + ".none", file + ".copy"));
+  EXPECT_TRUE(DeleteFileRetrying(file + ".copy", 0));
   EXPECT_TRUE(DeleteFileRetrying(file, 0));
   EXPECT_FALSE(FileExists(file));
   RemoveTreeQuietly(root);

@@ -185,7 +185,7 @@ TEST_F(CompareTest, SortsEveryEntryAndFindsWhatIsNoLongerListed) {
   EXPECT_EQ(download[1].FileName, "missing.txt");
   ASSERT_EQ(remove.size(), 1u);
   EXPECT_EQ(remove[0].FileName, "obsolete.txt");
-  EXPECT_EQ(remove[0].Digest, SHA1OfBuffer("obsolete"));
+  EXPECT_EQ(remove[0].Digest, TSHA1Digest{});  // a deletion candidate is not read
 
   const std::vector<std::pair<std::string, int>> expected{
       {"Checando hash: same.txt", 0},      {"Arquivo Inalterado: same.txt", 0},
@@ -214,7 +214,7 @@ TEST_F(CompareTest, ListedFileIsNotACandidateWhateverItsSeparatorsOrCase) {
                     progress);
   EXPECT_EQ(unchanged.size(), 1u);
   EXPECT_TRUE(remove.empty());
-  EXPECT_TRUE(IsListed(ToNativeSlashes("sub/file.txt"), {Entry("sub\\file.txt", "content")}));
+  EXPECT_TRUE(IsListed("sub/file.txt", {Entry("sub\\file.txt", "content")}));
 
   const bool ignoresCase = FileNameKey("a") == FileNameKey("A");
   CompareFileHashes("", local.path(), {}, {Entry("SUB/File.txt", "content")}, unchanged, upgrade, download, remove,

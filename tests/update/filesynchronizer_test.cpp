@@ -564,7 +564,7 @@ TEST_F(SynchronizerTest, FolderTurnedIntoAFileAndBack) {
     Publish();
     ASSERT_NO_THROW(Synchronize());
     std::map<std::string, std::string> expected{{"SHA1SUMS", ReadFile(serverDir, "SHA1SUMS")}};
-    for (const auto& [path, content] : release.files) expected[ToNativeSlashes(path)] = content;
+    for (const auto& [path, content] : release.files) expected[path] = content;
     EXPECT_EQ(LocalTree(), expected);
   }
 }
@@ -641,9 +641,9 @@ TEST_F(SynchronizerTest, LeftoversOfAnInterruptedSyncGoEvenWhereIgnored) {
     WriteFile(localDir, leftover, "partial");
   WriteFile(localDir, "log/launcher.log", "kept");
   Synchronize();
-  EXPECT_EQ(LocalTree(), (std::map<std::string, std::string>{{"SHA1SUMS", ReadFile(serverDir, "SHA1SUMS")},
-                                                             {"a.txt", "a"},
-                                                             {ToNativeSlashes("log/launcher.log"), "kept"}}));
+  EXPECT_EQ(LocalTree(),
+            (std::map<std::string, std::string>{
+                {"SHA1SUMS", ReadFile(serverDir, "SHA1SUMS")}, {"a.txt", "a"}, {"log/launcher.log", "kept"}}));
   EXPECT_FALSE(Exists(localDir, ".kivextract-0123456789ab"));
 }
 

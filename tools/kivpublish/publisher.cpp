@@ -131,10 +131,9 @@ TPublishSummary Publish(const TPublishOptions& options) {
 
   progress.Line("Lendo a pasta " + root);
   std::vector<std::string> files;
-  for (const std::string& native : ListFilesRecursive(root)) {
-    const std::string relative = ToForwardSlashes(native);
-    if (PathDelim == '/' && native.find('\\') != std::string::npos)
-      throw EPublishError("Caminho recusado \"" + native + "\": contém \"\\\", que o lançador lê como separador");
+  for (const std::string& relative : ListFilesRecursive(root)) {
+    if (PathDelim == '/' && relative.find('\\') != std::string::npos)
+      throw EPublishError("Caminho recusado \"" + relative + "\": contém \"\\\", que o lançador lê como separador");
     if (IsPublicationFile(relative)) continue;
     const std::string reason = UnpublishablePathReason(relative);
     if (!reason.empty()) throw EPublishError("Caminho recusado \"" + relative + "\": " + reason);

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/paths.h"
+
 namespace kiv {
 
 namespace {
@@ -84,6 +86,6 @@ std::string RealPath(const std::string& path) {
 
 std::string LongPath(const std::string& path) { return path; }
 
-std::string FileNameKey(const std::string& path) { return path; }
+std::string FileNameKey(const std::string& path) { return ToForwardSlashes(path); }
 
 }  // namespace kiv

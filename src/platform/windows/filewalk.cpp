@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "platform/paths.h"
 #include "platform/windows/handles.h"
 #include "platform/windows/wide.h"
 
@@ -114,7 +115,8 @@ std::string RealPath(const std::string& path) {
 
 std::string LongPath(const std::string& path) { return Narrow(WidePath(path)); }
 
-std::string FileNameKey(const std::string& path) {
+std::string FileNameKey(const std::string& pathIn) {
+  const std::string path = ToForwardSlashes(pathIn);
   std::wstring wide = Widen(path);
   if (wide.empty()) return path;
   // NTFS compares names by upper-casing them character by character, without
