@@ -7,6 +7,7 @@
 #include "platform/fileidentity.h"
 #include "platform/filewalk.h"
 #include "platform/fspath.h"
+#include "platform/nativepath.h"
 #include "platform/oserror.h"
 #include "platform/paths.h"
 #include "update/digestcache.h"
@@ -221,7 +222,8 @@ void CompareFileHashes(const std::string& upgradeSourceDir, const std::string& l
   for (std::int64_t j = 0; j < m; ++j) {
     const std::string& relative = files[static_cast<std::size_t>(j)];
     if (IsIgnored(relative, ignoreList) || listed.count(FileNameKey(relative)) != 0) continue;
-    report("To Delete: " + relative, j * 25 / m + 75);
+    // Shown as the system writes paths (backslashes on Windows), as these names come from the folder.
+    report("To Delete: " + ToNativeSlashes(relative), j * 25 / m + 75);
     toDelete.push_back(TFileHash{relative, TSHA1Digest{}, std::string()});
   }
 }

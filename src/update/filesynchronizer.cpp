@@ -13,6 +13,7 @@
 #include "platform/fileretry.h"
 #include "platform/filestream.h"
 #include "platform/filewalk.h"
+#include "platform/nativepath.h"
 #include "platform/oserror.h"
 #include "platform/paths.h"
 #include "update/digestcache.h"
@@ -556,11 +557,13 @@ void TFileSinchronizer::DeleteFiles(const TFileHashList& files) {
   const std::int64_t n = static_cast<std::int64_t>(files.size());
   for (std::int64_t i = 0; i < n; ++i) {
     const std::string& path = files[static_cast<std::size_t>(i)].FileName;
-    DoProgress(sdeletingfile + path, kDeletePhase.At(i * 100 / n));
+    // The names come from the folder: shown as the system writes paths.
+    const std::string shown = ToNativeSlashes(path);
+    DoProgress(sdeletingfile + shown, kDeletePhase.At(i * 100 / n));
     // A failed deletion is not reported and does not stop the phase; the next
     // run finds the file again.
     DeleteFileRetrying(JoinPath(run_.LocalDir, path), FileRetryTimeoutMs);
-    DoProgress(sfiledeleted + path, kDeletePhase.At((i + 1) * 100 / n));
+    DoProgress(sfiledeleted + shown, kDeletePhase.At((i + 1) * 100 / n));
   }
 }
 
