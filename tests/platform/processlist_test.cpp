@@ -5,11 +5,10 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "clienthelper/clienthelper.h"
 #include "platform/childprocess.h"
 #include "platform/fspath.h"
 #include "platform/nativepath.h"
-#include "platform/support.h"
+#include "support/testsupport.h"
 
 namespace kiv {
 namespace {
@@ -30,8 +29,8 @@ class ProcessListTest : public ::testing::Test {
  protected:
   void SetUp() override {
     name_ = "kivfindme-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + kSuffix;
-    path_ = kivtest::MakeTempFolder("proc") + PathDelim + name_;
-    std::filesystem::copy_file(Utf8Path(kivtest::ClientHelperPath()), Utf8Path(path_));
+    path_ = testsupport::MakeTempFolder("proc") + PathDelim + name_;
+    std::filesystem::copy_file(Utf8Path(testsupport::ClientHelperPath()), Utf8Path(path_));
   }
   std::unique_ptr<TChildProcess> StartCopy() {
     return TChildProcess::Start(path_, {"--kiv-sleep=60000"}, TChildOutput::Discard);
