@@ -1,5 +1,4 @@
 #include <filesystem>
-#include <system_error>
 
 #include "platform/filewalk.h"
 #include "platform/fspath.h"
@@ -17,9 +16,7 @@ TServedFolder::TServedFolder(const std::string& tag)
 }
 
 TServedFolder::~TServedFolder() {
-  if (path_.empty()) return;
-  std::error_code ignored;
-  std::filesystem::remove_all(Utf8Path(path_), ignored);
+  if (!path_.empty()) RemoveTreeQuietly(path_);  // also past MAX_PATH
 }
 
 }  // namespace kiv::testsupport

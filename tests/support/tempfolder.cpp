@@ -1,5 +1,6 @@
 #include <vector>
 
+#include "platform/filewalk.h"
 #include "platform/fspath.h"
 #include "platform/temporaryfolder.h"
 #include "support/testsupport.h"
@@ -9,7 +10,9 @@ namespace kiv::testsupport {
 TTempFolder::TTempFolder(const std::string& tag)
     : folder_(std::make_unique<TTemporaryFolder>("kiv-test-" + tag)), path_(Utf8Path(folder_->Path())) {}
 
-TTempFolder::~TTempFolder() = default;
+// The platform's tree removal reaches paths past MAX_PATH, which some tests
+// make and std::filesystem::remove_all cannot take on Windows.
+TTempFolder::~TTempFolder() { RemoveTreeQuietly(folder_->Path()); }
 
 const std::string& TTempFolder::Utf8() const noexcept { return folder_->Path(); }
 

@@ -524,8 +524,8 @@ TEST_F(SynchronizerTest, LinkToAFolderOutsideIsNeitherEmptiedNorWrittenThrough) 
   EXPECT_THROW(Synchronize(), EUnsafePath);
   EXPECT_EQ(ReadFile(outside, "secret.txt"), "keep me");
   EXPECT_FALSE(Exists(outside, "new.txt"));
+  testsupport::RemovePlantedLink(JoinPath(localDir, "cache"));
   std::error_code error;
-  fs::remove(Utf8Path(JoinPath(localDir, "cache")), error);
   fs::remove_all(Utf8Path(outside), error);
 }
 
