@@ -46,13 +46,11 @@ void WriteFile(const std::string& folder, const std::string& relative, const std
 
 // A new, empty folder below the system's temporary folder, removed with what
 // is left in it when the object goes. `tag` (UTF-8, may hold any letter)
-// starts its name.
+// starts its name. Not copied: it owns the folder.
 class TTempFolder {
  public:
   explicit TTempFolder(const std::string& tag);
   ~TTempFolder();
-  TTempFolder(const TTempFolder&) = delete;
-  TTempFolder& operator=(const TTempFolder&) = delete;
 
   const std::filesystem::path& Path() const noexcept { return path_; }
   const std::string& Utf8() const noexcept;
