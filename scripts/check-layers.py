@@ -41,9 +41,10 @@ TEST_LAYER = {
     "update": "update",
     "install": "install",
     "kivpack": "tools",
+    "support": "platform",  # test support stands on the platform layer only
 }
 TEST_ALL = {"program", "gallery", "win32gui"}
-TEST_UNCHECKED = {"e2e", "clienthelper", "support", "fixtures"}
+TEST_UNCHECKED = {"e2e", "clienthelper", "fixtures"}
 
 # System headers that belong to the operating system (or to libcurl).
 OS_HEADER = re.compile(

@@ -32,6 +32,7 @@ extern char** environ;
 #endif
 
 #include "platform/commandline.h"
+#include "support/testsupport.h"
 
 namespace {
 
@@ -67,13 +68,8 @@ void SpawnSleeper(const std::string& ms) {
 }
 
 void Fill(std::FILE* stream, long long count, char c) {
-  std::string line(63, c);
-  line += '\n';
-  while (count > 0) {
-    const size_t n = static_cast<size_t>(std::min<long long>(count, static_cast<long long>(line.size())));
-    if (std::fwrite(line.data() + line.size() - n, 1, n, stream) != n) std::exit(90);
-    count -= static_cast<long long>(n);
-  }
+  const std::string text = kiv::testsupport::ClientHelperFiller(count, c);
+  if (std::fwrite(text.data(), 1, text.size(), stream) != text.size()) std::exit(90);
   std::fflush(stream);
 }
 
@@ -82,8 +78,7 @@ std::string Value(const std::string& arg, const std::string& option) {
 }
 
 bool Echo(const std::string& file, const std::vector<std::string>& args) {
-  std::string text = "ARGC=" + std::to_string(args.size()) + "\n";
-  for (const std::string& a : args) text += "ARG=" + a + "\n";
+  std::string text = kiv::testsupport::ClientHelperEcho(args);
   const std::u8string cwd = std::filesystem::current_path().u8string();
   text += "CWD=" + std::string(cwd.begin(), cwd.end()) + "\n";
   std::FILE* out = std::fopen(file.c_str(), "wb");

@@ -10,50 +10,31 @@
 #include <sstream>
 #include <thread>
 
-#include "clienthelper/clienthelper.h"
 #include "platform/fspath.h"
 #include "platform/nativepath.h"
 #include "platform/oserror.h"
+#include "support/testsupport.h"
 
 namespace kiv {
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(Utf8Path(path), std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// The filler itself: the last `bytes` of repeated lines of 63 `c` and "\n".
-std::string FillerText(long long bytes, char c) {
-  std::string line(63, c);
-  line += '\n';
-  std::string text;
-  for (; bytes > 64; bytes -= 64) text += line;
-  return text + line.substr(static_cast<size_t>(64 - bytes));
-}
+using testsupport::ClientHelperFiller;
+using testsupport::ClientHelperFillerCount;
+using testsupport::ReadFile;
 
 bool Exists(const std::string& path) { return std::filesystem::exists(Utf8Path(path)); }
-
-// Bytes of filler the test client writes for N bytes: lines of 63 + "\n".
-long long Filler(long long bytes) { return bytes - (bytes + 63) / 64; }
 
 // A client folder holding a copy of the test client, as the launcher sees it.
 class ClientProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    root_ = PathUtf8(std::filesystem::temp_directory_path() / Utf8Path("kiv-client-" + test + " ç"));
-    std::filesystem::remove_all(Utf8Path(root_));
+    root_ = folder_.Utf8();
     appFolder_ = root_ + PathDelim + "app";
     std::filesystem::create_directories(Utf8Path(appFolder_));
     client_ = appFolder_ + PathDelim + "kiv-cliente" +
-              std::filesystem::path(kivtest::ClientHelperPath()).extension().string();
-    std::filesystem::copy_file(Utf8Path(kivtest::ClientHelperPath()), Utf8Path(client_));
+              std::filesystem::path(testsupport::ClientHelperPath()).extension().string();
+    std::filesystem::copy_file(Utf8Path(testsupport::ClientHelperPath()), Utf8Path(client_));
     echo_ = root_ + PathDelim + "echo.txt";
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(Utf8Path(root_), ignored);
   }
   // The echo file's argument lines.
   std::vector<std::string> EchoedArguments() {
@@ -66,6 +47,7 @@ class ClientProcessTest : public ::testing::Test {
   }
   std::string EchoOption() { return "\"--kiv-echo=" + echo_ + "\""; }
 
+  testsupport::TTempFolder folder_{"client ç"};
   std::string root_, appFolder_, client_, echo_;
 };
 
@@ -113,14 +95,15 @@ TEST_F(ClientProcessTest, EveryByteOfBothStreamsIsAppendedAcrossRuns) {
   const std::string firstLog = ReadFile(logPath);
   const std::string echoLines = "ARG --kiv-stderr=5000000\nARG --kiv-stdout=70000\nARG --kiv-exit=2\n";
   EXPECT_EQ(firstLog.size(), echoLines.size() + 5000000 + 70000);
-  EXPECT_EQ(std::count(firstLog.begin(), firstLog.end(), '#'), Filler(5000000));
-  EXPECT_EQ(std::count(firstLog.begin(), firstLog.end(), '*'), Filler(70000));
+  EXPECT_EQ(std::count(firstLog.begin(), firstLog.end(), '#'), ClientHelperFillerCount(5000000));
+  EXPECT_EQ(std::count(firstLog.begin(), firstLog.end(), '*'), ClientHelperFillerCount(70000));
 
   EXPECT_EQ(RunApplication(client_, "--kiv-stdout=1000 --kiv-exit=-2", "log/kiv-launcher.log"),
             PathDelim == '\\' ? -2 : 254);
   const std::string bothLogs = ReadFile(logPath);
   ASSERT_EQ(bothLogs.substr(0, firstLog.size()), firstLog) << "the first run's output is kept";
-  EXPECT_EQ(bothLogs.substr(firstLog.size()), "ARG --kiv-stdout=1000\nARG --kiv-exit=-2\n" + FillerText(1000, '*'));
+  EXPECT_EQ(bothLogs.substr(firstLog.size()),
+            "ARG --kiv-stdout=1000\nARG --kiv-exit=-2\n" + ClientHelperFiller(1000, '*'));
 }
 
 TEST_F(ClientProcessTest, ExitIsReportedWhenTheClientEndsThoughAHelperItStartedHoldsItsOutput) {

@@ -3,26 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <iterator>
+
+#include "support/testsupport.h"
 
 namespace kiv {
 namespace {
 
-std::string Read(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using testsupport::ReadFile;
 
 class LogFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder = std::filesystem::temp_directory_path() /
-             ("kiv-logfile-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::remove_all(folder);
-  }
-  void TearDown() override { std::filesystem::remove_all(folder); }
-  std::filesystem::path folder;
+  testsupport::TTempFolder root{"logfile"};
+  std::filesystem::path folder = root.Path() / "logs";  // made by the log file
 };
 
 TEST_F(LogFileTest, AppendsTimedLinesAndMasksSecrets) {
@@ -31,7 +24,7 @@ TEST_F(LogFileTest, AppendsTimedLinesAndMasksSecrets) {
   log.AddSecret("");
   log.Write("primeira");
   log.Write("proxy senha=s3gr3do e de novo s3gr3do");
-  const std::string text = Read(folder / "log" / "kiv-launcher-updates.log");
+  const std::string text = ReadFile(folder / "log" / "kiv-launcher-updates.log");
   EXPECT_EQ(text.find("s3gr3do"), std::string::npos);
   EXPECT_NE(text.find(" proxy senha=**** e de novo ****\r\n"), std::string::npos);
   // "YYYY-MM-DD hh:mm:ss primeira"
@@ -47,8 +40,8 @@ TEST_F(LogFileTest, RotatesAtTheLimitKeepingOneOldFile) {
   // 61 bytes a line: a, b fill the file past the limit; c starts a new one
   // (a, b become the old file); d joins c; e starts another (c, d replace a, b).
   for (int i = 0; i < 5; ++i) log.Write(std::string(40, static_cast<char>('a' + i)));
-  const std::string current = Read(name);
-  const std::string old = Read(folder / "u.old.log");
+  const std::string current = ReadFile(name);
+  const std::string old = ReadFile(folder / "u.old.log");
   EXPECT_NE(current.find(std::string(40, 'e')), std::string::npos);
   EXPECT_EQ(current.find(std::string(40, 'd')), std::string::npos);
   EXPECT_NE(old.find(std::string(40, 'c')), std::string::npos);

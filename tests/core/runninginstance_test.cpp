@@ -4,13 +4,13 @@
 
 #include <filesystem>
 
-#include "clienthelper/clienthelper.h"
 #include "core/resources.h"
 #include "gui/headless/dialogscript.h"
 #include "platform/childprocess.h"
 #include "platform/fspath.h"
 #include "platform/nativepath.h"
 #include "platform/processlist.h"
+#include "support/testsupport.h"
 
 namespace kiv {
 namespace {
@@ -22,11 +22,10 @@ class RunningInstanceTest : public ::testing::Test {
   void SetUp() override {
     headless::ResetDialogs();
     const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    name_ = "kivinst-" + test + std::filesystem::path(kivtest::ClientHelperPath()).extension().string();
-    folder_ = PathUtf8(std::filesystem::temp_directory_path() / ("kiv-instance-" + test));
-    std::filesystem::create_directories(Utf8Path(folder_));
+    name_ = "kivinst-" + test + std::filesystem::path(testsupport::ClientHelperPath()).extension().string();
+    folder_ = folder.Utf8();
     path_ = folder_ + PathDelim + name_;
-    std::filesystem::copy_file(Utf8Path(kivtest::ClientHelperPath()), Utf8Path(path_),
+    std::filesystem::copy_file(Utf8Path(testsupport::ClientHelperPath()), Utf8Path(path_),
                                std::filesystem::copy_options::overwrite_existing);
   }
   void TearDown() override {
@@ -35,14 +34,13 @@ class RunningInstanceTest : public ::testing::Test {
       child->Wait();
     }
     headless::ResetDialogs();
-    std::error_code ignored;
-    std::filesystem::remove_all(Utf8Path(folder_), ignored);
   }
   TChildProcess& StartCopy() {
     running_.push_back(TChildProcess::Start(path_, {"--kiv-sleep=60000"}, TChildOutput::Discard));
     return *running_.back();
   }
 
+  testsupport::TTempFolder folder{"instance"};
   std::string name_, folder_, path_;
   std::vector<std::unique_ptr<TChildProcess>> running_;
 };

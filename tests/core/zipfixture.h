@@ -8,12 +8,12 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "support/testsupport.h"
 
 namespace kiv::fixture {
 
@@ -186,25 +186,14 @@ inline std::string MakePng(std::uint32_t width, std::uint32_t height) {
 // A unique folder below the system's temporary folder, removed with the object.
 class TempDir {
  public:
-  TempDir() {
-    static int counter = 0;
-    path_ = std::filesystem::temp_directory_path() /
-            ("kiv-core-test-" + std::to_string(std::random_device()()) + "-" + std::to_string(++counter));
-    std::filesystem::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
   std::string File(const std::string& name, const std::string& content) const {
-    const auto file = path_ / name;
-    std::ofstream(file, std::ios::binary) << content;
-    return file.string();
+    testsupport::WriteFile(folder_.Path() / name, content);
+    return Path(name);
   }
-  std::string Path(const std::string& name) const { return (path_ / name).string(); }
+  std::string Path(const std::string& name) const { return (folder_.Path() / name).string(); }
 
  private:
-  std::filesystem::path path_;
+  testsupport::TTempFolder folder_{"core"};
 };
 
 }  // namespace kiv::fixture

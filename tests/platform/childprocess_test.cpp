@@ -4,17 +4,14 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <thread>
 
-#include "clienthelper/clienthelper.h"
 #include "platform/fspath.h"
 #include "platform/nativepath.h"
 #include "platform/oserror.h"
 #include "platform/processlist.h"
-#include "platform/support.h"
+#include "support/testsupport.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -26,25 +23,16 @@
 namespace kiv {
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(Utf8Path(path), std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// Bytes of filler the test client writes for N bytes: lines of 63 + "\n".
-long long Filler(long long bytes) { return bytes - (bytes + 63) / 64; }
+using testsupport::ClientHelperFillerCount;
 
 TEST(ChildProcessTest, ArgumentsArriveWhole) {
-  const std::string echo = kivtest::MakeTempFolder("args") + PathDelim + "echo.txt";
+  const std::string echo = testsupport::MakeTempFolder("args") + PathDelim + "echo.txt";
   const std::vector<std::string> arguments = {
       "treinamento",      "C:\\Program Files\\KIV", "",     "say \"hi there\"",  "trailing\\",
       "dir with space\\", "Ação ünïcode",           "a\tb", "--kiv-echo=" + echo};
-  auto child = TChildProcess::Start(kivtest::ClientHelperPath(), arguments, TChildOutput::Discard);
+  auto child = TChildProcess::Start(testsupport::ClientHelperPath(), arguments, TChildOutput::Discard);
   ASSERT_EQ(child->Wait(), 0);
-  std::string expected = "ARGC=" + std::to_string(arguments.size()) + "\n";
-  for (const std::string& argument : arguments) expected += "ARG=" + argument + "\n";
-  const std::string echoed = ReadFile(echo);
-  EXPECT_EQ(echoed.substr(0, echoed.find("CWD=")), expected);
+  EXPECT_EQ(testsupport::ReadClientHelperEcho(echo), testsupport::ClientHelperEcho(arguments));
 }
 
 TEST(ChildProcessTest, BothStreamsAreDrainedWhicheverFillsFirst) {
@@ -60,7 +48,7 @@ TEST(ChildProcessTest, BothStreamsAreDrainedWhicheverFillsFirst) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto child = TChildProcess::Start(kivtest::ClientHelperPath(), c.arguments, TChildOutput::Pipes);
+    auto child = TChildProcess::Start(testsupport::ClientHelperPath(), c.arguments, TChildOutput::Pipes);
     std::string all;
     std::size_t largest = 0;
     child->DrainOutput([&](const char* data, std::size_t size) {
@@ -71,8 +59,8 @@ TEST(ChildProcessTest, BothStreamsAreDrainedWhicheverFillsFirst) {
     std::string echoLines;
     for (const std::string& argument : c.arguments) echoLines += "ARG " + argument + "\n";
     EXPECT_EQ(all.size(), echoLines.size() + c.out + c.err);
-    EXPECT_EQ(std::count(all.begin(), all.end(), '*'), Filler(c.out));
-    EXPECT_EQ(std::count(all.begin(), all.end(), '#'), Filler(c.err));
+    EXPECT_EQ(std::count(all.begin(), all.end(), '*'), ClientHelperFillerCount(c.out));
+    EXPECT_EQ(std::count(all.begin(), all.end(), '#'), ClientHelperFillerCount(c.err));
     EXPECT_LE(largest, kChildOutputChunk);
   }
 }
@@ -89,14 +77,14 @@ TEST(ChildProcessTest, ExitCodeIsSigned) {
   const Case cases[] = {{0, 0}, {2, 2}, {-1, 255}, {-3, 253}, {300, 44}};
 #endif
   for (const Case& c : cases) {
-    auto child = TChildProcess::Start(kivtest::ClientHelperPath(), {"--kiv-exit=" + std::to_string(c.requested)},
+    auto child = TChildProcess::Start(testsupport::ClientHelperPath(), {"--kiv-exit=" + std::to_string(c.requested)},
                                       TChildOutput::Discard);
     EXPECT_EQ(child->Wait(), c.reported) << c.requested;
   }
 }
 
 TEST(ChildProcessTest, MissingProgramRaisesWithTheSystemsNumberAndText) {
-  const std::string missing = kivtest::MakeTempFolder("missing") + PathDelim + "no-such-client.exe";
+  const std::string missing = testsupport::MakeTempFolder("missing") + PathDelim + "no-such-client.exe";
   for (const TChildOutput output : {TChildOutput::Inherit, TChildOutput::Pipes, TChildOutput::Discard}) {
     try {
       TChildProcess::Start(missing, {}, output);
@@ -115,8 +103,8 @@ TEST(ChildProcessTest, MissingProgramRaisesWithTheSystemsNumberAndText) {
 }
 
 TEST(ChildProcessTest, FailingSinkStillDrainsToTheEnd) {
-  auto child =
-      TChildProcess::Start(kivtest::ClientHelperPath(), {"--kiv-stderr=3000000", "--kiv-exit=7"}, TChildOutput::Pipes);
+  auto child = TChildProcess::Start(testsupport::ClientHelperPath(), {"--kiv-stderr=3000000", "--kiv-exit=7"},
+                                    TChildOutput::Pipes);
   int calls = 0;
   EXPECT_THROW(child->DrainOutput([&](const char*, std::size_t) {
     ++calls;
@@ -129,7 +117,7 @@ TEST(ChildProcessTest, FailingSinkStillDrainsToTheEnd) {
 
 TEST(ChildProcessTest, DrainEndsSoonAfterTheChildThoughAProcessItStartedHoldsThePipes) {
   // The grandchild inherits the pipes and sleeps 15 s; the child exits at once.
-  auto child = TChildProcess::Start(kivtest::ClientHelperPath(),
+  auto child = TChildProcess::Start(testsupport::ClientHelperPath(),
                                     {"--kiv-spawn=15000", "--kiv-stdout=100", "--kiv-exit=2"}, TChildOutput::Pipes);
   const auto start = std::chrono::steady_clock::now();
   std::string all;
@@ -138,7 +126,8 @@ TEST(ChildProcessTest, DrainEndsSoonAfterTheChildThoughAProcessItStartedHoldsThe
   EXPECT_EQ(child->Wait(), 2);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << "waited for the grandchild";
   EXPECT_EQ(all.rfind("ARG --kiv-spawn=15000\nARG --kiv-stdout=100\nARG --kiv-exit=2\n", 0), 0u) << all;
-  EXPECT_EQ(std::count(all.begin(), all.end(), '*'), Filler(100)) << "what the child wrote before its end";
+  EXPECT_EQ(std::count(all.begin(), all.end(), '*'), ClientHelperFillerCount(100))
+      << "what the child wrote before its end";
 }
 
 TEST(ChildProcessTest, DestroyingLeavesARunningChildRunning) {
@@ -147,8 +136,8 @@ TEST(ChildProcessTest, DestroyingLeavesARunningChildRunning) {
   for (const TChildOutput output : {TChildOutput::Inherit, TChildOutput::Discard}) {
     SCOPED_TRACE(static_cast<int>(output));
     // The child writes the file only after it has outlived its owner.
-    const std::string echo = kivtest::MakeTempFolder("outlive") + PathDelim + "echo.txt";
-    TChildProcess::Start(kivtest::ClientHelperPath(), {"--kiv-sleep=1000", "--kiv-echo=" + echo}, output).reset();
+    const std::string echo = testsupport::MakeTempFolder("outlive") + PathDelim + "echo.txt";
+    TChildProcess::Start(testsupport::ClientHelperPath(), {"--kiv-sleep=1000", "--kiv-echo=" + echo}, output).reset();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (ReadFile(echo).find("CWD=") == std::string::npos && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -220,7 +209,7 @@ TEST(ChildProcessTest, ChildInheritsOnlyItsStandardHandles) {
   for (const TChildOutput output : {TChildOutput::Inherit, TChildOutput::Pipes, TChildOutput::Discard}) {
     SCOPED_TRACE(static_cast<int>(output));
     InheritablePipe pipe;
-    auto child = TChildProcess::Start(kivtest::ClientHelperPath(), {"--kiv-sleep=15000"}, output);
+    auto child = TChildProcess::Start(testsupport::ClientHelperPath(), {"--kiv-sleep=15000"}, output);
     pipe.CloseWrite();
     EXPECT_TRUE(pipe.EndsWithin(std::chrono::seconds(5))) << "the child holds a handle it was not given";
     KillProcess(child->Id());

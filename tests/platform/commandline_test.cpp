@@ -2,14 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-
-#include "clienthelper/clienthelper.h"
 #include "platform/childprocess.h"
 #include "platform/fspath.h"
 #include "platform/nativepath.h"
-#include "platform/support.h"
+#include "support/testsupport.h"
 
 namespace kiv {
 namespace {
@@ -43,17 +39,13 @@ TEST(CommandLineTest, ProgramFollowedByArgumentsWithOneSpaceEach) {
 // A program reads back, in UTF-8, exactly the arguments it was started with:
 // the round trip from QuoteArgument through the system to ProgramArguments.
 TEST(CommandLineTest, ProgramArgumentsArriveWholeInUtf8) {
-  const std::string echo = kivtest::MakeTempFolder("program-args") + PathDelim + "echo.txt";
+  const std::string echo = testsupport::MakeTempFolder("program-args") + PathDelim + "echo.txt";
   const std::vector<std::string> arguments = {
       "",     "C:\\Program Files\\KIV",     "say \"hi there\"", "trailing\\", "Ação ünïcode 日本",
       "a\tb", "--kiv-echo-platform=" + echo};
-  auto child = TChildProcess::Start(kivtest::ClientHelperPath(), arguments, TChildOutput::Discard);
+  auto child = TChildProcess::Start(testsupport::ClientHelperPath(), arguments, TChildOutput::Discard);
   ASSERT_EQ(child->Wait(), 0);
-  std::string expected = "ARGC=" + std::to_string(arguments.size()) + "\n";
-  for (const std::string& argument : arguments) expected += "ARG=" + argument + "\n";
-  std::ifstream in(Utf8Path(echo), std::ios::binary);
-  const std::string echoed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(echoed.substr(0, echoed.find("CWD=")), expected);
+  EXPECT_EQ(testsupport::ReadClientHelperEcho(echo), testsupport::ClientHelperEcho(arguments));
 }
 
 }  // namespace

@@ -2,14 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
-
-#include "clienthelper/clienthelper.h"
 #include "platform/fspath.h"
 #include "platform/nativepath.h"
 #include "platform/oserror.h"
-#include "platform/support.h"
+#include "support/testsupport.h"
 
 namespace kiv {
 namespace {
@@ -18,16 +14,14 @@ namespace {
 // program is started without a prompt and its result comes back.
 TEST(ElevationTest, RunElevatedWaitsAndReturnsTheExitCode) {
   if (!IsProcessElevated()) GTEST_SKIP() << "needs an administrator: the consent prompt cannot be answered here";
-  const std::string echo = kivtest::MakeTempFolder("runas") + PathDelim + "echo file.txt";
-  EXPECT_EQ(RunElevated(kivtest::ClientHelperPath(), {"--kiv-echo=" + echo, "two words", "--kiv-exit=5"}), 5);
-  std::ifstream in(Utf8Path(echo), std::ios::binary);
-  const std::string echoed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(echoed.substr(0, echoed.find("CWD=")),
+  const std::string echo = testsupport::MakeTempFolder("runas") + PathDelim + "echo file.txt";
+  EXPECT_EQ(RunElevated(testsupport::ClientHelperPath(), {"--kiv-echo=" + echo, "two words", "--kiv-exit=5"}), 5);
+  EXPECT_EQ(testsupport::ReadClientHelperEcho(echo),
             "ARGC=3\nARG=--kiv-echo=" + echo + "\nARG=two words\nARG=--kiv-exit=5\n");
 }
 
 TEST(ElevationTest, MissingProgramRaises) {
-  EXPECT_THROW(RunElevated(kivtest::MakeTempFolder("runas-missing") + PathDelim + "none.exe", {}), EOSError);
+  EXPECT_THROW(RunElevated(testsupport::MakeTempFolder("runas-missing") + PathDelim + "none.exe", {}), EOSError);
 }
 
 }  // namespace

@@ -7,25 +7,19 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 
 #include "platform/fileops.h"
 #include "platform/fileretry.h"
 #include "platform/filestream.h"
 #include "platform/fspath.h"
 #include "platform/sha1.h"
-#include "platform/support.h"
 #include "support/folderlink.h"
+#include "support/testsupport.h"
 
 namespace kiv {
 namespace {
 
 namespace fs = std::filesystem;
-
-void WriteFile(const std::string& path, const std::string& content) {
-  fs::create_directories(Utf8Path(path).parent_path());
-  std::ofstream(Utf8Path(path), std::ios::binary) << content;
-}
 
 bool Exists(const std::string& path) {
   std::error_code error;
@@ -37,18 +31,18 @@ bool Exists(const std::string& path) {
 class LinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root = kivtest::MakeTempFolder("filewalk");
+    root = testsupport::MakeTempFolder("filewalk");
     app = JoinPath(root, "app");
     outside = JoinPath(root, "outside");
-    WriteFile(JoinPath(outside, "secret.txt"), "keep me");
-    WriteFile(JoinPath(app, "sub/a.txt"), "a");
+    testsupport::WriteFile(outside, "secret.txt", "keep me");
+    testsupport::WriteFile(app, "sub/a.txt", "a");
     link = JoinPath(app, "cache");
-    ASSERT_TRUE(kivtest::MakeFolderLink(link, outside)) << "cannot plant a link here";
+    ASSERT_TRUE(testsupport::MakeFolderLink(link, outside)) << "cannot plant a link here";
   }
   void TearDown() override {
     // A tree removal of the standard library may follow links: they go first.
-    kivtest::RemovePlantedLink(link);
-    kivtest::RemovePlantedLink(JoinPath(app, "inner"));
+    testsupport::RemovePlantedLink(link);
+    testsupport::RemovePlantedLink(JoinPath(app, "inner"));
     std::error_code error;
     fs::remove_all(Utf8Path(root), error);
   }
@@ -72,14 +66,14 @@ TEST_F(LinkTest, WalkNeitherListsNorEntersALinkToAFolder) {
 TEST_F(LinkTest, RemovalsTakeTheLinkNeverWhatItLeadsTo) {
   // A link removed by itself, and a folder holding a link removed as a tree.
   // Under Wine the link itself may stay; what it leads to survives everywhere.
-  const bool linksStay = kivtest::PlantedLinksOutliveRemoval();
+  const bool linksStay = testsupport::PlantedLinksOutliveRemoval();
   RemoveTreeQuietly(link);
   if (!linksStay) {
     EXPECT_EQ(PathKind(link), TPathKind::None);
   }
   EXPECT_TRUE(Exists(JoinPath(outside, "secret.txt")));
   if (PathKind(link) == TPathKind::None) {
-    ASSERT_TRUE(kivtest::MakeFolderLink(link, outside));
+    ASSERT_TRUE(testsupport::MakeFolderLink(link, outside));
   }
   EXPECT_FALSE(RemoveEmptyFolder(link));
   RemoveTreeQuietly(app);
@@ -96,10 +90,10 @@ TEST_F(LinkTest, WritesThroughALinkStayInsideOnlyWhenItLeadsInside) {
   EXPECT_FALSE(StaysInside(app, JoinPath(app, "cache/deeper/new.txt")));
   EXPECT_FALSE(StaysInside(app, JoinPath(root, "elsewhere.txt")));
   const std::string inner = JoinPath(app, "inner");
-  ASSERT_TRUE(kivtest::MakeFolderLink(inner, JoinPath(app, "sub")));
+  ASSERT_TRUE(testsupport::MakeFolderLink(inner, JoinPath(app, "sub")));
   EXPECT_TRUE(StaysInside(app, JoinPath(inner, "a.txt")));
   const bool removed = RemoveLink(inner);
-  if (!kivtest::PlantedLinksOutliveRemoval()) {
+  if (!testsupport::PlantedLinksOutliveRemoval()) {
     EXPECT_TRUE(removed);
   }
   EXPECT_TRUE(Exists(JoinPath(app, "sub/a.txt")));
@@ -127,7 +121,7 @@ TEST(FileNameKey, SameNameSameKey) {
 
 // A path far beyond MAX_PATH: created, written, hashed, walked, moved, copied, deleted.
 TEST(LongPath, FileOperationsPastMaxPath) {
-  const std::string root = kivtest::MakeTempFolder("longpath");
+  const std::string root = testsupport::MakeTempFolder("longpath");
   std::string folder = root;
   // Past 300 whatever the length of the temporary folder's own name (it carries the process id).
   while (folder.size() < 300) folder = JoinPath(folder, "pasta-com-nome-comprido-" + std::to_string(folder.size()));

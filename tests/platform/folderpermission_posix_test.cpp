@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "platform/folderpermission.h"
-#include "platform/support.h"
+#include "support/testsupport.h"
 
 namespace kiv {
 namespace {
@@ -17,7 +17,7 @@ mode_t Mode(const std::string& path) {
 }
 
 TEST(FolderPermissionPosixTest, GroupAndOthersMayReadWriteEverythingBelow) {
-  const std::string root = kivtest::MakeTempFolder("grant");
+  const std::string root = testsupport::MakeTempFolder("grant");
   const std::string app = root + "/app";
   std::filesystem::create_directories(app + "/conf/deep");
   std::ofstream(app + "/conf/proxy.properties") << "x";

@@ -11,9 +11,9 @@
 
 #include "platform/folderpermission.h"
 #include "platform/fspath.h"
-#include "platform/support.h"
 #include "platform/windows/folderacl.h"
 #include "platform/windows/wide.h"
+#include "support/testsupport.h"
 
 namespace kiv {
 namespace {
@@ -73,7 +73,7 @@ TEST(FolderPermissionWindowsTest, TheListHoldsOneInheritableFullControlEntryForE
 }
 
 TEST(FolderPermissionWindowsTest, EveryoneMayWriteTheFolderAfterTheGrant) {
-  const std::string folder = kivtest::MakeTempFolder("grant");
+  const std::string folder = testsupport::MakeTempFolder("grant");
   const std::string app = folder + "\\Aplicação";
   std::filesystem::create_directories(Utf8Path(app));
   const TEveryoneEntry before = FindEveryone(app);

@@ -3,12 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "platform/fspath.h"
 #include "platform/nativepath.h"
-#include "platform/support.h"
+#include "support/testsupport.h"
 
 namespace kiv {
 namespace {
@@ -79,12 +77,12 @@ TEST(IconFileTest, EmptyPictureRaises) {
 }
 
 std::vector<std::uint8_t> ReadAll(const std::string& path) {
-  std::ifstream in(Utf8Path(path), std::ios::binary);
-  return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string bytes = testsupport::ReadFile(path);
+  return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 
 TEST(IconFileTest, WriteCreatesTheFolderAndReplacesTheFile) {
-  const std::string folder = kivtest::MakeTempFolder("icon") + PathDelim + "Lançador" + PathDelim + "sub";
+  const std::string folder = testsupport::MakeTempFolder("icon") + PathDelim + "Lançador" + PathDelim + "sub";
   const std::vector<std::uint8_t> big = Solid(48, 48, 255);
   const std::string path = WriteIconFile(big.data(), 48, 48, folder, "KIV Treinamento");
   EXPECT_EQ(path, folder + PathDelim + "KIV Treinamento.ico");
@@ -97,8 +95,8 @@ TEST(IconFileTest, WriteCreatesTheFolderAndReplacesTheFile) {
 }
 
 TEST(IconFileTest, UnwritablePlaceOrNoFolderRaises) {
-  const std::string folder = kivtest::MakeTempFolder("icon-fail");
-  std::ofstream(Utf8Path(folder + PathDelim + "file")) << "x";
+  const std::string folder = testsupport::MakeTempFolder("icon-fail");
+  testsupport::WriteFile(folder, "file", "x");
   const std::vector<std::uint8_t> rgba = Solid(4, 4, 255);
   // A file stands where the folder should be.
   EXPECT_THROW(WriteIconFile(rgba.data(), 4, 4, folder + PathDelim + "file", "App"), EIconFileError);

@@ -4,8 +4,8 @@
 #include <windows.h>
 
 #include "platform/iconfile.h"
-#include "platform/support.h"
 #include "platform/windows/wide.h"
+#include "support/testsupport.h"
 
 namespace kiv {
 namespace {
@@ -34,7 +34,7 @@ TEST(IconFileWindowsTest, LoadImageReadsTheIconWithItsTransparency) {
   for (int y = 0; y < kSide; ++y)
     for (int x = 0; x < kSide; ++x)
       rgba.insert(rgba.end(), {255, 0, 0, static_cast<std::uint8_t>(x < kSide / 2 ? 255 : 0)});
-  const std::string path = WriteIconFile(rgba.data(), kSide, kSide, kivtest::MakeTempFolder("ico"), "KIV Ícone");
+  const std::string path = WriteIconFile(rgba.data(), kSide, kSide, testsupport::MakeTempFolder("ico"), "KIV Ícone");
 
   HICON icon =
       static_cast<HICON>(LoadImageW(nullptr, Widen(path).c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE | LR_DEFAULTSIZE));

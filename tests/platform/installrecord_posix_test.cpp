@@ -4,7 +4,8 @@
 #include <fstream>
 
 #include "platform/installrecord.h"
-#include "platform/support.h"
+#include "platform/installrecordstore.h"
+#include "support/testsupport.h"
 
 namespace kiv {
 namespace {
@@ -12,9 +13,9 @@ namespace {
 // The file-backed store: its own root per test, restored afterwards.
 class InstallRecordStoreTest : public ::testing::Test {
  protected:
-  void SetUp() override { root_ = kivtest::MakeTempFolder("store"); }
+  void SetUp() override { root_ = testsupport::MakeTempFolder("store"); }
   void TearDown() override {
-    kivtest::ResetInstallRecordRoot();
+    testsupport::ResetInstallRecordRoot();
     std::filesystem::remove_all(root_);
   }
   std::string root_;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/support.h"
+#include "platform/installrecordstore.h"
 
 namespace kiv {
 namespace {
@@ -15,12 +15,12 @@ class InstallRecordTest : public ::testing::Test {
  protected:
   void SetUp() override {
     program_ = std::string("KivTest-") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    kivtest::DeleteInstallRecord(program_, "");
-    kivtest::DeleteInstallRecord(program_, publisher_);
+    testsupport::DeleteInstallRecord(program_, "");
+    testsupport::DeleteInstallRecord(program_, publisher_);
   }
   void TearDown() override {
-    kivtest::DeleteInstallRecord(program_, "");
-    kivtest::DeleteInstallRecord(program_, publisher_);
+    testsupport::DeleteInstallRecord(program_, "");
+    testsupport::DeleteInstallRecord(program_, publisher_);
   }
   std::string program_;
   const std::string publisher_ = "KivTestPublisher";
@@ -73,7 +73,7 @@ TEST_F(InstallRecordTest, SecondWriteReplacesBothValues) {
 
 TEST_F(InstallRecordTest, ValueOfAnotherTypeRaisesNamingIt) {
   WriteInstallDirs("C:\\L", "C:\\A", program_, "");
-  kivtest::PlantNumberValue(program_, "", "AppInstallDir");
+  testsupport::PlantNumberValue(program_, "", "AppInstallDir");
   std::string launcher, app;
   try {
     ReadInstallDirs(launcher, app, program_, "");
@@ -85,7 +85,7 @@ TEST_F(InstallRecordTest, ValueOfAnotherTypeRaisesNamingIt) {
 }
 
 TEST_F(InstallRecordTest, MissingValueReadsEmpty) {
-  kivtest::PlantNumberValue(program_, "", "Other");  // the key exists, the two values do not
+  testsupport::PlantNumberValue(program_, "", "Other");  // the key exists, the two values do not
   std::string launcher = "x", app = "x";
   ReadInstallDirs(launcher, app, program_, "");
   EXPECT_EQ(launcher, "");

@@ -6,7 +6,7 @@
 
 #include "platform/childprocess.h"
 #include "platform/installrecord.h"
-#include "platform/support.h"
+#include "platform/installrecordstore.h"
 
 namespace kiv {
 namespace {
@@ -27,7 +27,7 @@ TRegQuery RegQuery(const std::string& key, const std::string& view) {
 
 TEST(InstallRecordWindowsTest, RecordLiesInThe32BitViewAsStrings) {
   const std::string program = "KivTest-RegQuery";
-  kivtest::DeleteInstallRecord(program, "KivTestPublisher");
+  testsupport::DeleteInstallRecord(program, "KivTestPublisher");
   WriteInstallDirs("C:\\First", "C:\\First App", program, "KivTestPublisher");
   WriteInstallDirs("C:\\Kiv Launcher", "C:\\ProgramData\\Kiv App", program, "KivTestPublisher");
   const std::string key = InstallRecordKey(program, "KivTestPublisher");
@@ -42,7 +42,7 @@ TEST(InstallRecordWindowsTest, RecordLiesInThe32BitViewAsStrings) {
   const TRegQuery view64 = RegQuery(key, "/reg:64");
   EXPECT_NE(view64.ExitCode, 0) << "the 64-bit view has no such key:\n" << view64.Output;
 
-  kivtest::DeleteInstallRecord(program, "KivTestPublisher");
+  testsupport::DeleteInstallRecord(program, "KivTestPublisher");
   EXPECT_NE(RegQuery(key, "/reg:32").ExitCode, 0);
 }
 

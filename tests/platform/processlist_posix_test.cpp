@@ -11,13 +11,12 @@
 #include <filesystem>
 #include <thread>
 
-#include "clienthelper/clienthelper.h"
 #include "platform/childprocess.h"
 #include "platform/fspath.h"
 #include "platform/nativepath.h"
 #include "platform/oserror.h"
 #include "platform/processlist.h"
-#include "platform/support.h"
+#include "support/testsupport.h"
 
 namespace kiv {
 namespace {
@@ -26,9 +25,9 @@ constexpr uid_t kNobody = 65534;
 
 TEST(ProcessListPosixTest, AnotherUsersProcessIsNotFound) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to start a process as another user";
-  const std::string folder = kivtest::MakeTempFolder("otheruser");
+  const std::string folder = testsupport::MakeTempFolder("otheruser");
   const std::string path = folder + PathDelim + "kivfindme-otheruser";
-  std::filesystem::copy_file(Utf8Path(kivtest::ClientHelperPath()), Utf8Path(path));
+  std::filesystem::copy_file(Utf8Path(testsupport::ClientHelperPath()), Utf8Path(path));
   chmod(folder.c_str(), 0755);
   chmod(path.c_str(), 0755);
 

@@ -5,11 +5,10 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "clienthelper/clienthelper.h"
 #include "platform/childprocess.h"
 #include "platform/fspath.h"
 #include "platform/nativepath.h"
-#include "platform/support.h"
+#include "support/testsupport.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -36,8 +35,8 @@ class ProcessListTest : public ::testing::Test {
  protected:
   void SetUp() override {
     name_ = "kivfindme-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + kSuffix;
-    path_ = kivtest::MakeTempFolder("proc") + PathDelim + name_;
-    std::filesystem::copy_file(Utf8Path(kivtest::ClientHelperPath()), Utf8Path(path_));
+    path_ = testsupport::MakeTempFolder("proc") + PathDelim + name_;
+    std::filesystem::copy_file(Utf8Path(testsupport::ClientHelperPath()), Utf8Path(path_));
   }
   std::unique_ptr<TChildProcess> StartCopy() {
     return TChildProcess::Start(path_, {"--kiv-sleep=60000"}, TChildOutput::Discard);
@@ -100,7 +99,7 @@ void AwaitEndWithoutReaping(TProcessId id) {
 TEST(KillProcessTest, AnEndedProcessStillHeldIsNoFailure) {
   // Windows refuses to terminate it (access denied) while a handle keeps it;
   // elsewhere it is a zombie until reaped.
-  auto child = TChildProcess::Start(kivtest::ClientHelperPath(), {"--kiv-exit=3"}, TChildOutput::Discard);
+  auto child = TChildProcess::Start(testsupport::ClientHelperPath(), {"--kiv-exit=3"}, TChildOutput::Discard);
   AwaitEndWithoutReaping(child->Id());
   KillProcess(child->Id());
   EXPECT_EQ(child->Wait(), 3) << "its own exit code, not the kill's";

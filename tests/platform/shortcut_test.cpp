@@ -6,7 +6,7 @@
 
 #include "platform/fspath.h"
 #include "platform/nativepath.h"
-#include "platform/support.h"
+#include "support/testsupport.h"
 
 namespace kiv {
 namespace {
@@ -30,7 +30,7 @@ TEST(ShortcutTest, UnknownFolderRaisesInsteadOfWritingToTheRoot) {
 
 TEST(ShortcutTest, WritesAndReplacesTheShortcutFile) {
   TComApartment com;
-  const std::string folder = kivtest::MakeTempFolder("shortcut");
+  const std::string folder = testsupport::MakeTempFolder("shortcut");
   const std::string target = folder + PathDelim + "Lançador" + PathDelim + "kiv-launcher.exe";
   CreateShortcut(target, "", folder, "KIV Treinamento", "");
   const std::string path = folder + PathDelim + ShortcutFileName("KIV Treinamento");

@@ -8,8 +8,8 @@
 
 #include "platform/comapartment.h"
 #include "platform/shortcut.h"
-#include "platform/support.h"
 #include "platform/windows/wide.h"
+#include "support/testsupport.h"
 
 namespace kiv {
 namespace {
@@ -45,7 +45,7 @@ TLinkProperties ReadLink(const std::string& file) {
 
 TEST(ShortcutWindowsTest, LinkCarriesTargetArgumentsWorkingFolderAndIcon) {
   TComApartment com;
-  const std::string folder = kivtest::MakeTempFolder("lnk");
+  const std::string folder = testsupport::MakeTempFolder("lnk");
   struct Case {
     std::string target, arguments, icon, workingFolder;
   };
@@ -69,7 +69,7 @@ TEST(ShortcutWindowsTest, LinkCarriesTargetArgumentsWorkingFolderAndIcon) {
 
 TEST(ShortcutWindowsTest, WithoutComTheLinkObjectCannotBeCreated) {
   // This test thread has no apartment: CoCreateInstance fails and the failure is raised.
-  EXPECT_THROW(CreateShortcut("C:\\A\\b.exe", "", kivtest::MakeTempFolder("nocom"), "X", ""), EOleSysError);
+  EXPECT_THROW(CreateShortcut("C:\\A\\b.exe", "", testsupport::MakeTempFolder("nocom"), "X", ""), EOleSysError);
 }
 
 }  // namespace

@@ -19,22 +19,18 @@
 #include "platform/shortcut.h"
 #include "platform/specialfolder.h"
 #include "platform/uninstallentry.h"
-#include "releasefixture.h"
+#include "programfixture.h"
 #include "update/updatelog.h"
 #include "update/updater.h"
 
 namespace kiv {
 namespace {
 
-using testing::ReadFile;
-using testing::TRelease;
-using testing::TTempFolder;
-using testing::WriteFile;
-
-class AdminTest : public ::testing::Test {
+class AdminTest : public ProgramTest {
  protected:
+  AdminTest() : ProgramTest("admin") {}
   void SetUp() override {
-    headless::Reset();
+    ProgramTest::SetUp();
     configuration.ProgramName = "KIV Teste";
     configuration.Publisher = "Talvor";
     configuration.LauncherExecutablePath = "kiv-launcher.exe";
@@ -42,21 +38,10 @@ class AdminTest : public ::testing::Test {
     configuration.DefaultLauncherInstallDir = PathUtf8(root.Path() / "Programas" / "KIV Padrão");
     configuration.DefaultAppInstallDir = "app";
     configuration.IgnoreFiles = {"conf/", "*.log"};
-    WriteFile(root.Path() / "running.exe", "the running launcher's bytes");
-    SetModuleFileNameForTesting(PathUtf8(root.Path() / "running.exe"));
-    SetInstallRecordRootForTesting(PathUtf8(root.Path() / "registry"));
-    SetUninstallEntryRootsForTesting(PathUtf8(root.Path() / "hklm"), PathUtf8(root.Path() / "hkcu"));
-    SetSpecialFolderRootForTesting(PathUtf8(root.Path() / "shell"));
+    PlantRunningLauncher();
     std::filesystem::create_directories(Utf8Path(GetCommonProgramsFolder()));
     std::filesystem::create_directories(Utf8Path(GetCommonDesktopFolder()));
   }
-  void TearDown() override {
-    SetModuleFileNameForTesting("");
-    SetInstallRecordRootForTesting("");
-    SetUninstallEntryRootsForTesting("/var/lib/kiv-launcher/registry/Uninstall", "");
-    SetSpecialFolderRootForTesting("");
-  }
-
   bool EntryExists() {
     TUninstallEntry entry;
     const std::string name = UninstallEntryName("KIV Teste", "Talvor");
@@ -66,7 +51,6 @@ class AdminTest : public ::testing::Test {
   std::filesystem::path Shortcut(const std::string& folder) { return Utf8Path(folder) / ShortcutFileName("KIV Teste"); }
 
   TComApartment com;
-  TTempFolder root{"admin"};
   TLauncherConfiguration configuration;
 };
 
@@ -82,10 +66,10 @@ TEST_F(AdminTest, SilentInstallThenUninstallKeepingUserData) {
   const std::string logName = PathUtf8(root.Path() / "install.log");
 
   // Through the authenticating proxy: its password reaches neither the log nor the entry.
-  const std::string password = testing::EnvOrEmpty("KIV_PROXY_PASSWORD");
+  const std::string password = testsupport::Env("KIV_PROXY_PASSWORD");
   const TSetupOptions options =
-      ParseSetupOptions("/S /NODESKTOP /PROXY=127.0.0.1:" + testing::EnvOrEmpty("KIV_PROXY_PORT") +
-                        " /PROXYUSER=" + testing::EnvOrEmpty("KIV_PROXY_USER") + " /PROXYPASS=" + password +
+      ParseSetupOptions("/S /NODESKTOP /PROXY=127.0.0.1:" + testsupport::Env("KIV_PROXY_PORT") +
+                        " /PROXYUSER=" + testsupport::Env("KIV_PROXY_USER") + " /PROXYPASS=" + password +
                         " /LOG=" + logName + " /D=" + launcherDir);
   ASSERT_EQ(options.Error, "");
   // Other tests install the same program with a desktop shortcut into the same

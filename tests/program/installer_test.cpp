@@ -14,20 +14,16 @@
 #include "platform/oserror.h"
 #include "platform/shortcut.h"
 #include "platform/specialfolder.h"
-#include "releasefixture.h"
+#include "programfixture.h"
 
 namespace kiv {
 namespace {
 
-using testing::ReadFile;
-using testing::TRelease;
-using testing::TTempFolder;
-using testing::WriteFile;
-
-class InstallerTest : public ::testing::Test {
+class InstallerTest : public ProgramTest {
  protected:
+  InstallerTest() : ProgramTest("installer") {}
   void SetUp() override {
-    headless::Reset();
+    ProgramTest::SetUp();
     configuration.ProgramName = "KIV Teste";
     configuration.Publisher = "Talvor";
     configuration.LauncherExecutablePath = "kiv-launcher.exe";
@@ -35,15 +31,7 @@ class InstallerTest : public ::testing::Test {
     configuration.DefaultAppInstallDir = "app";
     configuration.IgnoreFiles = {"app/conf/*"};
     configuration.BaseURL = "http://kiv.example/release";
-    WriteFile(root.Path() / "running.exe", "the running launcher's bytes");
-    SetModuleFileNameForTesting(PathUtf8(root.Path() / "running.exe"));
-    SetInstallRecordRootForTesting(PathUtf8(root.Path() / "registry"));
-    SetSpecialFolderRootForTesting(PathUtf8(root.Path() / "shell"));
-  }
-  void TearDown() override {
-    SetModuleFileNameForTesting("");
-    SetInstallRecordRootForTesting("");
-    SetSpecialFolderRootForTesting("");
+    PlantRunningLauncher();
   }
 
   std::vector<std::string> Summary(TInstaller& installer, TInstallerForm& form) {
@@ -53,7 +41,6 @@ class InstallerTest : public ::testing::Test {
   }
 
   TComApartment com;  // shortcuts are made through COM on Windows
-  TTempFolder root{"installer"};
   TLauncherConfiguration configuration;
 };
 
@@ -206,12 +193,12 @@ TEST_F(InstallerTest, VersionCheckTakesTheWizardsProxyFields) {
   // Through the authenticating proxy with the wizard's fields.
   form->SetManualProxy(true);
   form->SetServidor("127.0.0.1");
-  form->SetPorta(testing::EnvOrEmpty("KIV_PROXY_PORT"));
-  form->SetUsuario(testing::EnvOrEmpty("KIV_PROXY_USER"));
-  form->SetSenha(testing::EnvOrEmpty("KIV_PROXY_PASSWORD"));
+  form->SetPorta(testsupport::Env("KIV_PROXY_PORT"));
+  form->SetUsuario(testsupport::Env("KIV_PROXY_USER"));
+  form->SetSenha(testsupport::Env("KIV_PROXY_PASSWORD"));
   configuration.BaseURL = current.BaseURL();
   EXPECT_TRUE(installer.CheckLauncherVersion());
-  EXPECT_EQ(installer.ProxyConfig().User, testing::EnvOrEmpty("KIV_PROXY_USER"));
+  EXPECT_EQ(installer.ProxyConfig().User, testsupport::Env("KIV_PROXY_USER"));
 }
 
 }  // namespace

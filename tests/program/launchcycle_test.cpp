@@ -3,7 +3,6 @@
 // test client program and the headless GUI backend.
 #include <gtest/gtest.h>
 
-#include "clienthelper/clienthelper.h"
 #include "core/launcher.h"
 #include "gui/headless/headless.h"
 #include "install/installerformunit.h"
@@ -11,35 +10,27 @@
 #include "platform/installrecord.h"
 #include "platform/modulefile.h"
 #include "platform/nativepath.h"
-#include "releasefixture.h"
+#include "programfixture.h"
+#include "support/testsupport.h"
 
 namespace kiv {
 namespace {
 
-using testing::ReadFile;
-using testing::TRelease;
-using testing::TTempFolder;
-using testing::WriteFile;
-
-class LaunchCycleTest : public ::testing::Test {
+class LaunchCycleTest : public ProgramTest {
  protected:
+  LaunchCycleTest() : ProgramTest("launchcycle") {}
   void SetUp() override {
-    headless::Reset();
-    SetInstallRecordRootForTesting(PathUtf8(root.Path() / "registry"));
+    ProgramTest::SetUp();
     launcherDir = PathUtf8(root.Path() / "KIV");
     appDir = PathUtf8(root.Path() / "app");
     std::filesystem::create_directories(Utf8Path(launcherDir));
     std::filesystem::create_directories(Utf8Path(appDir));
     // The client: the test program, under the configured name, kept by an ignore pattern.
-    std::filesystem::copy_file(Utf8Path(kivtest::ClientHelperPath()), Utf8Path(appDir) / ClientName());
-  }
-  void TearDown() override {
-    SetModuleFileNameForTesting("");
-    SetInstallRecordRootForTesting("");
+    std::filesystem::copy_file(Utf8Path(testsupport::ClientHelperPath()), Utf8Path(appDir) / ClientName());
   }
 
   static std::string ClientName() {
-    return kivtest::ClientHelperPath().ends_with(".exe") ? "kiv-cliente.exe" : "kiv-cliente";
+    return testsupport::ClientHelperPath().ends_with(".exe") ? "kiv-cliente.exe" : "kiv-cliente";
   }
 
   // Writes the launcher package into the launcher folder and makes it "the running executable".
@@ -60,7 +51,6 @@ class LaunchCycleTest : public ::testing::Test {
 
   std::string InstalledPath() const { return launcherDir + PathDelim + "kiv-launcher.exe"; }
 
-  TTempFolder root{"launchcycle"};
   std::string launcherDir, appDir;
 };
 

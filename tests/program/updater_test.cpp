@@ -6,22 +6,18 @@
 
 #include "core/resources.h"
 #include "gui/headless/headless.h"
+#include "programfixture.h"
 #include "proxy/proxyformunit.h"
-#include "releasefixture.h"
 #include "update/updaterformunit.h"
 
 namespace kiv {
 namespace {
 
-using testing::ReadFile;
-using testing::TRelease;
-using testing::TTempFolder;
-using testing::WriteFile;
-
-class UpdaterTest : public ::testing::Test {
+class UpdaterTest : public ProgramTest {
  protected:
+  UpdaterTest() : ProgramTest("updater") {}
   void SetUp() override {
-    headless::Reset();
+    ProgramTest::SetUp();
     configuration.IgnoreFiles = {"app/conf/*", "*.log"};
   }
 

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <random>
 
+#include "platform/filewalk.h"
 #include "platform/fspath.h"
+#include "support/testsupport.h"
 
 namespace kiv {
 namespace {
@@ -15,24 +15,10 @@ namespace fs = std::filesystem;
 
 class ProxyConfigTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::random_device device;
-    folder = PathUtf8(fs::temp_directory_path() / Utf8Path("kivproxy-" + std::to_string(device())));
-  }
-  void TearDown() override {
-    std::error_code error;
-    fs::remove_all(Utf8Path(folder), error);
-  }
-  void WriteProperties(const std::string& text) {
-    const fs::path path = Utf8Path(TProxyConfig::FilePath(folder));
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-  }
-  std::string ReadProperties() {
-    std::ifstream in(Utf8Path(TProxyConfig::FilePath(folder)), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  std::string folder;
+  void WriteProperties(const std::string& text) { testsupport::WriteFile(TProxyConfig::FilePath(folder), text); }
+  std::string ReadProperties() { return testsupport::ReadFile(TProxyConfig::FilePath(folder)); }
+  testsupport::TTempFolder root{"proxy"};
+  std::string folder = JoinPath(root.Utf8(), "client");  // made by what saves into it
 };
 
 TEST_F(ProxyConfigTest, SaveWritesTheFixedFormat) {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace kivtest {
+namespace kiv::testsupport {
 
 // Makes `link` (a path as this process names it) a symbolic link to the folder
 // `target`. False when the system refuses.
@@ -21,4 +21,4 @@ bool PlantedLinksOutliveRemoval();
 // whatever the program under test left of it.
 void RemovePlantedLink(const std::string& link);
 
-}  // namespace kivtest
+}  // namespace kiv::testsupport

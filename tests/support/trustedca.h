@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-namespace kiv::test {
+namespace kiv::testsupport {
 
 class TTrustedTestCA {
  public:
@@ -33,4 +33,4 @@ class TTrustedTestCA {
   std::string caBundle_;
 };
 
-}  // namespace kiv::test
+}  // namespace kiv::testsupport

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <random>
 
 #include "platform/filewalk.h"
 #include "platform/fspath.h"
+#include "support/testsupport.h"
 #include "update/filecomparation.h"
 #include "update/parallelhasher.h"
 
@@ -20,24 +20,11 @@ namespace fs = std::filesystem;
 
 class DigestCacheTest : public ::testing::Test {
  public:  // the cases of the table below change the folder through these
-  DigestCacheTest() {
-    std::random_device device;
-    folder = PathUtf8(fs::temp_directory_path() / Utf8Path("kivdigests-" + std::to_string(device())));
-    fs::create_directories(Utf8Path(folder));
-  }
-  ~DigestCacheTest() override {
-    std::error_code error;
-    fs::remove_all(Utf8Path(folder), error);
-  }
-
   std::string Path(const std::string& relative) const { return JoinPath(folder, relative); }
   void Write(const std::string& relative, const std::string& content) const {
-    std::ofstream(Utf8Path(Path(relative)), std::ios::binary | std::ios::trunc) << content;
+    testsupport::WriteFile(folder, relative, content);
   }
-  std::string Read(const std::string& relative) const {
-    std::ifstream file(Utf8Path(Path(relative)), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
-  }
+  std::string Read(const std::string& relative) const { return testsupport::ReadFile(folder, relative); }
   // Last-write times well in the past, so that the cache keeps the entry.
   void SetTime(const std::string& relative, std::chrono::hours age) const {
     fs::last_write_time(Utf8Path(Path(relative)), fs::file_time_type::clock::now() - age);
@@ -60,7 +47,8 @@ class DigestCacheTest : public ::testing::Test {
     return unchanged.size() == 1;
   }
 
-  std::string folder;
+  testsupport::TTempFolder temp{"digests"};
+  std::string folder = temp.Utf8();
 };
 
 // The cache is made to claim the listed digest for content that does not
@@ -149,8 +137,8 @@ TEST_F(DigestCacheTest, UnchangedFilesAreRecordedAndRecentOnesLeftOut) {
 }
 
 TEST(ParallelHasher, ResultsInOrderWithMissingFilesAndOneThreadOrMany) {
-  const fs::path folder = fs::temp_directory_path() / ("kivhasher-" + std::to_string(std::random_device()()));
-  fs::create_directories(folder);
+  const testsupport::TTempFolder temp("hasher");
+  const fs::path& folder = temp.Path();
   std::vector<std::string> paths;
   std::vector<std::string> contents;
   for (int i = 0; i < 40; ++i) {
@@ -170,7 +158,6 @@ TEST(ParallelHasher, ResultsInOrderWithMissingFilesAndOneThreadOrMany) {
   }
   // Left before its results are taken: the threads are stopped and joined.
   { TParallelHasher abandoned(paths, 2); }
-  fs::remove_all(folder);
 }
 
 }  // namespace

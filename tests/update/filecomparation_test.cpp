@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <random>
 
 #include "platform/filewalk.h"
 #include "platform/fspath.h"
 #include "platform/sha1.h"
+#include "support/testsupport.h"
 
 namespace kiv {
 namespace {
@@ -17,25 +16,14 @@ namespace fs = std::filesystem;
 
 class TempDir {
  public:
-  TempDir() {
-    std::random_device device;
-    path_ = PathUtf8(fs::temp_directory_path() / Utf8Path("kivcmp-" + std::to_string(device())));
-    fs::create_directories(Utf8Path(path_));
-  }
-  ~TempDir() {
-    std::error_code error;
-    fs::remove_all(Utf8Path(path_), error);
-  }
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return folder_.Utf8(); }
   std::string Write(const std::string& relative, const std::string& content) const {
-    const fs::path file = Utf8Path(JoinPath(path_, relative));
-    fs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << content;
-    return PathUtf8(file);
+    testsupport::WriteFile(path(), relative, content);
+    return JoinPath(path(), relative);
   }
 
  private:
-  std::string path_;
+  testsupport::TTempFolder folder_{"cmp"};
 };
 
 const std::string kDigestA = SHA1ToHex(SHA1OfBuffer("a"));

@@ -8,8 +8,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <set>
 #include <thread>
 
@@ -19,8 +17,9 @@
 #include "platform/fspath.h"
 #include "platform/sha1.h"
 #include "publisher.h"
-#include "releasefiles.h"
+#include "servedsync.h"
 #include "support/folderlink.h"
+#include "support/testsupport.h"
 #include "update/digestcache.h"
 #include "update/foldercleanup.h"
 #include "update/listvalidators.h"
@@ -31,11 +30,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using kivtest::Env;
-using kivtest::HostPath;
-using kivtest::ReadFile;
-using kivtest::Unique;
-using kivtest::WriteFile;
+using testsupport::Env;
+using testsupport::ReadFile;
+using testsupport::Unique;
+using testsupport::WriteFile;
 
 bool Exists(const std::string& folder, const std::string& relative) {
   std::error_code error;
@@ -51,32 +49,18 @@ struct TReport {
   int value;
 };
 
-class SynchronizerTest : public ::testing::Test {
+class SynchronizerTest : public ServedSyncTest {
  protected:
+  SynchronizerTest() : ServedSyncTest("sync") {}
   void SetUp() override {
-    const std::string www = Env("KIV_TEST_WWW");
-    const std::string port = Env("KIV_HTTP_PORT");
-    ASSERT_FALSE(www.empty() || port.empty())
-        << "test servers not running: scripts/servers.sh start && source /tmp/kiv-servers/env";
-    const std::string name =
-        std::string("sync-") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" + Unique();
-    serverDir = JoinPath(HostPath(www), name);
-    baseURL = "http://127.0.0.1:" + port + "/" + name;
-    localDir = PathUtf8(fs::temp_directory_path() / Utf8Path("kivsync-" + name));
-    fs::create_directories(Utf8Path(serverDir));
-    sync.FileRetryTimeoutMs = 300;
+    ServedSyncTest::SetUp();
+    if (HasFatalFailure()) return;
     sync.OnUpdateProgress = [this](TFileSinchronizer* sender, const std::string& text, std::int32_t value) {
       EXPECT_EQ(sender, &sync);
       reports.push_back({text, value});
       if (onReport) onReport(text);
     };
   }
-  void TearDown() override {
-    std::error_code error;
-    fs::remove_all(Utf8Path(serverDir), error);
-    fs::remove_all(Utf8Path(localDir), error);
-  }
-
   void Publish(std::vector<TArchiveSpec> archives = {}) {
     TPublishOptions options;
     options.ReleaseDir = serverDir;
@@ -100,10 +84,7 @@ class SynchronizerTest : public ::testing::Test {
     return tree;
   }
 
-  std::string serverDir, localDir, baseURL;
   std::vector<std::string> ignore{"app/conf/", "log/", "*.log"};
-  TProxyConfig proxy;
-  TFileSinchronizer sync;
   std::vector<TReport> reports;
   std::function<void(const std::string&)> onReport;
 };
@@ -530,7 +511,7 @@ TEST_F(SynchronizerTest, LinkToAFolderOutsideIsNeitherEmptiedNorWrittenThrough) 
   WriteFile(serverDir, "a.txt", "a");
   Publish();
   fs::create_directories(Utf8Path(localDir));
-  ASSERT_TRUE(kivtest::MakeFolderLink(JoinPath(localDir, "cache"), outside));
+  ASSERT_TRUE(testsupport::MakeFolderLink(JoinPath(localDir, "cache"), outside));
   Synchronize();
   EXPECT_EQ(ReadFile(outside, "secret.txt"), "keep me");
   EXPECT_EQ(ReadFile(localDir, "a.txt"), "a");
@@ -543,8 +524,8 @@ TEST_F(SynchronizerTest, LinkToAFolderOutsideIsNeitherEmptiedNorWrittenThrough) 
   EXPECT_THROW(Synchronize(), EUnsafePath);
   EXPECT_EQ(ReadFile(outside, "secret.txt"), "keep me");
   EXPECT_FALSE(Exists(outside, "new.txt"));
+  testsupport::RemovePlantedLink(JoinPath(localDir, "cache"));
   std::error_code error;
-  fs::remove(Utf8Path(JoinPath(localDir, "cache")), error);
   fs::remove_all(Utf8Path(outside), error);
 }
 

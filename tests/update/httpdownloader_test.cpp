@@ -11,12 +11,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
-#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,9 +20,10 @@
 #include "net/httpclient.h"
 #include "platform/fspath.h"
 #include "platform/oserror.h"
-#include "support/trustedca.h"
 #include "platform/sha1.h"
 #include "update/paralleldownloads.h"
+#include "support/testsupport.h"
+#include "support/trustedca.h"
 
 namespace kiv {
 namespace {
@@ -34,14 +31,8 @@ namespace {
 namespace fs = std::filesystem;
 using Event = std::pair<TDownloadStatus, std::string>;
 
-std::string Env(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr || *value == '\0') {
-    ADD_FAILURE() << name << " is not set: run scripts/servers.sh start and source /tmp/kiv-servers/env";
-    return std::string();
-  }
-  return value;
-}
+// Every setting read here is the test servers': a missing one fails the test.
+const auto Env = testsupport::ServerEnv;
 
 std::string FaultURL(const std::string& path) { return "http://127.0.0.1:" + Env("KIV_FAULT_PORT") + "/" + path; }
 std::string NginxURL(const std::string& path) { return "http://127.0.0.1:" + Env("KIV_HTTP_PORT") + "/" + path; }
@@ -57,39 +48,18 @@ std::string Pattern(std::int64_t offset, std::int64_t count) {
   return out;
 }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Tells apart the folders of test processes that run at the same time (several builds).
-const std::string& RunId() {
-  static const std::string id = std::to_string(std::random_device()() % 1000000000u);
-  return id;
-}
-
-void WriteFile(const fs::path& path, const std::string& data) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << data;
-}
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 class HTTPDownloaderTest : public testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() / ("kiv-dl-" + RunId() + "-" + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    dir_ = temp_.Path();
     downloader_.OnStatus = [this](TDownloadStatus status, const std::string& value) {
       events_.emplace_back(status, value);
     };
     downloader_.Pause = [this](unsigned ms) { pauses_.push_back(ms); };
   }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-
   std::string Target(const std::string& name = "target.bin") const { return PathUtf8(dir_ / Utf8Path(name)); }
 
   // Files left in the test folder, by name (a leftover temporary file shows here).
@@ -110,6 +80,7 @@ class HTTPDownloaderTest : public testing::Test {
     return EDownloadFailed("");
   }
 
+  testsupport::TTempFolder temp_{"dl"};
   fs::path dir_;
   THTTPDownloader downloader_;
   std::vector<Event> events_;
@@ -429,19 +400,14 @@ class HTTPDownloaderServerTest : public HTTPDownloaderTest {
  protected:
   void SetUp() override {
     HTTPDownloaderTest::SetUp();
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    folder_ = "dl-" + RunId() + "-" + info->name();
-    www_ = Utf8Path(Env("KIV_TEST_WWW")) / folder_;
-    fs::remove_all(www_);
+    ASSERT_TRUE(served_.Available()) << "test servers not running: scripts/servers.sh start and source its env file";
+    folder_ = served_.Name();
+    www_ = Utf8Path(served_.Path());
     WriteFile(www_ / "file.bin", Pattern(0, 300000));
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(www_, ignored);
-    HTTPDownloaderTest::TearDown();
   }
   std::string Path() const { return folder_ + "/file.bin"; }
 
+  testsupport::TServedFolder served_{"dl"};
   std::string folder_;
   fs::path www_;
 };
@@ -476,7 +442,7 @@ TEST_F(HTTPDownloaderServerTest, ProxyRefusesWrongOrMissingCredentials) {
 
 TEST_F(HTTPDownloaderServerTest, HTTPSThroughTheProxyTunnel) {
   const std::string url = "https://localhost:" + Env("KIV_HTTPS_PORT") + "/" + Path();
-  const test::TTrustedTestCA ca(Env("KIV_TEST_CA"));
+  const testsupport::TTrustedTestCA ca(Env("KIV_TEST_CA"));
   downloader_.HTTPSender().CABundle = ca.CABundle();
   downloader_.Proxy = {"127.0.0.1", Env("KIV_PROXY_PORT"), Env("KIV_PROXY_USER"), Env("KIV_PROXY_PASSWORD")};
   downloader_.Download(url, Target());
@@ -523,13 +489,13 @@ TEST_F(HTTPDownloaderServerTest, HTTPSIsVerified) {
   const std::string trusted = "https://localhost:" + Env("KIV_HTTPS_PORT") + "/" + Path();
   const std::string untrusted = "https://localhost:" + Env("KIV_HTTPS_UNTRUSTED_PORT") + "/" + Path();
 
-  const bool verifies = test::TTrustedTestCA::TLSVerifiesAgainstStore();
+  const bool verifies = testsupport::TTrustedTestCA::TLSVerifiesAgainstStore();
   // The system store does not know the test CA.
   if (verifies) {
     EXPECT_EQ(ExpectFailure(trusted, Target()).Message().rfind("500  ", 0), 0u);
   }
 
-  auto ca = std::make_unique<test::TTrustedTestCA>(Env("KIV_TEST_CA"));
+  auto ca = std::make_unique<testsupport::TTrustedTestCA>(Env("KIV_TEST_CA"));
   downloader_.HTTPSender().CABundle = ca->CABundle();
   downloader_.Download(trusted, Target());
   EXPECT_EQ(ReadFile(Target()), Pattern(0, 300000));

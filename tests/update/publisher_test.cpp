@@ -4,12 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <random>
 
 #include "platform/filewalk.h"
 #include "platform/fspath.h"
 #include "platform/sha1.h"
+#include "support/testsupport.h"
 #include "update/filecomparation.h"
 
 namespace kiv {
@@ -19,24 +18,12 @@ namespace fs = std::filesystem;
 
 class PublisherTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::random_device device;
-    options.ReleaseDir = PathUtf8(fs::temp_directory_path() / Utf8Path("kivpub-" + std::to_string(device())));
-    fs::create_directories(Utf8Path(options.ReleaseDir));
-  }
-  void TearDown() override {
-    std::error_code error;
-    fs::remove_all(Utf8Path(options.ReleaseDir), error);
-  }
+  void SetUp() override { options.ReleaseDir = release.Utf8(); }
   void Write(const std::string& relative, const std::string& content) {
-    const fs::path path = Utf8Path(JoinPath(options.ReleaseDir, relative));
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
+    testsupport::WriteFile(options.ReleaseDir, relative, content);
   }
-  std::string Read(const std::string& relative) {
-    std::ifstream in(Utf8Path(JoinPath(options.ReleaseDir, relative)), std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  std::string Read(const std::string& relative) { return testsupport::ReadFile(options.ReleaseDir, relative); }
+  testsupport::TTempFolder release{"pub"};
   TPublishOptions options;
 };
 

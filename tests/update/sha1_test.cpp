@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "platform/fspath.h"
+#include "support/testsupport.h"
 
 namespace kiv {
 namespace {
@@ -35,8 +36,8 @@ TEST(SHA1, IncrementalEqualsWhole) {
 
 TEST(SHA1, FilesAndFilesThatCannotBeOpened) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / Utf8Path("kivsha1-ação");
-  fs::create_directories(dir);
+  const testsupport::TTempFolder folder("sha1-ação");
+  const fs::path& dir = folder.Path();
   const std::string big(3 * 1024 * 1024 + 17, 'a');  // spans several read blocks
   std::ofstream(dir / "big.bin", std::ios::binary) << big;
   bool opened = false;
@@ -44,7 +45,6 @@ TEST(SHA1, FilesAndFilesThatCannotBeOpened) {
   EXPECT_TRUE(opened);
   EXPECT_EQ(SHA1ToHex(SHA1OfFile(PathUtf8(dir / "missing"), &opened)), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
   EXPECT_FALSE(opened);
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -6,9 +6,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <random>
 
 #include "core/minisign.h"
 #include "listsigner.h"
@@ -17,7 +15,8 @@
 #include "platform/paths.h"
 #include "platform/sha1.h"
 #include "publisher.h"
-#include "releasefiles.h"
+#include "servedsync.h"
+#include "support/testsupport.h"
 #include "update/filesynchronizer.h"
 #include "update/listsignature.h"
 #include "update/listvalidators.h"
@@ -27,11 +26,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using kivtest::Env;
-using kivtest::HostPath;
-using kivtest::ReadFile;
-using kivtest::Unique;
-using kivtest::WriteFile;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
 
 // A key pair in a folder of its own; unencrypted unless a password is given.
 struct TKeyPair {
@@ -45,31 +41,16 @@ struct TKeyPair {
   std::string secretPath, publicPath, publicLine;
 };
 
-class SignedListTest : public ::testing::Test {
+class SignedListTest : public ServedSyncTest {
  protected:
+  SignedListTest() : ServedSyncTest("signed") {}
   void SetUp() override {
-    const std::string www = Env("KIV_TEST_WWW");
-    const std::string port = Env("KIV_HTTP_PORT");
-    ASSERT_FALSE(www.empty() || port.empty())
-        << "test servers not running: scripts/servers.sh start && source /tmp/kiv-servers/env";
-    const std::string name =
-        std::string("signed-") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" + Unique();
-    serverDir = JoinPath(HostPath(www), name);
-    baseURL = "http://127.0.0.1:" + port + "/" + name;
-    localDir = PathUtf8(fs::temp_directory_path() / Utf8Path("kivsigned-" + name));
-    keyDir = PathUtf8(fs::temp_directory_path() / Utf8Path("kivkeys-" + name));
-    fs::create_directories(Utf8Path(serverDir));
+    ServedSyncTest::SetUp();
+    if (HasFatalFailure()) return;
+    keyDir = JoinPath(local.Utf8(), "keys");
     key = std::make_unique<TKeyPair>(JoinPath(keyDir, "good"));
-    sync.FileRetryTimeoutMs = 300;
     sync.UpdatePublicKey = key->publicLine;
   }
-  void TearDown() override {
-    std::error_code error;
-    fs::remove_all(Utf8Path(serverDir), error);
-    fs::remove_all(Utf8Path(localDir), error);
-    fs::remove_all(Utf8Path(keyDir), error);
-  }
-
   void PublishSigned(std::uint64_t release, const std::string& secretPath = "") {
     TPublishOptions options;
     options.ReleaseDir = serverDir;
@@ -85,10 +66,8 @@ class SignedListTest : public ::testing::Test {
     return tree;
   }
 
-  std::string serverDir, localDir, keyDir, baseURL;
+  std::string keyDir;
   std::unique_ptr<TKeyPair> key;
-  TProxyConfig proxy;
-  TFileSinchronizer sync;
 };
 
 TEST_F(SignedListTest, SignedReleaseUpdatesAndItsNumberIsKept) {
@@ -251,8 +230,7 @@ TEST_F(MinisignInterop, ListSignedByMinisignVerifiesInTheLauncher) {
   unsigned_.ReleaseDir = serverDir;
   Publish(unsigned_);
   const std::string list = JoinPath(serverDir, "SHA1SUMS");
-  std::ifstream pubFile(Utf8Path(pub));
-  const std::string pubText((std::istreambuf_iterator<char>(pubFile)), std::istreambuf_iterator<char>());
+  const std::string pubText = ReadFile(pub);
   const TMinisignPublicKey publicKey = ParseMinisignPublicKey(pubText);
   for (const std::string& legacy : {std::string(), std::string(" -l")}) {
     SCOPED_TRACE(legacy.empty() ? "prehashed (ED)" : "legacy (Ed)");

@@ -1,6 +1,6 @@
 #include "support/trustedca.h"
 
-namespace kiv::test {
+namespace kiv::testsupport {
 
 // OpenSSL's store is a system file the tests may not change: the client is
 // pointed at the CA file instead.
@@ -12,4 +12,4 @@ TTrustedTestCA::~TTrustedTestCA() = default;
 
 bool TTrustedTestCA::TLSVerifiesAgainstStore() { return true; }
 
-}  // namespace kiv::test
+}  // namespace kiv::testsupport

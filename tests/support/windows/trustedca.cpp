@@ -4,12 +4,13 @@
 // after windows.h, which it needs
 #include <wincrypt.h>
 
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <vector>
 
-namespace kiv::test {
+#include "platform/fspath.h"
+#include "support/testsupport.h"
+
+namespace kiv::testsupport {
 
 namespace {
 
@@ -31,8 +32,7 @@ struct TTrustedTestCA::Store {
 };
 
 TTrustedTestCA::TTrustedTestCA(const std::string& pemFile) : store_(std::make_unique<Store>()) {
-  std::ifstream in(pemFile, std::ios::binary);
-  const std::string pem((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string pem = ReadFile(Utf8Path(pemFile));
   if (pem.empty()) throw std::runtime_error("test CA: cannot read " + pemFile);
   DWORD size = 0;
   if (!CryptStringToBinaryA(pem.data(), static_cast<DWORD>(pem.size()), CRYPT_STRING_BASE64HEADER, nullptr, &size,
@@ -56,4 +56,4 @@ bool TTrustedTestCA::TLSVerifiesAgainstStore() {
   return ntdll == nullptr || GetProcAddress(ntdll, "wine_get_version") == nullptr;
 }
 
-}  // namespace kiv::test
+}  // namespace kiv::testsupport

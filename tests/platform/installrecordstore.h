@@ -1,9 +1,9 @@
 #pragma once
-// Test helpers of test_platform whose work differs per system.
+// The install record as the platform tests plant and clear it, per system.
 
 #include <string>
 
-namespace kivtest {
+namespace kiv::testsupport {
 
 // Removes the install record key of (programName, publisher), and the
 // publisher's key when it is left empty. Under Wine: the real registry.
@@ -16,7 +16,4 @@ void PlantNumberValue(const std::string& programName, const std::string& publish
 // Windows; the store's root is a temporary folder for the whole run).
 void ResetInstallRecordRoot();
 
-// A fresh, empty temporary folder (UTF-8 path) for one test.
-std::string MakeTempFolder(const std::string& tag);
-
-}  // namespace kivtest
+}  // namespace kiv::testsupport

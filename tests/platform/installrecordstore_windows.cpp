@@ -1,15 +1,10 @@
 #include <windows.h>
 
-#include <atomic>
-#include <filesystem>
-#include <vector>
-
-#include "platform/fspath.h"
 #include "platform/installrecord.h"
-#include "platform/support.h"
+#include "platform/installrecordstore.h"
 #include "platform/windows/wide.h"
 
-namespace kivtest {
+namespace kiv::testsupport {
 
 void ResetInstallRecordRoot() {}
 
@@ -32,30 +27,4 @@ void PlantNumberValue(const std::string& programName, const std::string& publish
   RegCloseKey(handle);
 }
 
-namespace {
-// Every folder made for a test is removed when the test executable ends.
-struct TTempFolders {
-  std::vector<std::filesystem::path> Folders;
-  ~TTempFolders() {
-    std::error_code ignored;
-    for (const auto& folder : Folders) std::filesystem::remove_all(folder, ignored);
-  }
-};
-TTempFolders& TempFolders() {
-  static TTempFolders folders;
-  return folders;
-}
-}  // namespace
-
-std::string MakeTempFolder(const std::string& tag) {
-  static std::atomic<int> counter{0};
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() /
-      ("kiv-test-" + tag + "-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter++));
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder);
-  TempFolders().Folders.push_back(folder);
-  return kiv::PathUtf8(folder);
-}
-
-}  // namespace kivtest
+}  // namespace kiv::testsupport

@@ -1,19 +1,15 @@
-#include "folderlink.h"
+#include "support/folderlink.h"
+
+#include <windows.h>
 
 #include <filesystem>
 #include <system_error>
 
 #include "platform/fspath.h"
-
-#ifdef _WIN32
-#include <windows.h>
-
 #include "platform/windows/wide.h"
-#endif
 
-namespace kivtest {
+namespace kiv::testsupport {
 
-#ifdef _WIN32
 namespace {
 
 // Wine's own export: the Unix file name behind a Windows path.
@@ -70,19 +66,5 @@ void RemovePlantedLink(const std::string& link) {
   if (!RunUnix(L"/bin/rm -f \"" + kiv::Widen(unixLink) + L"\"")) return;
   for (int i = 0; i < 50 && GetFileAttributesW(kiv::Widen(link).c_str()) != INVALID_FILE_ATTRIBUTES; ++i) Sleep(100);
 }
-#else
-bool PlantedLinksOutliveRemoval() { return false; }
 
-bool MakeFolderLink(const std::string& link, const std::string& target) {
-  std::error_code error;
-  std::filesystem::create_directory_symlink(kiv::Utf8Path(target), kiv::Utf8Path(link), error);
-  return !error;
-}
-
-void RemovePlantedLink(const std::string& link) {
-  std::error_code error;
-  std::filesystem::remove(kiv::Utf8Path(link), error);
-}
-#endif
-
-}  // namespace kivtest
+}  // namespace kiv::testsupport
