@@ -139,9 +139,9 @@ TEST(ChildProcessTest, DestroyingLeavesARunningChildRunning) {
     const std::string echo = testsupport::MakeTempFolder("outlive") + PathDelim + "echo.txt";
     TChildProcess::Start(testsupport::ClientHelperPath(), {"--kiv-sleep=1000", "--kiv-echo=" + echo}, output).reset();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (ReadFile(echo).find("CWD=") == std::string::npos && std::chrono::steady_clock::now() < deadline)
+    while (testsupport::ReadFile(echo).find("CWD=") == std::string::npos && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_NE(ReadFile(echo).find("CWD="), std::string::npos) << "the child was ended with its owner";
+    EXPECT_NE(testsupport::ReadFile(echo).find("CWD="), std::string::npos) << "the child was ended with its owner";
   }
 }
 
