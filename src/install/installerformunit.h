@@ -44,11 +44,13 @@
 #include <memory>
 #include <string>
 
+#include "core/resources.h"
 #include "gui/comctrls.h"
 #include "gui/extctrls.h"
 #include "gui/form.h"
 #include "gui/picture.h"
 #include "gui/stdctrls.h"
+#include "proxy/proxyfields.h"
 
 namespace kiv {
 
@@ -83,17 +85,17 @@ class TInstallerForm : public TForm {
   // Accessors used by the installer.
   std::string GetInstallDir() const { return InstallDirEdit.Text(); }
   void SetInstallDir(const std::string& v) { InstallDirEdit.SetText(v); }
-  std::string GetServidor() const { return ServidorEdit.Text(); }
-  void SetServidor(const std::string& v) { ServidorEdit.SetText(v); }
-  std::string GetPorta() const { return PortaEdit.Text(); }
-  void SetPorta(const std::string& v) { PortaEdit.SetText(v); }
-  std::string GetUsuario() const { return UsuarioEdit.Text(); }
-  void SetUsuario(const std::string& v) { UsuarioEdit.SetText(v); }
-  std::string GetSenha() const { return SenhaEdit.Text(); }
-  void SetSenha(const std::string& v) { SenhaEdit.SetText(v); }
-  bool IsManualProxy() const { return ManualProxyRadioButton.Checked(); }
+  std::string GetServidor() const { return ProxyFields.ServidorEdit.Text(); }
+  void SetServidor(const std::string& v) { ProxyFields.ServidorEdit.SetText(v); }
+  std::string GetPorta() const { return ProxyFields.PortaEdit.Text(); }
+  void SetPorta(const std::string& v) { ProxyFields.PortaEdit.SetText(v); }
+  std::string GetUsuario() const { return ProxyFields.UsuarioEdit.Text(); }
+  void SetUsuario(const std::string& v) { ProxyFields.UsuarioEdit.SetText(v); }
+  std::string GetSenha() const { return ProxyFields.SenhaEdit.Text(); }
+  void SetSenha(const std::string& v) { ProxyFields.SenhaEdit.SetText(v); }
+  bool IsManualProxy() const { return ProxyFields.ManualProxyRadioButton.Checked(); }
   // true also unchecks "Sem proxy"; false leaves it as it is.
-  void SetManualProxy(bool manual) { ManualProxyRadioButton.SetChecked(manual); }
+  void SetManualProxy(bool manual) { ProxyFields.ManualProxyRadioButton.SetChecked(manual); }
   bool IsCreateDesktopIcon() const { return CreateDesktopIconCheckBox.Checked(); }
   // Copies the picture into WelcomeImage (null clears it).
   void SetWelcomePicture(const TPicture* picture) { WelcomeImage.SetPicture(picture); }
@@ -134,18 +136,9 @@ class TInstallerForm : public TForm {
   TStaticText WelcomeMessageStaticText{&WelcomeTabSheet, "WelcomeMessageStaticText"};
 
   TTabSheet InstallProxyTabSheet{&InstallerPageControl, "InstallProxyTabSheet"};
-  TWizardHeader InstallProxyHeader{&InstallProxyTabSheet, "InstallProxy", "Acesso à Internet",
-                                   "Preencha os campos dos parâmetros de configuração"};
-  TRadioButton SemProxyRadioButton{&InstallProxyTabSheet, "SemProxyRadioButton"};
-  TRadioButton ManualProxyRadioButton{&InstallProxyTabSheet, "ManualProxyRadioButton"};
-  TLabel ServidorLabel{&InstallProxyTabSheet, "ServidorLabel"};
-  TEdit ServidorEdit{&InstallProxyTabSheet, "ServidorEdit"};
-  TLabel PortaLabel{&InstallProxyTabSheet, "PortaLabel"};
-  TEdit PortaEdit{&InstallProxyTabSheet, "PortaEdit"};
-  TLabel UsuarioLabel{&InstallProxyTabSheet, "UsuarioLabel"};
-  TEdit UsuarioEdit{&InstallProxyTabSheet, "UsuarioEdit"};
-  TLabel SenhaLabel{&InstallProxyTabSheet, "SenhaLabel"};
-  TEdit SenhaEdit{&InstallProxyTabSheet, "SenhaEdit"};
+  TWizardHeader InstallProxyHeader{&InstallProxyTabSheet, "InstallProxy", sproxytitle, sproxysubtitle};
+  // Keyboard order: the four edits, then the choice.
+  TProxyFields ProxyFields{&InstallProxyTabSheet, 0, 4};
 
   TTabSheet InstallParamsTabSheet{&InstallerPageControl, "InstallParamsTabSheet"};
   TWizardHeader InstallParamsHeader{&InstallParamsTabSheet, "InstallParams", "Parâmetros de Instalação",
@@ -185,8 +178,6 @@ class TInstallerForm : public TForm {
   void FormCreate();
   void FormShow();
   void FormClose(TCloseAction& action);
-  void PortaEditChange();
-  void PortaEditKeyPress(char32_t& key);
   void SemProxyButtonClick() { DisableFields(); }
   void ManualProxyButtonClick() { EnableFields(); }
   void InstallSummaryTabSheetShow();

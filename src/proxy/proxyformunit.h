@@ -3,8 +3,6 @@
 // settings when the update server cannot be reached. The updater fills it,
 // shows it modally and reads the four values back however it was closed;
 // the window neither reads nor writes the settings file.
-//
-// Also home of the proxy field rules the setup wizard's proxy page shares.
 
 #include <string>
 
@@ -12,37 +10,25 @@
 #include "gui/extctrls.h"
 #include "gui/form.h"
 #include "gui/stdctrls.h"
+#include "proxy/proxyfields.h"
 
 namespace kiv {
-
-// The port field's key filter: backspace (8), "." and the digits pass.
-bool PortaKeyAllowed(char32_t key);
-// Whether `text` parses as a signed 32-bit integer: an optional sign and
-// decimal digits, nothing else (the empty text does not parse).
-bool IsValidInt32(const std::string& text);
-// The first missing field of a manual proxy ("Servidor", "Porta", "Usuário"
-// or "Senha"), or "" when nothing is missing. User and password are optional
-// but only together.
-std::string FirstMissingProxyField(const std::string& servidor, const std::string& porta, const std::string& usuario,
-                                   const std::string& senha);
-// The warning "Atenção" / scamposobrigatorios naming `field`, single button "Ok".
-void WarnMissingProxyField(const std::string& field);
 
 class TProxyForm : public TForm {
  public:
   TProxyForm();
   ~TProxyForm() override;
 
-  std::string GetServidor() const { return ServidorEdit.Text(); }
-  void SetServidor(const std::string& v) { ServidorEdit.SetText(v); }
-  std::string GetPorta() const { return PortaEdit.Text(); }
-  void SetPorta(const std::string& v) { PortaEdit.SetText(v); }
-  std::string GetUsuario() const { return UsuarioEdit.Text(); }
-  void SetUsuario(const std::string& v) { UsuarioEdit.SetText(v); }
-  std::string GetSenha() const { return SenhaEdit.Text(); }
-  void SetSenha(const std::string& v) { SenhaEdit.SetText(v); }
-  bool IsManualProxy() const { return ManualProxyRadioButton.Checked(); }
-  void SetManualProxy(bool manual) { ManualProxyRadioButton.SetChecked(manual); }
+  std::string GetServidor() const { return ProxyFields.ServidorEdit.Text(); }
+  void SetServidor(const std::string& v) { ProxyFields.ServidorEdit.SetText(v); }
+  std::string GetPorta() const { return ProxyFields.PortaEdit.Text(); }
+  void SetPorta(const std::string& v) { ProxyFields.PortaEdit.SetText(v); }
+  std::string GetUsuario() const { return ProxyFields.UsuarioEdit.Text(); }
+  void SetUsuario(const std::string& v) { ProxyFields.UsuarioEdit.SetText(v); }
+  std::string GetSenha() const { return ProxyFields.SenhaEdit.Text(); }
+  void SetSenha(const std::string& v) { ProxyFields.SenhaEdit.SetText(v); }
+  bool IsManualProxy() const { return ProxyFields.ManualProxyRadioButton.Checked(); }
+  void SetManualProxy(bool manual) { ProxyFields.ManualProxyRadioButton.SetChecked(manual); }
 
   // Internal operations, public for the tests.
   void ClearFields();
@@ -54,16 +40,8 @@ class TProxyForm : public TForm {
   TImage InstallProxyHeaderImage{&InstallProxyHeaderPanel, "InstallProxyHeaderImage"};
   TStaticText InstallProxyHeaderTitleStaticText{&InstallProxyHeaderPanel, "InstallProxyHeaderTitleStaticText"};
   TStaticText InstallProxyHeaderSubTitleStaticText{&InstallProxyHeaderPanel, "InstallProxyHeaderSubTitleStaticText"};
-  TRadioButton SemProxyRadioButton{this, "SemProxyRadioButton"};
-  TRadioButton ManualProxyRadioButton{this, "ManualProxyRadioButton"};
-  TLabel ServidorLabel{this, "ServidorLabel"};
-  TEdit ServidorEdit{this, "ServidorEdit"};
-  TLabel PortaLabel{this, "PortaLabel"};
-  TEdit PortaEdit{this, "PortaEdit"};
-  TLabel UsuarioLabel{this, "UsuarioLabel"};
-  TEdit UsuarioEdit{this, "UsuarioEdit"};
-  TLabel SenhaLabel{this, "SenhaLabel"};
-  TEdit SenhaEdit{this, "SenhaEdit"};
+  // Keyboard order: the header, the choice, the four edits, "Confirmar".
+  TProxyFields ProxyFields{this, 3, 1};
   TButton OkButton{this, "OkButton"};
 
  private:
@@ -71,8 +49,6 @@ class TProxyForm : public TForm {
   void FormShow();
   void SemProxyRadioButtonClick();
   void ManualProxyRadioButtonClick();
-  void PortaEditKeyPress(char32_t& key);
-  void PortaEditChange();
   void OkButtonClick();
 };
 

@@ -250,7 +250,7 @@ void TFileSinchronizer::FetchFileList(const std::string& url, TFileHashList& rem
   try {
     downloader_->Download(url, temporary);
   } catch (const Exception& error) {
-    fail(error.ClassName() + " " + error.Message());
+    fail(ErrorText(error));
   } catch (const std::exception& error) {
     fail(std::string("Exception ") + error.what());
   }
@@ -308,7 +308,7 @@ void TFileSinchronizer::FetchFileList(const std::string& url, TFileHashList& rem
     if (!UpdatePublicKey.empty()) RememberListRelease(localDir_, release);
     MoveFileReplacingRetrying(temporary, listPath, FileRetryTimeoutMs);
   } catch (const Exception& error) {
-    fail(error.ClassName() + " " + error.Message());
+    fail(ErrorText(error));
   }
 }
 
