@@ -63,7 +63,7 @@ struct TWizardHeader {
   TStaticText SubTitle;
 };
 
-class TInstallerForm : public TForm {
+class TInstallerForm : public TForm, public TProxyFieldAccess<TInstallerForm> {
  public:
   // Page indexes, in their fixed order.
   enum TPage { pgWelcome = 0, pgProxy = 1, pgParams = 2, pgSummary = 3, pgProgress = 4, pgReport = 5 };
@@ -82,20 +82,9 @@ class TInstallerForm : public TForm {
   // (1000 ms). SleepMs by default; tests replace it.
   std::function<void(unsigned milliseconds)> Pause;
 
-  // Accessors used by the installer.
+  // Accessors used by the installer (the proxy fields' come from TProxyFieldAccess).
   std::string GetInstallDir() const { return InstallDirEdit.Text(); }
   void SetInstallDir(const std::string& v) { InstallDirEdit.SetText(v); }
-  std::string GetServidor() const { return ProxyFields.ServidorEdit.Text(); }
-  void SetServidor(const std::string& v) { ProxyFields.ServidorEdit.SetText(v); }
-  std::string GetPorta() const { return ProxyFields.PortaEdit.Text(); }
-  void SetPorta(const std::string& v) { ProxyFields.PortaEdit.SetText(v); }
-  std::string GetUsuario() const { return ProxyFields.UsuarioEdit.Text(); }
-  void SetUsuario(const std::string& v) { ProxyFields.UsuarioEdit.SetText(v); }
-  std::string GetSenha() const { return ProxyFields.SenhaEdit.Text(); }
-  void SetSenha(const std::string& v) { ProxyFields.SenhaEdit.SetText(v); }
-  bool IsManualProxy() const { return ProxyFields.ManualProxyRadioButton.Checked(); }
-  // true also unchecks "Sem proxy"; false leaves it as it is.
-  void SetManualProxy(bool manual) { ProxyFields.ManualProxyRadioButton.SetChecked(manual); }
   bool IsCreateDesktopIcon() const { return CreateDesktopIconCheckBox.Checked(); }
   // Copies the picture into WelcomeImage (null clears it).
   void SetWelcomePicture(const TPicture* picture) { WelcomeImage.SetPicture(picture); }

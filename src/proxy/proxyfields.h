@@ -52,4 +52,27 @@ struct TProxyFields {
   TEdit SenhaEdit;
 };
 
+// The proxy fields' accessors of a window that holds a TProxyFields named
+// ProxyFields: derive `TWindow : public TForm, public TProxyFieldAccess<TWindow>`.
+// It holds nothing, so the window's controls are created as before.
+template <class TWindow>
+class TProxyFieldAccess {
+ public:
+  std::string GetServidor() const { return Fields().ServidorEdit.Text(); }
+  void SetServidor(const std::string& v) { Fields().ServidorEdit.SetText(v); }
+  std::string GetPorta() const { return Fields().PortaEdit.Text(); }
+  void SetPorta(const std::string& v) { Fields().PortaEdit.SetText(v); }
+  std::string GetUsuario() const { return Fields().UsuarioEdit.Text(); }
+  void SetUsuario(const std::string& v) { Fields().UsuarioEdit.SetText(v); }
+  std::string GetSenha() const { return Fields().SenhaEdit.Text(); }
+  void SetSenha(const std::string& v) { Fields().SenhaEdit.SetText(v); }
+  bool IsManualProxy() const { return Fields().ManualProxyRadioButton.Checked(); }
+  // true also unchecks "Sem proxy"; false leaves it as it is.
+  void SetManualProxy(bool manual) { Fields().ManualProxyRadioButton.SetChecked(manual); }
+
+ private:
+  TProxyFields& Fields() { return static_cast<TWindow*>(this)->ProxyFields; }
+  const TProxyFields& Fields() const { return static_cast<const TWindow*>(this)->ProxyFields; }
+};
+
 }  // namespace kiv

@@ -14,21 +14,10 @@
 
 namespace kiv {
 
-class TProxyForm : public TForm {
+class TProxyForm : public TForm, public TProxyFieldAccess<TProxyForm> {
  public:
   TProxyForm();
   ~TProxyForm() override;
-
-  std::string GetServidor() const { return ProxyFields.ServidorEdit.Text(); }
-  void SetServidor(const std::string& v) { ProxyFields.ServidorEdit.SetText(v); }
-  std::string GetPorta() const { return ProxyFields.PortaEdit.Text(); }
-  void SetPorta(const std::string& v) { ProxyFields.PortaEdit.SetText(v); }
-  std::string GetUsuario() const { return ProxyFields.UsuarioEdit.Text(); }
-  void SetUsuario(const std::string& v) { ProxyFields.UsuarioEdit.SetText(v); }
-  std::string GetSenha() const { return ProxyFields.SenhaEdit.Text(); }
-  void SetSenha(const std::string& v) { ProxyFields.SenhaEdit.SetText(v); }
-  bool IsManualProxy() const { return ProxyFields.ManualProxyRadioButton.Checked(); }
-  void SetManualProxy(bool manual) { ProxyFields.ManualProxyRadioButton.SetChecked(manual); }
 
   // Internal operations, public for the tests.
   void ClearFields();
