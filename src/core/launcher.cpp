@@ -5,6 +5,7 @@
 #include "core/clientprocess.h"
 #include "core/exceptionreport.h"
 #include "core/logfile.h"
+#include "core/questions.h"
 #include "core/resources.h"
 #include "core/runninginstance.h"
 #include "gui/application.h"
@@ -15,6 +16,7 @@
 #include "platform/console.h"
 #include "platform/deferreddelete.h"
 #include "platform/elevation.h"
+#include "platform/exception.h"
 #include "platform/installrecord.h"
 #include "platform/modulefile.h"
 #include "platform/nativepath.h"
@@ -62,8 +64,8 @@ int TLauncher::Run(const std::string& argumentsLine) {
     configuration_->LoadFromEmbedded();
   } catch (const std::exception& error) {
     if (!quiet) ShowExceptionReport(error);
-    const auto* own = dynamic_cast<const Exception*>(&error);
-    std::fprintf(stderr, "%s\n", own ? (own->ClassName() + " " + own->Message()).c_str() : error.what());
+    const bool own = dynamic_cast<const Exception*>(&error) != nullptr;
+    std::fprintf(stderr, "%s\n", own ? ErrorText(error).c_str() : error.what());
     return 1;
   }
   LauncherInstallDir.clear();
@@ -74,8 +76,7 @@ int TLauncher::Run(const std::string& argumentsLine) {
   } else if (options.Mode == TSetupMode::Uninstall) {
     if (!options.Error.empty()) {
       std::fprintf(stderr, "%s\n", options.Error.c_str());
-      if (!quiet)
-        QuestionDlg(configuration_->ProgramName, options.Error, TMsgDlgType::mtError, {{mrCancel, "OK", true}});
+      if (!quiet) ShowError(configuration_->ProgramName, options.Error);
       status = 2;
     } else {
       status = RunElevatedWhenRequired(argumentsLine, quiet);
@@ -101,7 +102,7 @@ int TLauncher::RunElevatedWhenRequired(const std::string& argumentsLine, bool qu
     if (quiet)
       std::fprintf(stderr, "%s\n", text.c_str());
     else
-      QuestionDlg(configuration_->ProgramName, text, TMsgDlgType::mtError, {{mrCancel, "OK", true}});
+      ShowError(configuration_->ProgramName, text);
     return 1;
   }
 }
@@ -112,7 +113,7 @@ int TLauncher::RunSilentInstall(const TSetupOptions& options) {
       return RunElevatedLine(ModuleFileName(), ProcessArgumentsLine());
     } catch (const Exception& error) {
       TLogFile log(options.LogFile);
-      const std::string text = "A instalação precisa ser executada como administrador. Erro: " + error.Message();
+      const std::string text = FormatStr(sinstallneedsadmin, error.Message());
       log.Write("ERRO: " + text);
       std::fprintf(stderr, "%s\n", text.c_str());
       return 1;
@@ -143,9 +144,7 @@ void TLauncher::RunInstaller() {
     try {
       RunElevated(ModuleFileName(), {});
     } catch (const Exception& error) {
-      QuestionDlg(configuration_->ProgramName,
-                  "A instalação precisa ser executada como administrador. Erro: " + error.Message(),
-                  TMsgDlgType::mtError, {{mrCancel, "OK", true}});
+      ShowError(configuration_->ProgramName, FormatStr(sinstallneedsadmin, error.Message()));
     }
     return;
   }
@@ -195,7 +194,7 @@ void TLauncher::RunUpdateLoop() {
         }
       }
     } catch (const Exception& error) {
-      log.Write("Erro ao iniciar a aplicação: " + error.ClassName() + " " + error.Message());
+      log.Write("Erro ao iniciar a aplicação: " + ErrorText(error));
       ShowStartFailure(error.Message());
       break;
     }
@@ -208,8 +207,7 @@ bool TLauncher::CheckRunningInstance() {
 }
 
 void TLauncher::ShowStartFailure(const std::string& errorText) {
-  QuestionDlg(configuration_->ProgramName, FormatStr(sstartapplicationfailed, errorText), TMsgDlgType::mtError,
-              {{mrCancel, "OK", true}});
+  ShowError(configuration_->ProgramName, FormatStr(sstartapplicationfailed, errorText));
 }
 
 }  // namespace kiv

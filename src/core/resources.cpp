@@ -66,6 +66,44 @@ const char* const ssetupusage =
     "  /uninstall [/S]    remove a instalação (/S: sem perguntas, mantém os dados do usuário)\n"
     "  /?                 mostra estas opções\n"
     "Código de saída: 0 sucesso; diferente de 0 falha, com o motivo no registro e na saída de erro.\n";
+const char* const ssetupinvalidproxy = "Proxy inválido (use /PROXY=servidor:porta): ";
+const char* const ssetupunknownoption = "Opção desconhecida: ";
+const char* const ssetupinvalidinternaloption = "Opção interna inválida";
+const char* const ssetupuninstallonlysilent = "/uninstall aceita apenas /S";
+const char* const ssetupproxyuserneedsproxy = "/PROXYUSER e /PROXYPASS exigem /PROXY";
+const char* const ssetupoptionsneedsilent = "Estas opções exigem /S";
+const char* const sinstallneedsadmin = "A instalação precisa ser executada como administrador. Erro: %s";
+
+const char* const ssummarydownloadfrom = "Baixar aplicação de: ";
+const char* const ssummarylauncherfolder = "Instalar lançador na pasta: ";
+const char* const ssummaryappfolder = "Instalar aplicação na pasta: ";
+const char* const ssummaryfolder = "Instalar na pasta: ";
+const char* const ssummarymenuentries = "Criar entradas no menu do sistema; ";
+const char* const ssummarydesktopicon = "Criar ícone na área de trabalho; ";
+const char* const ssummarymanualproxy = "Configuração manual de proxy: ";
+const char* const ssummaryproxyserver = "Servidor: ";
+const char* const ssummaryproxyport = "Porta   : ";
+const char* const ssummaryproxyuser = "Usuario : ";
+const char* const ssummarynoproxy = "Sem proxy";
+const char* const ssavingproxyconfiguration = "Salvando arquivo de configuração de proxy...";
+const char* const sdeletingproxyconfiguration = "Excluindo arquivo de configuração de proxy...";
+const char* const sinstallsucceeded = "Aplicação instalada com sucesso!";
+const char* const sinstallfailedreport = "Instalação da aplicação falhou!";
+const char* const sclickfinish = "Clique em \"Finalizar\" para encerrar o instalador.";
+const char* const sselectfolder = "Selecionar Pasta";
+const char* const sproxytitle = "Acesso à Internet";
+const char* const sproxysubtitle = "Preencha os campos dos parâmetros de configuração";
+
+const char* const sconfirmationtitle = "Confirmação";
+const char* const serrortitle = "Erro";
+const char* const swarningtitle = "Atenção";
+const char* const syesbutton = "Sim";
+const char* const snobutton = "Não";
+const char* const snobuttonplain = "Nao";
+const char* const sokbutton = "OK";
+const char* const sokbuttonwarning = "Ok";
+const char* const sretrybutton = "Tentar novamente";
+const char* const sgiveupbutton = "Desistir";
 
 std::string FormatStr(const std::string& pattern, const std::string& argument) {
   std::string result = pattern;

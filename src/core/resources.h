@@ -50,6 +50,48 @@ extern const char* const suninstallfailed;
 extern const char* const suninstallclientrunning;
 extern const char* const suninstallneedsadmin;
 extern const char* const ssetupusage;
+extern const char* const ssetupinvalidproxy;
+extern const char* const ssetupunknownoption;
+extern const char* const ssetupinvalidinternaloption;
+extern const char* const ssetupuninstallonlysilent;
+extern const char* const ssetupproxyuserneedsproxy;
+extern const char* const ssetupoptionsneedsilent;
+extern const char* const sinstallneedsadmin;
+
+// The wizard's summary, progress and report lines.
+extern const char* const ssummarydownloadfrom;
+extern const char* const ssummarylauncherfolder;
+extern const char* const ssummaryappfolder;
+extern const char* const ssummaryfolder;
+extern const char* const ssummarymenuentries;
+extern const char* const ssummarydesktopicon;
+extern const char* const ssummarymanualproxy;
+extern const char* const ssummaryproxyserver;
+extern const char* const ssummaryproxyport;
+extern const char* const ssummaryproxyuser;
+extern const char* const ssummarynoproxy;
+extern const char* const ssavingproxyconfiguration;
+extern const char* const sdeletingproxyconfiguration;
+extern const char* const sinstallsucceeded;
+extern const char* const sinstallfailedreport;
+extern const char* const sclickfinish;
+extern const char* const sselectfolder;
+// The header of the proxy settings, on the wizard's page and in the proxy window.
+extern const char* const sproxytitle;
+extern const char* const sproxysubtitle;
+
+// Dialog titles and button captions. "Nao" without the tilde and "OK" in
+// capitals next to "Ok" are how the dialogs have always read.
+extern const char* const sconfirmationtitle;
+extern const char* const serrortitle;
+extern const char* const swarningtitle;
+extern const char* const syesbutton;
+extern const char* const snobutton;
+extern const char* const snobuttonplain;
+extern const char* const sokbutton;
+extern const char* const sokbuttonwarning;
+extern const char* const sretrybutton;
+extern const char* const sgiveupbutton;
 
 // `pattern` with its first "%s" replaced by `argument`; nothing else changes
 // (a "%" in the argument stays as it is).

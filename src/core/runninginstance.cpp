@@ -1,5 +1,6 @@
 #include "core/runninginstance.h"
 
+#include "core/questions.h"
 #include "core/resources.h"
 #include "gui/dialogs.h"
 #include "platform/processlist.h"
@@ -10,7 +11,7 @@ bool CheckRunningInstance(const std::string& programName, const std::string& app
   const TProcessId running = FindProcessByName(appExecutablePath);
   if (running == 0) return true;
   const TModalResult answer = QuestionDlg(programName, FormatStr(skillpreviousapplication, programName),
-                                          TMsgDlgType::mtConfirmation, {{mrYes, "Sim", true}, {mrNo, "Nao", false}});
+                                          TMsgDlgType::mtConfirmation, YesNaoButtons());
   if (answer != mrYes) return false;
   KillProcess(running);
   return true;

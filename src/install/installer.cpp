@@ -101,34 +101,34 @@ void TInstaller::Run() {
 void TInstaller::FillSummary() {
   TInstallerForm& form = *InstallerForm;
   launcherInstallDir_ = form.GetInstallDir();
-  form.AddSummaryLine("Baixar aplicação de: ");
+  form.AddSummaryLine(ssummarydownloadfrom);
   form.AddSummaryLine("\t" + configuration_.BaseURL);
   form.AddSummaryLine("");
   if (launcherInstallDir_ != appInstallDir_) {
-    form.AddSummaryLine("Instalar lançador na pasta: ");
+    form.AddSummaryLine(ssummarylauncherfolder);
     form.AddSummaryLine("\t" + launcherInstallDir_);
     form.AddSummaryLine("");
-    form.AddSummaryLine("Instalar aplicação na pasta: ");
+    form.AddSummaryLine(ssummaryappfolder);
     form.AddSummaryLine("\t" + appInstallDir_);
   } else {
-    form.AddSummaryLine("Instalar na pasta: ");
+    form.AddSummaryLine(ssummaryfolder);
     form.AddSummaryLine("\t" + launcherInstallDir_);
   }
   form.AddSummaryLine("");
-  form.AddSummaryLine("Criar entradas no menu do sistema; ");
+  form.AddSummaryLine(ssummarymenuentries);
   if (form.IsCreateDesktopIcon()) {
     form.AddSummaryLine("");
-    form.AddSummaryLine("Criar ícone na área de trabalho; ");
+    form.AddSummaryLine(ssummarydesktopicon);
   }
   if (form.IsManualProxy()) {
     form.AddSummaryLine("");
-    form.AddSummaryLine("Configuração manual de proxy: ");
-    form.AddSummaryLine("\tServidor: " + proxyConfig_->Host);
-    form.AddSummaryLine("\tPorta   : " + proxyConfig_->Port);
-    form.AddSummaryLine("\tUsuario : " + proxyConfig_->User);
+    form.AddSummaryLine(ssummarymanualproxy);
+    form.AddSummaryLine("\t" + std::string(ssummaryproxyserver) + proxyConfig_->Host);
+    form.AddSummaryLine("\t" + std::string(ssummaryproxyport) + proxyConfig_->Port);
+    form.AddSummaryLine("\t" + std::string(ssummaryproxyuser) + proxyConfig_->User);
   } else {
     form.AddSummaryLine("");
-    form.AddSummaryLine("Sem proxy");
+    form.AddSummaryLine(ssummarynoproxy);
   }
 }
 
@@ -166,10 +166,10 @@ void TInstaller::InstallTo(const std::string& launcherInstallDir, bool createDes
     synchronizer_->Synchronize(configuration_.BaseURL, configuration_.IgnoreFiles, appInstallDir_, *proxyConfig_, "");
     WriteInstallDirs(launcherInstallDir_, appInstallDir_, configuration_.ProgramName, configuration_.Publisher);
     if (proxyConfig_->HasProxy()) {
-      ProgressLine("Salvando arquivo de configuração de proxy...");
+      ProgressLine(ssavingproxyconfiguration);
       proxyConfig_->Save(appInstallDir_);
     } else {
-      ProgressLine("Excluindo arquivo de configuração de proxy...");
+      ProgressLine(sdeletingproxyconfiguration);
       proxyConfig_->Delete(appInstallDir_);
     }
     GrantFolderPermissions(appInstallDir_);
@@ -202,9 +202,9 @@ void TInstaller::FillReport() {
   TInstallerForm& form = *InstallerForm;
   form.CopyProgressToReport();
   form.AddReportLine(std::string(62, '-'));
-  form.AddReportLine(installed_ ? "Aplicação instalada com sucesso!" : "Instalação da aplicação falhou!");
+  form.AddReportLine(installed_ ? sinstallsucceeded : sinstallfailedreport);
   form.AddReportLine("");
-  form.AddReportLine("Clique em \"Finalizar\" para encerrar o instalador.");
+  form.AddReportLine(sclickfinish);
 }
 
 }  // namespace kiv

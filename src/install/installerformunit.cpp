@@ -2,13 +2,13 @@
 
 #include <exception>
 
+#include "core/questions.h"
 #include "core/resources.h"
 #include "gui/application.h"
 #include "gui/dialogs.h"
 #include "platform/exception.h"
 #include "platform/filewalk.h"
 #include "platform/sleep.h"
-#include "proxy/proxyformunit.h"
 
 namespace kiv {
 
@@ -24,19 +24,20 @@ TFont BoldFont(int height) {
   return font;
 }
 
-// Class name and message of a caught error.
+// Class name, message and their joined text of a caught error.
 struct TErrorInfo {
   std::string ClassName;
   std::string Message;
+  std::string Text;
 };
 
 TErrorInfo CurrentError() {
   try {
     throw;
   } catch (const Exception& e) {
-    return {e.ClassName(), e.Message()};
+    return {e.ClassName(), e.Message(), ErrorText(e)};
   } catch (const std::exception& e) {
-    return {"Exception", e.what()};
+    return {ErrorClassName(e), e.what(), ErrorText(e)};
   }
 }
 
@@ -85,41 +86,10 @@ TInstallerForm::TInstallerForm() : TForm("InstallerForm"), Pause(SleepMs) {
       "Este assistente de instalação irá instalar o KIV no computador.\r\n\r\n"
       "Clique em \"Próximo\" para continuar ou \"Cancelar\" para sair do assistente.");
 
-  // Page 1: Internet access. Keyboard order: the four edits, then the choice.
-  SemProxyRadioButton.SetBounds(40, 79, 75, 19);
-  SemProxyRadioButton.SetCaption("Sem proxy");
-  SemProxyRadioButton.SetChecked(true);
-  SemProxyRadioButton.SetTabOrder(4);
-  SemProxyRadioButton.OnClick = [this](TControl&) { SemProxyButtonClick(); };
-  ManualProxyRadioButton.SetBounds(40, 104, 183, 19);
-  ManualProxyRadioButton.SetCaption("Configuração manual de proxy");
-  ManualProxyRadioButton.SetTabOrder(5);
-  ManualProxyRadioButton.OnClick = [this](TControl&) { ManualProxyButtonClick(); };
-  ServidorLabel.SetBounds(40, 152, 64, 15);
-  ServidorLabel.SetCaption("Servidor");
-  ServidorEdit.SetBounds(112, 144, 311, 23);
-  ServidorEdit.SetMaxLength(40);
-  ServidorEdit.SetTabOrder(0);
-  PortaLabel.SetBounds(60, 184, 44, 15);
-  PortaLabel.SetCaption("Porta");
-  PortaEdit.SetBounds(112, 176, 80, 23);
-  PortaEdit.SetMaxLength(5);
-  PortaEdit.SetNumbersOnly(true);
-  PortaEdit.SetTabOrder(1);
-  PortaEdit.OnChange = [this](TControl&) { PortaEditChange(); };
-  PortaEdit.OnKeyPress = [this](TControl&, char32_t& key) { PortaEditKeyPress(key); };
-  UsuarioLabel.SetBounds(45, 216, 60, 15);
-  UsuarioLabel.SetCaption("Usuário");
-  UsuarioEdit.SetBounds(112, 208, 175, 23);
-  UsuarioEdit.SetMaxLength(40);
-  UsuarioEdit.SetTabOrder(2);
-  SenhaLabel.SetBounds(56, 244, 48, 15);
-  SenhaLabel.SetCaption("Senha");
-  SenhaEdit.SetBounds(112, 240, 175, 23);
-  SenhaEdit.SetMaxLength(20);
-  SenhaEdit.SetPasswordChar(U'*');
-  SenhaEdit.SetTabOrder(3);
-  SenhaEdit.SetText(" ");  // the design-time text; FormCreate empties it
+  // Page 1: Internet access.
+  ProxyFields.SemProxyRadioButton.OnClick = [this](TControl&) { SemProxyButtonClick(); };
+  ProxyFields.ManualProxyRadioButton.OnClick = [this](TControl&) { ManualProxyButtonClick(); };
+  ProxyFields.SenhaEdit.SetText(" ");  // the design-time text; FormCreate empties it
 
   // Page 2: install folder and options.
   InstallDirLabel.SetBounds(40, 84, 344, 15);
@@ -127,7 +97,7 @@ TInstallerForm::TInstallerForm() : TForm("InstallerForm"), Pause(SleepMs) {
   InstallDirEdit.SetBounds(40, 102, 344, 23);
   InstallDirEdit.SetTabOrder(0);
   InstallDirButton.SetBounds(392, 101, 104, 25);
-  InstallDirButton.SetCaption("Selecionar Pasta");
+  InstallDirButton.SetCaption(sselectfolder);
   InstallDirButton.SetTabOrder(1);
   InstallDirButton.OnClick = [this](TControl&) { InstallDirButtonClick(); };
   AdditionalInstallParamsGroupBox.SetBounds(40, 144, 456, 64);
@@ -257,47 +227,21 @@ void TInstallerForm::UpdateButtons() {
 bool TInstallerForm::ValidateInstallDir() {
   const std::string dir = InstallDirEdit.Text();
   if (DirectoryExists(dir)) return true;
-  return QuestionDlg("Confirmação", FormatStr(screatedirectories, dir), TMsgDlgType::mtConfirmation,
-                     {{mrYes, "Sim", true}, {mrNo, "Não"}}) == mrYes;
+  return AskConfirmation(FormatStr(screatedirectories, dir)) == mrYes;
 }
 
-bool TInstallerForm::ValidateFields() {
-  if (!ManualProxyRadioButton.Checked()) return true;
-  const std::string missing =
-      FirstMissingProxyField(ServidorEdit.Text(), PortaEdit.Text(), UsuarioEdit.Text(), SenhaEdit.Text());
-  if (missing.empty()) return true;
-  WarnMissingProxyField(missing);
-  return false;
-}
+bool TInstallerForm::ValidateFields() { return ProxyFields.Validate(); }
 
 bool TInstallerForm::ConfirmLauncherVersion() {
   if (!OnCheckLauncherVersion || OnCheckLauncherVersion()) return true;
-  return QuestionDlg("Confirmação", satualizelauncher, TMsgDlgType::mtConfirmation,
-                     {{mrYes, "Sim", true}, {mrNo, "Não"}}) == mrYes;
+  return AskConfirmation(satualizelauncher) == mrYes;
 }
 
-void TInstallerForm::EnableFields() {
-  ManualProxyRadioButton.SetChecked(true);
-  ServidorEdit.SetEnabled(true);
-  PortaEdit.SetEnabled(true);
-  UsuarioEdit.SetEnabled(true);
-  SenhaEdit.SetEnabled(true);
-}
+void TInstallerForm::EnableFields() { ProxyFields.Enable(); }
 
-void TInstallerForm::DisableFields() {
-  SemProxyRadioButton.SetChecked(true);
-  ServidorEdit.SetEnabled(false);
-  PortaEdit.SetEnabled(false);
-  UsuarioEdit.SetEnabled(false);
-  SenhaEdit.SetEnabled(false);
-}
+void TInstallerForm::DisableFields() { ProxyFields.Disable(); }
 
-void TInstallerForm::ClearFields() {
-  ServidorEdit.SetText("");
-  PortaEdit.SetText("");
-  UsuarioEdit.SetText("");
-  SenhaEdit.SetText("");
-}
+void TInstallerForm::ClearFields() { ProxyFields.Clear(); }
 
 void TInstallerForm::SetVersionLabel() { LauncherVersionLabel.SetCaption("v1.0"); }
 
@@ -327,8 +271,7 @@ void TInstallerForm::FormClose(TCloseAction& action) {
     action = TCloseAction::caHide;
     return;
   }
-  if (QuestionDlg("Confirmação", scancelinstallationquestion, TMsgDlgType::mtConfirmation,
-                  {{mrYes, "Sim", true}, {mrNo, "Não"}}) == mrYes) {
+  if (AskConfirmation(scancelinstallationquestion) == mrYes) {
     action = TCloseAction::caHide;
     Hide();
     Application().ProcessMessages();
@@ -367,10 +310,9 @@ void TInstallerForm::NextButtonClick() {
       const TErrorInfo error = CurrentError();
       TModalResult answer;
       if (error.ClassName == "EDownloadFailed") {
-        answer = QuestionDlg("Erro", smsger0043, TMsgDlgType::mtError, {{mrRetry, "Sim", true}, {mrAbort, "Não"}});
+        answer = AskAfterError(smsger0043, RetryAsYesNoButtons());
       } else {
-        answer = QuestionDlg("Erro", FormatStr(sfailedtoinstall, error.Message), TMsgDlgType::mtError,
-                             {{mrRetry, "Tentar novamente", true}, {mrAbort, "Desistir"}});
+        answer = AskAfterError(FormatStr(sfailedtoinstall, error.Message), RetryGiveUpButtons());
       }
       if (answer != mrRetry) {
         CloseWithoutAsking = true;
@@ -403,15 +345,13 @@ void TInstallerForm::InstallButtonClick() {
       break;
     } catch (...) {
       const TErrorInfo error = CurrentError();
-      AddProgressLine(error.ClassName + " " + error.Message);
+      AddProgressLine(error.Text);
       if (error.ClassName == "EDescriptorDownloadFailed") {
-        const TModalResult answer =
-            QuestionDlg("Erro", smsger0043, TMsgDlgType::mtError, {{mrRetry, "Sim", true}, {mrAbort, "Não"}});
+        const TModalResult answer = AskAfterError(smsger0043, RetryAsYesNoButtons());
         outcome = answer == mrAbort ? Report : ReturnToProxy;
         break;
       }
-      const TModalResult answer = QuestionDlg("Erro", FormatStr(sfailedtoinstall, error.Message), TMsgDlgType::mtError,
-                                              {{mrRetry, "Tentar novamente", true}, {mrAbort, "Desistir"}});
+      const TModalResult answer = AskAfterError(FormatStr(sfailedtoinstall, error.Message), RetryGiveUpButtons());
       if (answer == mrAbort) {
         outcome = Report;
         break;
@@ -441,17 +381,9 @@ void TInstallerForm::InstallButtonClick() {
 
 void TInstallerForm::InstallDirButtonClick() {
   std::string chosen;
-  if (!SelectDirectory("Selecionar Pasta", InstallDirEdit.Text(), chosen)) return;
+  if (!SelectDirectory(sselectfolder, InstallDirEdit.Text(), chosen)) return;
   InstallDirEdit.SetText(chosen);
   InstallDirEdit.SelectAll();  // selection start 0, length = the whole text
-}
-
-void TInstallerForm::PortaEditChange() {
-  if (!IsValidInt32(PortaEdit.Text())) PortaEdit.SetText("");
-}
-
-void TInstallerForm::PortaEditKeyPress(char32_t& key) {
-  if (!PortaKeyAllowed(key)) key = 0;
 }
 
 void TInstallerForm::InstallSummaryTabSheetShow() {

@@ -44,11 +44,13 @@
 #include <memory>
 #include <string>
 
+#include "core/resources.h"
 #include "gui/comctrls.h"
 #include "gui/extctrls.h"
 #include "gui/form.h"
 #include "gui/picture.h"
 #include "gui/stdctrls.h"
+#include "proxy/proxyfields.h"
 
 namespace kiv {
 
@@ -61,7 +63,7 @@ struct TWizardHeader {
   TStaticText SubTitle;
 };
 
-class TInstallerForm : public TForm {
+class TInstallerForm : public TForm, public TProxyFieldAccess<TInstallerForm> {
  public:
   // Page indexes, in their fixed order.
   enum TPage { pgWelcome = 0, pgProxy = 1, pgParams = 2, pgSummary = 3, pgProgress = 4, pgReport = 5 };
@@ -80,20 +82,9 @@ class TInstallerForm : public TForm {
   // (1000 ms). SleepMs by default; tests replace it.
   std::function<void(unsigned milliseconds)> Pause;
 
-  // Accessors used by the installer.
+  // Accessors used by the installer (the proxy fields' come from TProxyFieldAccess).
   std::string GetInstallDir() const { return InstallDirEdit.Text(); }
   void SetInstallDir(const std::string& v) { InstallDirEdit.SetText(v); }
-  std::string GetServidor() const { return ServidorEdit.Text(); }
-  void SetServidor(const std::string& v) { ServidorEdit.SetText(v); }
-  std::string GetPorta() const { return PortaEdit.Text(); }
-  void SetPorta(const std::string& v) { PortaEdit.SetText(v); }
-  std::string GetUsuario() const { return UsuarioEdit.Text(); }
-  void SetUsuario(const std::string& v) { UsuarioEdit.SetText(v); }
-  std::string GetSenha() const { return SenhaEdit.Text(); }
-  void SetSenha(const std::string& v) { SenhaEdit.SetText(v); }
-  bool IsManualProxy() const { return ManualProxyRadioButton.Checked(); }
-  // true also unchecks "Sem proxy"; false leaves it as it is.
-  void SetManualProxy(bool manual) { ManualProxyRadioButton.SetChecked(manual); }
   bool IsCreateDesktopIcon() const { return CreateDesktopIconCheckBox.Checked(); }
   // Copies the picture into WelcomeImage (null clears it).
   void SetWelcomePicture(const TPicture* picture) { WelcomeImage.SetPicture(picture); }
@@ -134,18 +125,9 @@ class TInstallerForm : public TForm {
   TStaticText WelcomeMessageStaticText{&WelcomeTabSheet, "WelcomeMessageStaticText"};
 
   TTabSheet InstallProxyTabSheet{&InstallerPageControl, "InstallProxyTabSheet"};
-  TWizardHeader InstallProxyHeader{&InstallProxyTabSheet, "InstallProxy", "Acesso à Internet",
-                                   "Preencha os campos dos parâmetros de configuração"};
-  TRadioButton SemProxyRadioButton{&InstallProxyTabSheet, "SemProxyRadioButton"};
-  TRadioButton ManualProxyRadioButton{&InstallProxyTabSheet, "ManualProxyRadioButton"};
-  TLabel ServidorLabel{&InstallProxyTabSheet, "ServidorLabel"};
-  TEdit ServidorEdit{&InstallProxyTabSheet, "ServidorEdit"};
-  TLabel PortaLabel{&InstallProxyTabSheet, "PortaLabel"};
-  TEdit PortaEdit{&InstallProxyTabSheet, "PortaEdit"};
-  TLabel UsuarioLabel{&InstallProxyTabSheet, "UsuarioLabel"};
-  TEdit UsuarioEdit{&InstallProxyTabSheet, "UsuarioEdit"};
-  TLabel SenhaLabel{&InstallProxyTabSheet, "SenhaLabel"};
-  TEdit SenhaEdit{&InstallProxyTabSheet, "SenhaEdit"};
+  TWizardHeader InstallProxyHeader{&InstallProxyTabSheet, "InstallProxy", sproxytitle, sproxysubtitle};
+  // Keyboard order: the four edits, then the choice.
+  TProxyFields ProxyFields{&InstallProxyTabSheet, 0, 4};
 
   TTabSheet InstallParamsTabSheet{&InstallerPageControl, "InstallParamsTabSheet"};
   TWizardHeader InstallParamsHeader{&InstallParamsTabSheet, "InstallParams", "Parâmetros de Instalação",
@@ -185,8 +167,6 @@ class TInstallerForm : public TForm {
   void FormCreate();
   void FormShow();
   void FormClose(TCloseAction& action);
-  void PortaEditChange();
-  void PortaEditKeyPress(char32_t& key);
   void SemProxyButtonClick() { DisableFields(); }
   void ManualProxyButtonClick() { EnableFields(); }
   void InstallSummaryTabSheetShow();

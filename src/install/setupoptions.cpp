@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "core/resources.h"
+
 namespace kiv {
 namespace {
 
@@ -92,7 +94,7 @@ TSetupOptions ParseSetupOptions(const std::string& argumentsLine) {
       options.Proxy.Port = colon == std::string::npos ? "" : value.substr(colon + 1);
       if (options.Proxy.Host.empty() || !AllDigits(options.Proxy.Port) || options.Proxy.Port.size() > 5 ||
           std::stoul(options.Proxy.Port) == 0 || std::stoul(options.Proxy.Port) > 65535)
-        options.Error = "Proxy inválido (use /PROXY=servidor:porta): " + value;
+        options.Error = ssetupinvalidproxy + value;
       hasSetupOption = true;
     } else if (name == "/PROXYUSER") {
       options.Proxy.User = value;
@@ -104,14 +106,14 @@ TSetupOptions ParseSetupOptions(const std::string& argumentsLine) {
       finish.push_back(token);
     } else if (options.Error.empty()) {
       // Only the name: the value may be a password.
-      options.Error = "Opção desconhecida: " + token.substr(0, token.find('='));
+      options.Error = ssetupunknownoption + token.substr(0, token.find('='));
     }
   }
   if (!finish.empty()) {
     options = TSetupOptions();
     options.Mode = TSetupMode::FinishRemoval;
     if (finish.size() != 4 || !AllDigits(finish[1]) || finish[1].size() > 10) {
-      options.Error = "Opção interna inválida";
+      options.Error = ssetupinvalidinternaloption;
       return options;
     }
     options.ProcessId = static_cast<std::uint32_t>(std::stoull(finish[1]));
@@ -124,15 +126,15 @@ TSetupOptions ParseSetupOptions(const std::string& argumentsLine) {
   } else if (uninstall) {
     options.Mode = TSetupMode::Uninstall;
     options.Quiet = silent;
-    if (hasSetupOption && options.Error.empty()) options.Error = "/uninstall aceita apenas /S";
+    if (hasSetupOption && options.Error.empty()) options.Error = ssetupuninstallonlysilent;
   } else if (silent) {
     options.Mode = TSetupMode::Silent;
     options.Quiet = true;
     if (options.Error.empty() && (!options.Proxy.User.empty() || !options.Proxy.Password.empty()) &&
         options.Proxy.Host.empty())
-      options.Error = "/PROXYUSER e /PROXYPASS exigem /PROXY";
+      options.Error = ssetupproxyuserneedsproxy;
   } else if (hasSetupOption && options.Error.empty()) {
-    options.Error = "Estas opções exigem /S";
+    options.Error = ssetupoptionsneedsilent;
   }
   return options;
 }

@@ -7,13 +7,14 @@
 #include "core/logfile.h"
 #include "install/installer.h"
 #include "install/uninstaller.h"
+#include "platform/exception.h"
 #include "platform/fileretry.h"
 #include "platform/fspath.h"
 #include "platform/installrecord.h"
-#include "platform/temporaryfolder.h"
 #include "platform/nativepath.h"
 #include "platform/paths.h"
 #include "platform/shortcut.h"
+#include "platform/temporaryfolder.h"
 #include "platform/uninstallentry.h"
 
 namespace kiv {
@@ -105,8 +106,7 @@ std::int32_t TSilentInstall::Run() {
       log.Write("Aviso: o servidor indica outra versão do lançador; a instalação continua com esta.");
     installer.InstallTo(launcherDir, !options_.NoDesktop);
   } catch (const std::exception& error) {
-    const auto* own = dynamic_cast<const Exception*>(&error);
-    const std::string reason = own ? own->ClassName() + " " + own->Message() : std::string("Exception ") + error.what();
+    const std::string reason = ErrorText(error);
     // Undo what this attempt made; an earlier installation stays as it was.
     if (!before.Record) {
       try {

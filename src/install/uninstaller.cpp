@@ -5,12 +5,14 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/questions.h"
 #include "core/resources.h"
 #include "gui/dialogs.h"
 #include "install/installer.h"
 #include "platform/commandline.h"
 #include "platform/deferreddelete.h"
 #include "platform/elevation.h"
+#include "platform/exception.h"
 #include "platform/fileretry.h"
 #include "platform/fspath.h"
 #include "platform/installrecord.h"
@@ -112,13 +114,11 @@ void TUninstaller::Tell(const std::string& text, bool error) {
     std::fprintf(stderr, "%s\n", text.c_str());
     return;
   }
-  QuestionDlg(configuration_.ProgramName, text, error ? TMsgDlgType::mtError : TMsgDlgType::mtInformation,
-              {{mrOk, "OK", true}});
+  QuestionDlg(configuration_.ProgramName, text, error ? TMsgDlgType::mtError : TMsgDlgType::mtInformation, OkButton());
 }
 
 bool TUninstaller::Ask(const std::string& text) {
-  return QuestionDlg(configuration_.ProgramName, text, TMsgDlgType::mtConfirmation,
-                     {{mrYes, "Sim", true}, {mrNo, "Não", false}}) == mrYes;
+  return QuestionDlg(configuration_.ProgramName, text, TMsgDlgType::mtConfirmation, YesNoButtons()) == mrYes;
 }
 
 bool TUninstaller::HasUserData(const std::string& appDir) const {
@@ -175,7 +175,7 @@ TUninstallResult TUninstaller::Run() {
     machineEntry = ReadUninstallEntry(TRegistryHive::Machine, entryName, entry);
     userEntry = ReadUninstallEntry(TRegistryHive::User, entryName, entry);
   } catch (const Exception& error) {
-    Tell(FormatStr(suninstallfailed, error.ClassName() + " " + error.Message()), true);
+    Tell(FormatStr(suninstallfailed, ErrorText(error)), true);
     return urFailed;
   }
   if (launcherDir.empty() && appDir.empty() && !machineEntry && !userEntry) {
@@ -222,7 +222,7 @@ TUninstallResult TUninstaller::Run() {
       }
     }
   } catch (const Exception& error) {
-    Tell(FormatStr(suninstallfailed, error.ClassName() + " " + error.Message()), true);
+    Tell(FormatStr(suninstallfailed, ErrorText(error)), true);
     return urFailed;
   }
   Tell(FormatStr(suninstallcomplete, c.ProgramName), false);

@@ -28,6 +28,13 @@ class Exception : public std::exception {
   std::vector<std::uintptr_t> stack_;
 };
 
+// The class name of any caught error: ClassName() for ours, "Exception" for
+// one a library raised.
+std::string ErrorClassName(const std::exception& error);
+// The class name, a space and the message (what() for a library's error):
+// the one form in which texts for the user and the log name an error.
+std::string ErrorText(const std::exception& error);
+
 }  // namespace kiv
 
 // Declares an exception class deriving from Base whose ClassName() is its own name.

@@ -272,7 +272,7 @@ void TFileSinchronizer::FetchFileList(const std::string& url, const std::vector<
     const TListRequestSettings settings(*downloader_, requestHeaders);
     downloader_->Download(url, temporary);
   } catch (const Exception& error) {
-    fail(error.ClassName() + " " + error.Message());
+    fail(ErrorText(error));
   } catch (const std::exception& error) {
     fail(std::string("Exception ") + error.what());
   }
@@ -327,7 +327,7 @@ void TFileSinchronizer::FetchFileList(const std::string& url, const std::vector<
     if (!UpdatePublicKey.empty()) RememberListRelease(run_.LocalDir, release);
     MoveFileReplacingRetrying(temporary, listPath, FileRetryTimeoutMs);
   } catch (const Exception& error) {
-    fail(error.ClassName() + " " + error.Message());
+    fail(ErrorText(error));
   }
 }
 

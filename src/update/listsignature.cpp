@@ -133,7 +133,7 @@ std::uint64_t CheckListSignature(THTTPDownloader& downloader, const std::string&
     signatureText = ReadSmallFile(temporary);
   } catch (const Exception& error) {
     DeleteQuietly(temporary);
-    throw EListSignatureError(FormatStr(slistsignaturemissing, error.ClassName() + " " + error.Message()));
+    throw EListSignatureError(FormatStr(slistsignaturemissing, ErrorText(error)));
   }
   DeleteQuietly(temporary);
   const std::uint64_t release = VerifyListSignature(listPath, signatureText, key);

@@ -1,8 +1,10 @@
 #include "update/updater.h"
 
+#include "core/questions.h"
 #include "core/resources.h"
 #include "gui/application.h"
 #include "gui/dialogs.h"
+#include "platform/exception.h"
 #include "platform/folderpermission.h"
 #include "platform/sleep.h"
 #include "proxy/proxyformunit.h"
@@ -70,10 +72,8 @@ void TUpdater::DoUpdate() {
       LogLine("Atualização concluída");
       done = true;
     } catch (const EDescriptorDownloadFailed& error) {
-      LogLine("Lista de arquivos não obtida: " + error.ClassName() + " " + error.Message());
-      const TModalResult answer = QuestionDlg("Confirmação", smsger0043, TMsgDlgType::mtConfirmation,
-                                              {{mrYes, "Sim", true}, {mrNo, "Não", false}});
-      if (answer == mrNo) {
+      LogLine("Lista de arquivos não obtida: " + ErrorText(error));
+      if (AskConfirmation(smsger0043) == mrNo) {
         LogLine("Decisão: seguir sem atualizar");
         done = true;
       } else {
@@ -81,15 +81,12 @@ void TUpdater::DoUpdate() {
         EditProxySettings();
         if (Log) Log->AddSecret(proxyConfig_->Password);
       }
-    } catch (const Exception& error) {
-      LogLine("Erro: " + error.ClassName() + " " + error.Message());
-      if (!AskRetry(error.ClassName() + " " + error.Message())) aborted_ = true;
     } catch (const std::exception& error) {
-      LogLine(std::string("Erro: Exception ") + error.what());
-      // A library error that is not ours: letting it escape would unwind
+      // Also a library error that is not ours: letting it escape would unwind
       // through the window system's activation callback. It is offered like
       // any other failure.
-      if (!AskRetry(std::string("Exception ") + error.what())) aborted_ = true;
+      LogLine("Erro: " + ErrorText(error));
+      if (!AskRetry(ErrorText(error))) aborted_ = true;
     }
   }
   if (!aborted_) {
@@ -108,8 +105,7 @@ void TUpdater::DoUpdate() {
 }
 
 bool TUpdater::AskRetry(const std::string& errorText) {
-  const TModalResult answer = QuestionDlg("Erro", FormatStr(supdatefailed, errorText), TMsgDlgType::mtError,
-                                          {{mrRetry, "Tentar novamente", true}, {mrAbort, "Desistir", false}});
+  const TModalResult answer = AskAfterError(FormatStr(supdatefailed, errorText), RetryGiveUpButtons());
   LogLine(answer == mrRetry ? "Decisão: tentar novamente" : "Decisão: desistir");
   return answer == mrRetry;
 }

@@ -27,6 +27,16 @@ TEST(Resources, TrickyTextsLetterForLetter) {
   EXPECT_EQ(std::string(supdateinprogress) + "Baixando arquivos...", "Atualizando...Baixando arquivos...");
 }
 
+// Texts no window or program test reaches (the elevation has to fail, or a
+// proxy has to be saved by the wizard).
+TEST(Resources, UnreachedTextsLetterForLetter) {
+  EXPECT_EQ(FormatStr(sinstallneedsadmin, "Acesso negado"),
+            "A instalação precisa ser executada como administrador. Erro: Acesso negado");
+  EXPECT_STREQ(ssavingproxyconfiguration, "Salvando arquivo de configuração de proxy...");
+  EXPECT_STREQ(sclickfinish, "Clique em \"Finalizar\" para encerrar o instalador.");
+  EXPECT_STREQ(ssetupinvalidinternaloption, "Opção interna inválida");
+}
+
 TEST(Resources, FormatReplacesOnlyThePlaceholder) {
   EXPECT_EQ(FormatStr(sdownloaddescriptorfailed, "100% %s"),
             "Download do arquivo de versão falhou. Erro do servidor: 100% %s");

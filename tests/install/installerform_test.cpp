@@ -111,7 +111,7 @@ TEST_F(InstallerFormTest, WindowPagesAndButtonsAsDesigned) {
   EXPECT_EQ(form->GetSenha(), "");  // the design-time space is gone
   EXPECT_TRUE(form->IsCreateDesktopIcon());
   EXPECT_FALSE(form->IsManualProxy());
-  EXPECT_TRUE(form->SemProxyRadioButton.Checked());
+  EXPECT_TRUE(form->ProxyFields.SemProxyRadioButton.Checked());
 
   struct {
     TButton* Button;
@@ -169,10 +169,10 @@ TEST_F(InstallerFormTest, WindowPagesAndButtonsAsDesigned) {
   EXPECT_EQ(form->InstallProgressMemo.ScrollBars(), TScrollStyle::ssAutoBoth);
   EXPECT_FALSE(form->InstallReportMemo.ReadOnly());
   EXPECT_FALSE(form->InstallReportMemo.WantReturns());
-  EXPECT_EQ(form->PortaEdit.MaxLength(), 5);
-  EXPECT_TRUE(form->PortaEdit.NumbersOnly());
-  EXPECT_EQ(form->SenhaEdit.MaxLength(), 20);
-  EXPECT_EQ(form->SenhaEdit.PasswordChar(), U'*');
+  EXPECT_EQ(form->ProxyFields.PortaEdit.MaxLength(), 5);
+  EXPECT_TRUE(form->ProxyFields.PortaEdit.NumbersOnly());
+  EXPECT_EQ(form->ProxyFields.SenhaEdit.MaxLength(), 20);
+  EXPECT_EQ(form->ProxyFields.SenhaEdit.PasswordChar(), U'*');
   EXPECT_EQ(form->InstallDirEdit.Width(), 344);
 }
 
@@ -181,10 +181,12 @@ TEST_F(InstallerFormTest, KeyboardOrderOfProxyAndFolderPages) {
   GoTo(1);
   std::vector<TControl*> seq = form->TabSequence();
   std::vector<TControl*> page(seq.begin(), seq.begin() + 6);
-  EXPECT_EQ(page, (std::vector<TControl*>{&form->ServidorEdit, &form->PortaEdit, &form->UsuarioEdit, &form->SenhaEdit,
-                                          &form->SemProxyRadioButton, &form->ManualProxyRadioButton}));
-  headless::Type(form->ServidorEdit, "proxy");
-  headless::Type(form->PortaEdit, "3128");
+  EXPECT_EQ(page, (std::vector<TControl*>{&form->ProxyFields.ServidorEdit, &form->ProxyFields.PortaEdit,
+                                          &form->ProxyFields.UsuarioEdit, &form->ProxyFields.SenhaEdit,
+                                          &form->ProxyFields.SemProxyRadioButton,
+                                          &form->ProxyFields.ManualProxyRadioButton}));
+  headless::Type(form->ProxyFields.ServidorEdit, "proxy");
+  headless::Type(form->ProxyFields.PortaEdit, "3128");
   headless::Click(form->NextButton);
   seq = form->TabSequence();
   EXPECT_EQ(std::vector<TControl*>(seq.begin(), seq.begin() + 3),
@@ -264,7 +266,7 @@ TEST_F(InstallerFormTest, ProxyFieldsAreCheckedBeforeLeavingTheProxyPage) {
     return true;
   };
   GoTo(1);
-  headless::Click(form->ManualProxyRadioButton);
+  headless::Click(form->ProxyFields.ManualProxyRadioButton);
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.servidor) + "|" + c.porta + "|" + c.usuario + "|" + c.senha);
     headless::ResetDialogs();
@@ -291,7 +293,7 @@ TEST_F(InstallerFormTest, ProxyFieldsAreCheckedBeforeLeavingTheProxyPage) {
     EXPECT_EQ(d.Buttons[0].Caption, "Ok");
   }
   // "Sem proxy": nothing is required, and the texts stay (disabled).
-  headless::Click(form->SemProxyRadioButton);
+  headless::Click(form->ProxyFields.SemProxyRadioButton);
   form->SetServidor("");
   headless::ResetDialogs();
   headless::Click(form->NextButton);
@@ -597,13 +599,13 @@ TEST_F(InstallerFormTest, FolderChooserFillsAndSelectsTheFolder) {
 TEST_F(InstallerFormTest, PortFieldRules) {
   form->SetManualProxy(true);
   GoTo(1);
-  EXPECT_TRUE(form->PortaEdit.Enabled());
-  headless::Type(form->PortaEdit, "3.1a2");
+  EXPECT_TRUE(form->ProxyFields.PortaEdit.Enabled());
+  headless::Type(form->ProxyFields.PortaEdit, "3.1a2");
   EXPECT_EQ(form->GetPorta(), "312");
-  form->PortaEdit.SelectAll();
-  headless::Paste(form->PortaEdit, "8a");
+  form->ProxyFields.PortaEdit.SelectAll();
+  headless::Paste(form->ProxyFields.PortaEdit, "8a");
   EXPECT_EQ(form->GetPorta(), "");
-  headless::Paste(form->PortaEdit, "-1");
+  headless::Paste(form->ProxyFields.PortaEdit, "-1");
   EXPECT_EQ(form->GetPorta(), "-1");
 }
 
@@ -611,12 +613,12 @@ TEST_F(InstallerFormTest, StartWithStoredProxyEnablesTheFields) {
   form->SetServidor("proxy");
   form->SetPorta("8080");
   form->SetManualProxy(true);
-  EXPECT_FALSE(form->SemProxyRadioButton.Checked());
+  EXPECT_FALSE(form->ProxyFields.SemProxyRadioButton.Checked());
   Start();
-  EXPECT_TRUE(form->ServidorEdit.Enabled());
+  EXPECT_TRUE(form->ProxyFields.ServidorEdit.Enabled());
   EXPECT_EQ(form->GetServidor(), "proxy");
   form->SetManualProxy(false);  // leaves "Sem proxy" as it is
-  EXPECT_FALSE(form->SemProxyRadioButton.Checked());
+  EXPECT_FALSE(form->ProxyFields.SemProxyRadioButton.Checked());
   EXPECT_FALSE(form->IsManualProxy());
 }
 

@@ -28,12 +28,12 @@ class ProxyFormTest : public HeadlessTest {
     form->SetSenha(pw);
   }
   bool FieldsEnabled() const {
-    return form->ServidorEdit.Enabled() && form->PortaEdit.Enabled() && form->UsuarioEdit.Enabled() &&
-           form->SenhaEdit.Enabled();
+    return form->ProxyFields.ServidorEdit.Enabled() && form->ProxyFields.PortaEdit.Enabled() &&
+           form->ProxyFields.UsuarioEdit.Enabled() && form->ProxyFields.SenhaEdit.Enabled();
   }
   bool FieldsDisabled() const {
-    return !form->ServidorEdit.Enabled() && !form->PortaEdit.Enabled() && !form->UsuarioEdit.Enabled() &&
-           !form->SenhaEdit.Enabled();
+    return !form->ProxyFields.ServidorEdit.Enabled() && !form->ProxyFields.PortaEdit.Enabled() &&
+           !form->ProxyFields.UsuarioEdit.Enabled() && !form->ProxyFields.SenhaEdit.Enabled();
   }
   std::unique_ptr<TProxyForm> form;
 };
@@ -49,37 +49,37 @@ TEST_F(ProxyFormTest, LayoutCaptionsLimitsAndKeyboardOrder) {
   EXPECT_EQ(form->InstallProxyHeaderTitleStaticText.Font().Height, -13);
   EXPECT_EQ(form->InstallProxyHeaderSubTitleStaticText.Caption(), "Preencha os campos dos parâmetros de configuração");
   EXPECT_EQ(form->InstallProxyHeaderPanel.Color(), clWhite);
-  EXPECT_EQ(form->SemProxyRadioButton.Caption(), "Sem proxy");
-  EXPECT_EQ(form->ManualProxyRadioButton.Caption(), "Configuração manual de proxy");
+  EXPECT_EQ(form->ProxyFields.SemProxyRadioButton.Caption(), "Sem proxy");
+  EXPECT_EQ(form->ProxyFields.ManualProxyRadioButton.Caption(), "Configuração manual de proxy");
   EXPECT_EQ(form->OkButton.Caption(), "Confirmar");
-  EXPECT_EQ(form->UsuarioLabel.Caption(), "Usuário");
-  EXPECT_EQ(form->ServidorEdit.MaxLength(), 40);
-  EXPECT_EQ(form->PortaEdit.MaxLength(), 5);
-  EXPECT_TRUE(form->PortaEdit.NumbersOnly());
-  EXPECT_EQ(form->UsuarioEdit.MaxLength(), 40);
-  EXPECT_EQ(form->SenhaEdit.MaxLength(), 20);
-  EXPECT_EQ(form->SenhaEdit.PasswordChar(), U'*');
+  EXPECT_EQ(form->ProxyFields.UsuarioLabel.Caption(), "Usuário");
+  EXPECT_EQ(form->ProxyFields.ServidorEdit.MaxLength(), 40);
+  EXPECT_EQ(form->ProxyFields.PortaEdit.MaxLength(), 5);
+  EXPECT_TRUE(form->ProxyFields.PortaEdit.NumbersOnly());
+  EXPECT_EQ(form->ProxyFields.UsuarioEdit.MaxLength(), 40);
+  EXPECT_EQ(form->ProxyFields.SenhaEdit.MaxLength(), 20);
+  EXPECT_EQ(form->ProxyFields.SenhaEdit.PasswordChar(), U'*');
   EXPECT_EQ(form->InstallProxyHeaderImage.Anchors(), akTop | akRight);
 
   form->SetManualProxy(true);
   form->Show();
-  const std::vector<TControl*> order = {&form->ManualProxyRadioButton,
-                                        &form->ServidorEdit,
-                                        &form->PortaEdit,
-                                        &form->UsuarioEdit,
-                                        &form->SenhaEdit,
+  const std::vector<TControl*> order = {&form->ProxyFields.ManualProxyRadioButton,
+                                        &form->ProxyFields.ServidorEdit,
+                                        &form->ProxyFields.PortaEdit,
+                                        &form->ProxyFields.UsuarioEdit,
+                                        &form->ProxyFields.SenhaEdit,
                                         &form->OkButton};
   // "Sem proxy" is in the sequence too (a radio group is one tab stop in
   // Windows, but both buttons carry their place in the order).
   std::vector<TControl*> seq = form->TabSequence();
-  seq.erase(std::remove(seq.begin(), seq.end(), &form->SemProxyRadioButton), seq.end());
+  seq.erase(std::remove(seq.begin(), seq.end(), &form->ProxyFields.SemProxyRadioButton), seq.end());
   EXPECT_EQ(seq, order);
 }
 
 TEST_F(ProxyFormTest, CreationCentresAndEmptiesAndShowsNoProxy) {
   EXPECT_EQ(form->Left(), (1280 - form->Width()) / 2);
   EXPECT_EQ(form->Top(), (1024 - form->Height()) / 2);
-  EXPECT_TRUE(form->SemProxyRadioButton.Checked());
+  EXPECT_TRUE(form->ProxyFields.SemProxyRadioButton.Checked());
   EXPECT_FALSE(form->IsManualProxy());
   EXPECT_EQ(form->GetServidor() + form->GetPorta() + form->GetUsuario() + form->GetSenha(), "");
 }
@@ -87,8 +87,8 @@ TEST_F(ProxyFormTest, CreationCentresAndEmptiesAndShowsNoProxy) {
 TEST_F(ProxyFormTest, OpeningWithStoredProxyEnablesFilledFields) {
   Fill(true, "proxy.local", "3128", "ana", "segredo");
   form->Show();
-  EXPECT_TRUE(form->ManualProxyRadioButton.Checked());
-  EXPECT_FALSE(form->SemProxyRadioButton.Checked());
+  EXPECT_TRUE(form->ProxyFields.ManualProxyRadioButton.Checked());
+  EXPECT_FALSE(form->ProxyFields.SemProxyRadioButton.Checked());
   EXPECT_TRUE(FieldsEnabled());
   EXPECT_EQ(form->GetServidor(), "proxy.local");
   EXPECT_EQ(form->GetPorta(), "3128");
@@ -98,7 +98,7 @@ TEST_F(ProxyFormTest, OpeningWithStoredProxyEnablesFilledFields) {
 TEST_F(ProxyFormTest, OpeningWithoutProxyDisablesFieldsAndConfirmCloses) {
   Fill(false, "", "", "", "");
   headless::QueueLoopStep([&] {
-    EXPECT_TRUE(form->SemProxyRadioButton.Checked());
+    EXPECT_TRUE(form->ProxyFields.SemProxyRadioButton.Checked());
     EXPECT_TRUE(FieldsDisabled());
     headless::Click(form->OkButton);
   });
@@ -110,16 +110,16 @@ TEST_F(ProxyFormTest, OpeningWithoutProxyDisablesFieldsAndConfirmCloses) {
 TEST_F(ProxyFormTest, ChoosingNoProxyEmptiesFieldsManualKeepsThem) {
   Fill(true, "", "", "", "");
   form->Show();
-  headless::Type(form->ServidorEdit, "proxy");
-  headless::Type(form->PortaEdit, "80");
-  headless::Type(form->UsuarioEdit, "u");
-  headless::Type(form->SenhaEdit, "p");
-  headless::Click(form->SemProxyRadioButton);
+  headless::Type(form->ProxyFields.ServidorEdit, "proxy");
+  headless::Type(form->ProxyFields.PortaEdit, "80");
+  headless::Type(form->ProxyFields.UsuarioEdit, "u");
+  headless::Type(form->ProxyFields.SenhaEdit, "p");
+  headless::Click(form->ProxyFields.SemProxyRadioButton);
   EXPECT_TRUE(FieldsDisabled());
   EXPECT_EQ(form->GetServidor() + form->GetPorta() + form->GetUsuario() + form->GetSenha(), "");
-  headless::Click(form->ManualProxyRadioButton);
+  headless::Click(form->ProxyFields.ManualProxyRadioButton);
   EXPECT_TRUE(FieldsEnabled());
-  headless::Type(form->ServidorEdit, "x");
+  headless::Type(form->ProxyFields.ServidorEdit, "x");
   form->DisableFields();  // by code: the text stays
   EXPECT_EQ(form->GetServidor(), "x");
 }
@@ -164,16 +164,16 @@ TEST_F(ProxyFormTest, ConfirmValidatesManualFieldsReportingOnlyTheFirstMissing) 
 TEST_F(ProxyFormTest, PortFieldTakesDigitsOnlyAndEmptiesPastedNonIntegers) {
   Fill(true, "", "", "", "");
   form->Show();
-  headless::Type(form->PortaEdit, "8a.0-b8");
+  headless::Type(form->ProxyFields.PortaEdit, "8a.0-b8");
   EXPECT_EQ(form->GetPorta(), "808");
-  headless::Type(form->PortaEdit, "\b");
+  headless::Type(form->ProxyFields.PortaEdit, "\b");
   EXPECT_EQ(form->GetPorta(), "80");
-  headless::Type(form->PortaEdit, "8888");  // at most 5
+  headless::Type(form->ProxyFields.PortaEdit, "8888");  // at most 5
   EXPECT_EQ(form->GetPorta(), "80888");
-  form->PortaEdit.SelectAll();
-  headless::Paste(form->PortaEdit, "8a");
+  form->ProxyFields.PortaEdit.SelectAll();
+  headless::Paste(form->ProxyFields.PortaEdit, "8a");
   EXPECT_EQ(form->GetPorta(), "");
-  headless::Paste(form->PortaEdit, "-1");
+  headless::Paste(form->ProxyFields.PortaEdit, "-1");
   EXPECT_EQ(form->GetPorta(), "-1");
   form->SetPorta("12x");  // any change is checked, also by code
   EXPECT_EQ(form->GetPorta(), "");

@@ -92,17 +92,17 @@ TEST_F(Win32Gui, ProxyFormShowsItsCaptionsAsWindowTexts) {
   EXPECT_EQ(client.bottom, MulDiv(324, static_cast<int>(dpi), 96));
   EXPECT_GE(FontWeight(HandleOf(form->InstallProxyHeaderTitleStaticText)), FW_BOLD);
   EXPECT_LT(FontWeight(HandleOf(form->InstallProxyHeaderSubTitleStaticText)), FW_BOLD);
-  EXPECT_EQ(TextOf(HandleOf(form->SenhaEdit)), "");
-  EXPECT_EQ(SendMessageW(HandleOf(form->SenhaEdit), EM_GETPASSWORDCHAR, 0, 0), L'*');
-  EXPECT_TRUE(SendMessageW(HandleOf(form->SemProxyRadioButton), BM_GETCHECK, 0, 0) == BST_CHECKED);
-  EXPECT_FALSE(IsWindowEnabled(HandleOf(form->ServidorEdit)));
+  EXPECT_EQ(TextOf(HandleOf(form->ProxyFields.SenhaEdit)), "");
+  EXPECT_EQ(SendMessageW(HandleOf(form->ProxyFields.SenhaEdit), EM_GETPASSWORDCHAR, 0, 0), L'*');
+  EXPECT_TRUE(SendMessageW(HandleOf(form->ProxyFields.SemProxyRadioButton), BM_GETCHECK, 0, 0) == BST_CHECKED);
+  EXPECT_FALSE(IsWindowEnabled(HandleOf(form->ProxyFields.ServidorEdit)));
 }
 
 TEST_F(Win32Gui, PortaTakesTypedDigitsOnlyAndEmptiesPastedNonNumbers) {
   auto form = CreateForm<TProxyForm>();
   form->SetManualProxy(true);
   form->Show();
-  HWND porta = HandleOf(form->PortaEdit);
+  HWND porta = HandleOf(form->ProxyFields.PortaEdit);
   ASSERT_TRUE(IsWindowEnabled(porta));
 
   Type(porta, L"a.-8x0");  // letters and "." refused; "-" refused by the key handler
@@ -122,7 +122,7 @@ TEST_F(Win32Gui, PortaTakesTypedDigitsOnlyAndEmptiesPastedNonNumbers) {
 
   form->SetPorta("3128");  // code sets the text: the native edit follows
   EXPECT_EQ(TextOf(porta), "3128");
-  Type(HandleOf(form->ServidorEdit), L"proxy.exemplo");
+  Type(HandleOf(form->ProxyFields.ServidorEdit), L"proxy.exemplo");
   EXPECT_EQ(form->GetServidor(), "proxy.exemplo");
 }
 

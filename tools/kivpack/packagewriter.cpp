@@ -101,7 +101,7 @@ std::string CheckLauncherConf(const std::string& text) {
     TLauncherConfiguration configuration;
     configuration.LoadFromLines(lines);
   } catch (const Exception& e) {
-    return "launcher.conf: " + e.ClassName() + " " + e.Message();
+    return "launcher.conf: " + ErrorText(e);
   }
   return "";
 }
@@ -166,7 +166,7 @@ void WritePackage(const TPackageSources& sources, const std::string& output) {
     throw;
   } catch (const Exception& e) {
     removeTemporary();
-    throw EPackageError(output + ": " + e.ClassName() + " " + e.Message());
+    throw EPackageError(output + ": " + ErrorText(e));
   }
 }
 
