@@ -9,6 +9,7 @@
 
 #include "core/launcherconfiguration.h"
 #include "platform/childprocess.h"
+#include "platform/filewalk.h"
 #include "platform/fspath.h"
 #include "platform/nativepath.h"
 #include "platform/oserror.h"
@@ -29,9 +30,8 @@ std::unique_ptr<std::ofstream> OpenForAppend(const std::string& path, unsigned l
 
 std::string ClientLogPath(const std::string& executablePath, const std::string& logFile) {
   const size_t last = executablePath.find_last_of("\\/");
-  const std::string relative = ToNativeSlashes(logFile);
-  if (last == std::string::npos) return relative;
-  return executablePath.substr(0, last) + PathDelim + relative;
+  if (last == std::string::npos) return ToNativeSlashes(logFile);
+  return JoinPath(executablePath.substr(0, last), logFile);
 }
 
 std::int32_t RunApplication(const std::string& executablePath, const std::string& parameters,

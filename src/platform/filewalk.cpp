@@ -95,6 +95,17 @@ void RemoveTreeQuietly(const std::string& path) {
   RemoveEmptyFolder(path);
 }
 
+std::string RelativeBelow(const std::string& folderIn, const std::string& path) {
+  const std::string folder = TrimDelimiters(folderIn);
+  if (folder.empty() || path.size() <= folder.size() + 1) return "";
+  const char next = path[folder.size()];
+  if (next != '/' && next != '\\') return "";
+  // The keys of the same bytes: upper-casing may change a name's length in
+  // bytes, so the prefix is cut from the path before it is compared.
+  if (FileNameKey(path.substr(0, folder.size())) != FileNameKey(folder)) return "";
+  return ToForwardSlashes(path.substr(folder.size() + 1));
+}
+
 bool StaysInside(const std::string& folderIn, const std::string& pathIn) {
   const std::string folder = TrimDelimiters(folderIn);
   const std::string path = TrimDelimiters(pathIn);

@@ -81,6 +81,11 @@ std::string RealPath(const std::string& path);
 // and must stay within the resolved `folder`. Cheap when no link is on the way.
 bool StaysInside(const std::string& folder, const std::string& path);
 
+// The part of `path` below `folder` in the engine's form ("/" between folders),
+// compared as FileNameKey compares; "" when `path` is not strictly below it.
+// Text only: links are not resolved.
+std::string RelativeBelow(const std::string& folder, const std::string& path);
+
 // The form of a path that the system's file calls accept at any length: on
 // Windows an absolute path of MAX_PATH or more characters gets the "\\?\"
 // prefix (after normalisation); elsewhere, and for shorter paths, unchanged.

@@ -4,7 +4,7 @@
 
 #include "core/clientprocess.h"
 #include "core/resources.h"
-#include "platform/nativepath.h"
+#include "platform/filewalk.h"
 #include "platform/paths.h"
 
 namespace kiv {
@@ -18,7 +18,7 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
 
 std::string UpdateLogFileName(const std::string& appInstallDir, const std::string& appExecutablePath,
                               const std::string& clientLogFile) {
-  const std::string client = appInstallDir + PathDelim + appExecutablePath;
+  const std::string client = JoinPath(appInstallDir, appExecutablePath);
   return ExtractFilePath(ClientLogPath(client, clientLogFile.empty() ? "log/x.log" : clientLogFile)) +
          "kiv-launcher-updates.log";
 }
@@ -26,12 +26,10 @@ std::string UpdateLogFileName(const std::string& appInstallDir, const std::strin
 std::vector<std::string> IgnoringUpdateLog(const std::vector<std::string>& ignoreFiles,
                                            const std::string& appInstallDir, const std::string& logFileName) {
   std::vector<std::string> list = ignoreFiles;
-  const std::string dir = ToForwardSlashes(appInstallDir);
-  const std::string file = ToForwardSlashes(logFileName);
-  if (!dir.empty() && file.size() > dir.size() + 1 && StartsWith(file, dir) && file[dir.size()] == '/') {
-    const std::string relative = file.substr(dir.size() + 1);
+  const std::string relative = RelativeBelow(appInstallDir, logFileName);
+  if (!relative.empty()) {
     list.push_back(relative);
-    list.push_back(ToForwardSlashes(OldLogFileName(relative)));
+    list.push_back(RelativeBelow(appInstallDir, OldLogFileName(logFileName)));
   }
   return list;
 }

@@ -119,6 +119,27 @@ TEST(FileNameKey, SameNameSameKey) {
   EXPECT_EQ(FileNameKey("a\\b\\c").find('\\'), std::string::npos);
 }
 
+// The part of a path below a folder, in the engine's form; nothing for a path
+// that only shares the folder's first letters.
+TEST(RelativeBelow, OnlyPathsStrictlyBelowTheFolder) {
+  const bool ignoresCase = PathDelim == '\\';
+  const struct {
+    const char* folder;
+    const char* path;
+    std::string relative;
+  } cases[] = {
+      {"C:\\KIV\\app", "C:\\KIV\\app\\log\\kiv.log", "log/kiv.log"},
+      {"/opt/kiv/app/", "/opt/kiv/app/log/kiv.log", "log/kiv.log"},
+      {"/opt/kiv/app", "/opt/kiv/app", ""},
+      {"/opt/kiv/app", "/opt/kiv/app/", ""},
+      {"/opt/kiv/app", "/opt/kiv/app2/kiv.log", ""},
+      {"/opt/kiv/app", "/opt/kiv/kiv.log", ""},
+      {"", "/kiv.log", ""},
+      {"/opt/KIV/Ação", "/opt/kiv/ação/log/x.log", ignoresCase ? "log/x.log" : ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RelativeBelow(c.folder, c.path), c.relative) << c.folder << " | " << c.path;
+}
+
 // A path far beyond MAX_PATH: created, written, hashed, walked, moved, copied, deleted.
 TEST(LongPath, FileOperationsPastMaxPath) {
   const std::string root = testsupport::MakeTempFolder("longpath");
