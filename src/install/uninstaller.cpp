@@ -193,7 +193,7 @@ TUninstallResult TUninstaller::Run() {
       try {
         KillProcess(running);
       } catch (const Exception& error) {  // it still runs: its files cannot go
-        Tell(FormatStr(suninstallfailed, error.ClassName() + " " + error.Message()), true);
+        Tell(FormatStr(suninstallfailed, ErrorText(error)), true);
         return urFailed;
       }
       WaitForProcessExit(running, WaitMs);
