@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/asciicase.h"
 #include "platform/filestream.h"
 
 namespace kiv {
@@ -24,12 +25,6 @@ std::uint16_t Le16(const unsigned char* p) { return static_cast<std::uint16_t>(p
 std::uint32_t Le32(const unsigned char* p) {
   return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
          (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-std::string Lower(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
 }
 
 std::string ReadString(TStream& stream, std::size_t length) {
@@ -181,13 +176,13 @@ TUnZipper::TUnZipper() = default;
 TUnZipper::~TUnZipper() = default;
 
 void TUnZipper::SetFiles(std::vector<std::string> names) {
-  for (auto& name : names) name = Lower(std::move(name));
+  for (auto& name : names) name = AsciiLower(std::move(name));
   std::sort(names.begin(), names.end());
   files_ = std::move(names);
 }
 
 bool TUnZipper::IsSelected(const std::string& name) const {
-  return files_.empty() || std::binary_search(files_.begin(), files_.end(), Lower(name));
+  return files_.empty() || std::binary_search(files_.begin(), files_.end(), AsciiLower(name));
 }
 
 std::unique_ptr<TStream> TUnZipper::OpenInput() {

@@ -4,6 +4,7 @@
 
 #include "core/minisign.h"
 #include "core/unembed.h"
+#include "platform/asciicase.h"
 #include "platform/modulefile.h"
 #include "platform/specialfolder.h"
 
@@ -11,18 +12,6 @@ namespace kiv {
 namespace {
 
 bool IsSeparator(char c) { return c == ',' || static_cast<unsigned char>(c) <= 32; }
-
-bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 

@@ -3,15 +3,10 @@
 #include <vector>
 
 #include "core/resources.h"
+#include "platform/asciicase.h"
 
 namespace kiv {
 namespace {
-
-std::string Upper(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -51,7 +46,7 @@ TSetupOptions ParseSetupOptions(const std::string& argumentsLine) {
   while (true) {
     while (at < argumentsLine.size() && IsBlank(argumentsLine[at])) ++at;
     if (at >= argumentsLine.size()) break;
-    if (Upper(argumentsLine.substr(at, 3)) == "/D=") {
+    if (AsciiUpper(argumentsLine.substr(at, 3)) == "/D=") {
       std::string folder = argumentsLine.substr(at + 3);
       while (!folder.empty() && (IsBlank(folder.back()) || folder.back() == '\r' || folder.back() == '\n'))
         folder.pop_back();
@@ -66,7 +61,7 @@ TSetupOptions ParseSetupOptions(const std::string& argumentsLine) {
       finish.push_back(token);
       continue;
     }
-    const std::string name = Upper(token.substr(0, token.find('=')));
+    const std::string name = AsciiUpper(token.substr(0, token.find('=')));
     const std::string value = token.find('=') == std::string::npos ? "" : token.substr(token.find('=') + 1);
     if (name == "/D") {
       // The whole option in quotes ("/D=C:\a b", as programs that quote each
@@ -102,7 +97,7 @@ TSetupOptions ParseSetupOptions(const std::string& argumentsLine) {
     } else if (name == "/PROXYPASS") {
       options.Proxy.Password = value;
       hasSetupOption = true;
-    } else if (Upper(token) == Upper(kFinishRemovalSwitch)) {
+    } else if (AsciiUpper(token) == AsciiUpper(kFinishRemovalSwitch)) {
       finish.push_back(token);
     } else if (options.Error.empty()) {
       // Only the name: the value may be a password.

@@ -9,6 +9,7 @@
 #include "core/resources.h"
 #include "gui/dialogs.h"
 #include "install/installer.h"
+#include "platform/asciicase.h"
 #include "platform/commandline.h"
 #include "platform/deferreddelete.h"
 #include "platform/elevation.h"
@@ -28,15 +29,9 @@
 namespace kiv {
 namespace {
 
-std::string Lower(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
-
 // The folder without delimiters at its end, "/" read as "\".
 std::string Normalized(const std::string& folder) {
-  std::string text = Lower(ToForwardSlashes(folder));
+  std::string text = AsciiLower(ToForwardSlashes(folder));
   while (text.size() > 1 && text.back() == '/') text.pop_back();
   return text;
 }

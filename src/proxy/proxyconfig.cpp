@@ -4,6 +4,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "platform/asciicase.h"
 #include "platform/exception.h"
 #include "platform/fileops.h"
 #include "platform/fileretry.h"
@@ -16,15 +17,6 @@ namespace kiv {
 namespace {
 
 const char kRelativeFile[] = "app/conf/proxy.properties";
-
-bool SameKey(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
@@ -47,7 +39,7 @@ std::vector<std::string> SplitLines(const std::string& text) {
 std::string ValueOf(const std::vector<std::string>& lines, const std::string& key) {
   for (const std::string& line : lines) {
     const auto equals = line.find('=');
-    if (equals != std::string::npos && SameKey(line.substr(0, equals), key)) return line.substr(equals + 1);
+    if (equals != std::string::npos && EqualsIgnoringCase(line.substr(0, equals), key)) return line.substr(equals + 1);
   }
   return std::string();
 }
@@ -194,13 +186,20 @@ std::string Base64DecodeString(const std::string& text) {
   int bits = 0;
   for (const char c : text) {
     int value;
-    if (c >= 'A' && c <= 'Z') value = c - 'A';
-    else if (c >= 'a' && c <= 'z') value = c - 'a' + 26;
-    else if (c >= '0' && c <= '9') value = c - '0' + 52;
-    else if (c == '+') value = 62;
-    else if (c == '/') value = 63;
-    else if (c == '=') break;  // padding ends the data
-    else continue;             // outside the alphabet: skipped
+    if (c >= 'A' && c <= 'Z')
+      value = c - 'A';
+    else if (c >= 'a' && c <= 'z')
+      value = c - 'a' + 26;
+    else if (c >= '0' && c <= '9')
+      value = c - '0' + 52;
+    else if (c == '+')
+      value = 62;
+    else if (c == '/')
+      value = 63;
+    else if (c == '=')
+      break;  // padding ends the data
+    else
+      continue;  // outside the alphabet: skipped
     accumulator = (accumulator << 6) | static_cast<unsigned>(value);
     bits += 6;
     if (bits >= 8) {

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <unordered_set>
 
+#include "platform/asciicase.h"
 #include "platform/fileidentity.h"
 #include "platform/filewalk.h"
 #include "platform/fspath.h"
@@ -44,12 +45,6 @@ bool ParseLine(const std::string& line, TFileHash& entry) {
     entry.Archive = rest.substr(marker + sizeof(kArchiveMarker) - 1);
   }
   return true;
-}
-
-std::string ToLowerAscii(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
 }
 
 bool HasDigest(const std::string& path, const TSHA1Digest& digest) {
@@ -118,8 +113,8 @@ bool IsLauncherVersionCurrent(const std::string& fileName, const std::string& ve
 }
 
 bool MatchesMask(const std::string& textIn, const std::string& maskIn) {
-  const std::string text = ToLowerAscii(textIn);
-  const std::string mask = ToLowerAscii(maskIn);
+  const std::string text = AsciiLower(textIn);
+  const std::string mask = AsciiLower(maskIn);
   std::size_t t = 0, m = 0;
   std::size_t starMask = std::string::npos, starText = 0;
   while (t < text.size()) {
@@ -257,7 +252,7 @@ std::string WindowsNameReason(const std::string& path) {
       if (segment != "." && segment != "..") return "tem um nome terminado em ponto ou espaço: \"" + segment + "\"";
     }
     // The device name is the part before the first dot, trailing blanks aside ("nul .txt" too).
-    std::string stem = ToLowerAscii(segment.substr(0, segment.find('.')));
+    std::string stem = AsciiLower(segment.substr(0, segment.find('.')));
     while (!stem.empty() && stem.back() == ' ') stem.pop_back();
     const bool numbered = stem.size() == 4 && (stem.compare(0, 3, "com") == 0 || stem.compare(0, 3, "lpt") == 0) &&
                           stem[3] >= '1' && stem[3] <= '9';

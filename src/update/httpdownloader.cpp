@@ -1,13 +1,13 @@
 #include "update/httpdownloader.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
 #include <system_error>
 
+#include "platform/asciicase.h"
 #include "platform/fileops.h"
 #include "platform/fileretry.h"
 #include "platform/filewalk.h"
@@ -133,14 +133,6 @@ class TClientHooks {
 
 // Raised from the body notification to abort an answer with the wrong range.
 struct TWrongRange {};
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
-}
 
 // The value of the answer's "Content-Range" header (any letter case), or "".
 std::string ContentRange(const std::vector<std::string>& headers) {

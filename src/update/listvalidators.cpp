@@ -1,9 +1,9 @@
 #include "update/listvalidators.h"
 
-#include <cctype>
 #include <cerrno>
 #include <fstream>
 
+#include "platform/asciicase.h"
 #include "platform/fileops.h"
 #include "platform/fileretry.h"
 #include "platform/fspath.h"
@@ -16,14 +16,6 @@ namespace {
 constexpr char kETag[] = "ETag:";
 constexpr char kLastModified[] = "Last-Modified:";
 constexpr char kList[] = "List:";
-
-bool StartsWithIgnoringCase(const std::string& line, std::string_view name) {
-  if (line.size() < name.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(line[i])) != std::tolower(static_cast<unsigned char>(name[i])))
-      return false;
-  return true;
-}
 
 // The value after the name, trimmed; "" when it holds a control character.
 std::string ValueAfter(const std::string& line, std::size_t nameSize) {

@@ -8,6 +8,7 @@
 #include "core/signedexecutable.h"
 #include "core/unembed.h"
 #include "gui/picture.h"
+#include "platform/asciicase.h"
 #include "platform/fileops.h"
 #include "platform/filestream.h"
 #include "platform/fspath.h"
@@ -43,15 +44,6 @@ std::string Trim(const std::string& text) {
   return text.substr(begin, end - begin);
 }
 
-bool SameKey(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 std::string ReadWholeFile(const std::string& label, const std::string& path) {
   try {
     TFileStream file(path, TFileStream::fmOpenRead);
@@ -76,7 +68,7 @@ std::string CheckLauncherConf(const std::string& text) {
     const std::string name = lines[i].substr(0, equals);
     const std::string trimmed = Trim(name);
     for (const char* key : kKnownKeys) {
-      if (!SameKey(name, key) && SameKey(trimmed, key))
+      if (!EqualsIgnoringCase(name, key) && EqualsIgnoringCase(trimmed, key))
         return "launcher.conf, linha " + std::to_string(i + 1) + ": a chave " + key +
                " não é reconhecida por causa dos espaços em volta de \"=\" (nome lido: \"" + name + "\")";
     }

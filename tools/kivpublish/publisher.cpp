@@ -8,6 +8,7 @@
 
 #include "core/embeddedunzipper.h"
 #include "listsigner.h"
+#include "platform/asciicase.h"
 #include "platform/fileops.h"
 #include "platform/fileretry.h"
 #include "platform/filewalk.h"
@@ -29,16 +30,10 @@ bool EndsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-std::string Lower(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
-
 // Files of the folder that are the publication itself, not part of the release.
 bool IsPublicationFile(const std::string& relative) {
   return relative == kFileList || relative == kListSignatureName || relative == kVersionInfo ||
-         EndsWith(Lower(relative), ".kivzip") || EndsWith(relative, ".kivtmp");
+         EndsWith(AsciiLower(relative), ".kivzip") || EndsWith(relative, ".kivtmp");
 }
 
 // A hashing sink for reading archives back.
@@ -125,7 +120,7 @@ TPublishSummary Publish(const TPublishOptions& options) {
       throw EPublishError("O nome do arquivo compactado deve terminar em .kivzip: \"" + archive.Name + "\"");
     if (archive.Patterns.empty())
       throw EPublishError("Nenhum padrão para o arquivo compactado \"" + archive.Name + "\"");
-    if (!archiveKeys.insert(Lower(archive.Name)).second)
+    if (!archiveKeys.insert(AsciiLower(archive.Name)).second)
       throw EPublishError("Arquivo compactado repetido: \"" + archive.Name + "\"");
   }
 
@@ -144,7 +139,7 @@ TPublishSummary Publish(const TPublishOptions& options) {
   // Windows cannot hold two names that differ only in letter case.
   std::map<std::string, std::string> byLower;
   for (const std::string& file : files) {
-    auto [it, inserted] = byLower.emplace(Lower(file), file);
+    auto [it, inserted] = byLower.emplace(AsciiLower(file), file);
     if (!inserted) throw EPublishError("Nomes que diferem só em maiúsculas: \"" + it->second + "\" e \"" + file + "\"");
   }
 
