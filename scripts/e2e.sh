@@ -303,9 +303,18 @@ s_install() {
     "") fail "no report page within 120s"; return ;;
     *) fail "dialog \"$seen\" during the installation: $(drv texts "$seen" | tr '\n' ' ')"; return ;;
   esac
+  # The report page fills its memo as it is shown: read it until the whole
+  # ending is there (a read between the page's clear and its last line would
+  # see a part), then judge the text read last.
+  local ending read_end=$((SECONDS + 10))
+  ending="$(printf -- '-%.0s' $(seq 62))"$'\n'"Aplicação instalada com sucesso!"$'\n\n'"Clique em \"Finalizar\" para encerrar o instalador."
   report=$(drv text "$WIZARD" memo#0 | tr -d '\r')
+  while ! contains "$report" "$ending" && [ $SECONDS -lt $read_end ]; do
+    sleep 0.5
+    report=$(drv text "$WIZARD" memo#0 | tr -d '\r')
+  done
   e2e_screenshot "$artifacts/install-5-report.png"
-  contains "$report" "$(printf -- '-%.0s' $(seq 62))"$'\n'"Aplicação instalada com sucesso!"$'\n\n'"Clique em \"Finalizar\" para encerrar o instalador." ||
+  contains "$report" "$ending" ||
     fail "report does not end with the success lines: $(printf '%s' "$report" | tail -n 4 | tr '\n' '|')"
   must "Finalizar" drv click "$WIZARD" "Finalizar" 10 >/dev/null || return
   wait_launcher_exit 30 "Confirmação" "Erro"
