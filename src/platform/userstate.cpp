@@ -1,0 +1,30 @@
+#include "platform/userstate.h"
+
+#include "platform/filewalk.h"
+#include "platform/paths.h"
+#include "platform/sha1.h"
+
+namespace kiv {
+
+namespace {
+std::string& BaseForTesting() {
+  static std::string base;
+  return base;
+}
+}  // namespace
+
+// The system's part: the user's local application data (with the launcher's
+// own folder name), "" when there is none.
+std::string UserLocalDataFolder();
+
+void SetUserStateBaseForTesting(const std::string& base) { BaseForTesting() = base; }
+
+std::string UserStateFolder(const std::string& clientFolder) {
+  const std::string base = BaseForTesting().empty() ? UserLocalDataFolder() : BaseForTesting();
+  if (base.empty() || clientFolder.empty()) return "";
+  const std::string folder = JoinPath(JoinPath(base, "state"), SHA1ToHex(SHA1OfBuffer(FileNameKey(clientFolder))));
+  if (!ForceDirectories(folder)) return "";
+  return folder;
+}
+
+}  // namespace kiv
