@@ -7,6 +7,7 @@
 //   - a no-op start: the list asked for with its validators (target: at most
 //     1 KB in all).
 // Needs the test servers (scripts/servers.sh start; source $KIV_RUN/env).
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -77,6 +78,9 @@ int main() {
     list += kiv::FormatFileHashLine(kiv::TFileHash{relative, kiv::SHA1OfBuffer(content), ""}) + "\n";
   }
   std::ofstream(serverDir / "SHA1SUMS", std::ios::binary) << list;
+  // Published an hour ago: validators of a list changed within the last minute
+  // are not kept (they could match the next list too).
+  fs::last_write_time(serverDir / "SHA1SUMS", fs::file_time_type::clock::now() - std::chrono::hours(1));
 
   kiv::TProxyConfig proxy;
   kiv::TFileSinchronizer sync;

@@ -253,6 +253,11 @@ void TUnZipper::UnZipOneFile(TStream& archive, TFullZipFileEntry& entry) {
   // and that bounds what is written below (a data descriptor leaves the local
   // one 0).
   if (crc != 0) entry.CRC32 = crc;
+  // Before a byte is written: a declared size beyond what the caller expects
+  // would fill the disk before the content could be checked.
+  if (entry.Size > maxEntrySize_)
+    throw EZipError(EntryText(entry, fileName_) + " declara " + std::to_string(entry.Size) +
+                    " bytes, acima do limite de " + std::to_string(maxEntrySize_) + " bytes por entrada");
 
   if (!onCreateStream_) throw EZipError("No stream is opened.");
   std::unique_ptr<TStream> out = onCreateStream_(entry);

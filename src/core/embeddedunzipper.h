@@ -61,6 +61,10 @@ using TOnDoneStream =
 class TUnZipper {
  public:
   static constexpr std::size_t DefaultBufferSize = 16384;
+  // The largest entry extracted unless SetMaxEntrySize says otherwise: archives
+  // carry many small files, and a declared size is only a claim until the
+  // content has been checked.
+  static constexpr std::uint32_t DefaultMaxEntrySize = 1u << 30;
 
   TUnZipper();
   ~TUnZipper();
@@ -81,6 +85,11 @@ class TUnZipper {
   // A further choice per entry, after the names; unset selects every entry the
   // names select.
   void SetOnSelectEntry(TOnSelectEntry hook) { onSelectEntry_ = std::move(hook); }
+
+  // An extracted entry whose declared size passes this is refused (EZipError
+  // naming both sizes) before its stream is created.
+  void SetMaxEntrySize(std::uint32_t bytes) { maxEntrySize_ = bytes; }
+  std::uint32_t MaxEntrySize() const noexcept { return maxEntrySize_; }
 
   // Opens the archive, reads the central directory into Entries() and closes
   // it again, without extracting anything.
@@ -112,6 +121,7 @@ class TUnZipper {
   TFullZipFileEntries entries_;
   std::int64_t baseOffset_ = 0;
   std::size_t bufferSize_ = DefaultBufferSize;
+  std::uint32_t maxEntrySize_ = DefaultMaxEntrySize;
 };
 
 // Position of the end-of-central-directory record in `archive`, or -1 when

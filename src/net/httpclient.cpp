@@ -265,4 +265,11 @@ bool THTTPClient::HTTPMethod(const std::string& method, const std::string& url) 
   return true;
 }
 
+std::optional<std::int64_t> ParseHTTPDate(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  const time_t seconds = curl_getdate(text.c_str(), nullptr);
+  if (seconds == static_cast<time_t>(-1)) return std::nullopt;
+  return static_cast<std::int64_t>(seconds);
+}
+
 }  // namespace kiv

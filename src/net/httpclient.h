@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -117,5 +118,9 @@ class THTTPClient {
 
   friend struct THTTPClientCallbacks;
 };
+
+// An HTTP date ("Sun, 06 Nov 1994 08:49:37 GMT" and the two obsolete forms
+// HTTP still allows) as seconds since 1970 (UTC); nothing when it does not read.
+std::optional<std::int64_t> ParseHTTPDate(const std::string& text);
 
 }  // namespace kiv

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <sstream>
 #include <unordered_set>
 
 #include "platform/asciicase.h"
@@ -51,16 +52,9 @@ bool HasDigest(const std::string& path, const TSHA1Digest& digest) {
   return FileExists(path) && SHA1OfFile(path) == digest;
 }
 
-}  // namespace
-
-THashListReading ReadFileHashList(const std::string& fileName, TFileHashList& list) {
+THashListReading ReadHashLines(std::istream& file, TFileHashList& list) {
   list.clear();
   THashListReading reading;
-  std::ifstream file(Utf8Path(fileName), std::ios::binary);
-  if (!file) {
-    reading.End = THashListEnd::Unreadable;
-    return reading;
-  }
   std::string line;
   std::size_t number = 0;
   while (std::getline(file, line)) {
@@ -88,6 +82,22 @@ THashListReading ReadFileHashList(const std::string& fileName, TFileHashList& li
     reading.FailedLine = number + 1;
   }
   return reading;
+}
+
+}  // namespace
+
+THashListReading ReadFileHashList(const std::string& fileName, TFileHashList& list) {
+  std::ifstream file(Utf8Path(fileName), std::ios::binary);
+  if (!file) {
+    list.clear();
+    return THashListReading{THashListEnd::Unreadable, 0};
+  }
+  return ReadHashLines(file, list);
+}
+
+THashListReading ReadFileHashListText(const std::string& text, TFileHashList& list) {
+  std::istringstream lines(text);
+  return ReadHashLines(lines, list);
 }
 
 bool LoadFileHashList(const std::string& fileName, TFileHashList& list) {

@@ -63,6 +63,8 @@ struct THashListReading {
 
 // LoadFileHashList that tells why it stopped.
 THashListReading ReadFileHashList(const std::string& fileName, TFileHashList& list);
+// The same reading of a list's bytes held in memory.
+THashListReading ReadFileHashListText(const std::string& text, TFileHashList& list);
 
 // One SHA1SUMS line, without its line end: lower-case digest, two blanks, path
 // and, for a file carried by an archive, the marker and the archive name.

@@ -57,7 +57,8 @@ static_assert(kDone == 100);
 // validator headers; every other request of the downloader goes without them.
 class TListRequestSettings {
  public:
-  TListRequestSettings(THTTPDownloader& downloader, std::vector<std::string> headers) : downloader_(downloader) {
+  TListRequestSettings(THTTPDownloader& downloader, std::vector<std::string> headers)
+      : downloader_(downloader), limit_(downloader, kMaxFileListBytes) {
     downloader_.RequestHeaders = std::move(headers);
     downloader_.AcceptCompressed = true;
   }
@@ -70,6 +71,7 @@ class TListRequestSettings {
 
  private:
   THTTPDownloader& downloader_;
+  TDownloadSizeLimit limit_;
 };
 
 bool EndsWith(const std::string& text, const std::string& tail) {
@@ -114,6 +116,20 @@ void DeleteQuietly(const std::string& path) {
   TryDeleteFile(path, code);
 }
 
+// The local list's bytes; false when it is missing, unreadable or larger than
+// a list is taken from the server.
+bool ReadLocalList(const std::string& path, std::string& bytes) {
+  try {
+    TFileStream file(path, TFileStream::fmOpenRead);
+    if (file.Size() > kMaxFileListBytes) return false;
+    bytes.resize(static_cast<std::size_t>(file.Size()));
+    if (!bytes.empty()) file.ReadBuffer(bytes.data(), bytes.size());
+    return true;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
 // The synchroniser's own files in the client folder: never listed, never
 // deletion candidates.
 std::vector<std::string> OwnFiles() {
@@ -150,6 +166,20 @@ std::string AddNoCacheParameter(const std::string& URL) {
   const std::int64_t stamp =
       ((days * 24 + local.tm_hour) * 60 + local.tm_min) * 60000 + std::int64_t{local.tm_sec} * 1000 + millis;
   return URL + (URL.find('?') != std::string::npos ? "&" : "?") + "i=" + std::to_string(stamp);
+}
+
+std::string AddDigestParameter(const std::string& URL, const TSHA1Digest& digest) {
+  return URL + (URL.find('?') != std::string::npos ? "&" : "?") + "i=" + SHA1ToHex(digest);
+}
+
+TSHA1Digest ArchiveDigest(const TFileHashList& list, const std::string& archive) {
+  TSHA1Context context;
+  for (const TFileHash& entry : list) {
+    if (entry.Archive != archive) continue;
+    const std::string line = FormatFileHashLine(entry) + "\n";
+    context.Update(line.data(), line.size());
+  }
+  return context.Final();
 }
 
 std::string EncodeURLPath(const std::string& path) {
@@ -260,31 +290,35 @@ void TFileSinchronizer::PrepareTargets(const TFileHashList& instantUpgrade, cons
   ClearTheWay(run_.LocalDir, targets, toDelete, FileRetryTimeoutMs);
 }
 
-void TFileSinchronizer::FetchFileList(const std::string& url, const std::vector<std::string>& requestHeaders,
-                                      TFileHashList& remote) {
+std::string TFileSinchronizer::FetchFileList(const std::string& url, const std::vector<std::string>& requestHeaders,
+                                             TFileHashList& remote) {
   const std::string listPath = JoinPath(run_.LocalDir, kFileListName);
   const std::string temporary = listPath + kListTempSuffix;
   auto fail = [&](const std::string& reason) {
     DeleteQuietly(temporary);
     throw EDescriptorDownloadFailed(FormatStr(sdownloaddescriptorfailed, reason));
   };
+  // The list is taken in memory, at most kMaxFileListBytes of it: its
+  // signature is checked and its lines are read from these very bytes, which
+  // are then what the local SHA1SUMS holds.
+  std::string list;
   try {
     const TListRequestSettings settings(*downloader_, requestHeaders);
-    downloader_->Download(url, temporary);
+    list = downloader_->DownloadToString(url);
   } catch (const Exception& error) {
     fail(ErrorText(error));
   } catch (const std::exception& error) {
     fail(std::string("Exception ") + error.what());
   }
-  if (downloader_->NotModified()) return;  // the local list stands (FetchFileListConditionally)
+  if (downloader_->NotModified()) return std::string();  // the local list stands (FetchFileListConditionally)
   // Kept before the signature's request replaces the client's last answer.
   run_.ListAnswerHeaders = downloader_->HTTPSender().Headers();
 
   std::uint64_t release = 0;
   if (!UpdatePublicKey.empty()) {
     try {
-      release = CheckListSignature(*downloader_, AddNoCacheParameter(run_.BaseURL + "/" + kListSignatureName),
-                                   temporary, UpdatePublicKey, run_.LocalDir);
+      release = CheckListSignature(*downloader_, AddNoCacheParameter(run_.BaseURL + "/" + kListSignatureName), list,
+                                   UpdatePublicKey, run_.LocalDir);
     } catch (const EListSignatureError& error) {
       fail(error.Message());
     }
@@ -292,7 +326,7 @@ void TFileSinchronizer::FetchFileList(const std::string& url, const std::vector<
 
   // Read to its end before it replaces anything: a page from a captive portal
   // or a list cut short must not decide which local files are deleted.
-  const THashListReading reading = ReadFileHashList(temporary, remote);
+  const THashListReading reading = ReadFileHashListText(list, remote);
   switch (reading.End) {
     case THashListEnd::Complete:
     case THashListEnd::TrailingEmptyLines:
@@ -306,14 +340,9 @@ void TFileSinchronizer::FetchFileList(const std::string& url, const std::vector<
       break;
   }
   if (remote.empty()) fail("Lista de arquivos malformada: nenhum arquivo listado");
-  try {
-    for (const TFileHash& entry : remote) {
-      CheckSafeRelativePath(entry.FileName, "arquivo listado");
-      if (!entry.Archive.empty()) CheckSafeRelativePath(entry.Archive, "arquivo compactado listado");
-    }
-  } catch (...) {
-    DeleteQuietly(temporary);
-    throw;
+  for (const TFileHash& entry : remote) {
+    CheckSafeRelativePath(entry.FileName, "arquivo listado");
+    if (!entry.Archive.empty()) CheckSafeRelativePath(entry.Archive, "arquivo compactado listado");
   }
   // A name Windows would store under another name (or as a device) would be
   // deleted and downloaded again on every start.
@@ -325,55 +354,75 @@ void TFileSinchronizer::FetchFileList(const std::string& url, const std::vector<
   }
   try {
     if (!UpdatePublicKey.empty()) RememberListRelease(run_.LocalDir, release);
+    {
+      TFileStream file(temporary, TFileStream::fmCreate);
+      file.Write(list.data(), list.size());
+      file.Close();
+    }
     MoveFileReplacingRetrying(temporary, listPath, FileRetryTimeoutMs);
   } catch (const Exception& error) {
     fail(ErrorText(error));
   }
+  return SHA1ToHex(SHA1OfBuffer(list));
 }
 
 void TFileSinchronizer::FetchFileListConditionally(const std::string& listURL, TFileHashList& remote) {
   const std::string listPath = JoinPath(run_.LocalDir, kFileListName);
   const std::string validatorsPath = JoinPath(run_.LocalDir, kListValidatorsName);
+  const std::string source = ListSourceOf(listURL);
   // The server is asked "changed since?" only when the local list is the one
-  // the validators came with and reads whole; otherwise the list is fetched
-  // as before, with the cache-busting parameter.
+  // the validators came with, from this very URL, and reads whole; otherwise
+  // the list is fetched as before, with the cache-busting parameter. The local
+  // list is read once: what is checked below is what is used.
   TListValidators validators = ReadListValidators(validatorsPath);
+  std::string localList;
   TFileHashList local;
   if (!validators.Empty()) {
-    bool opened = false;
-    const std::string digest = SHA1ToHex(SHA1OfFile(listPath, &opened));
-    const THashListEnd end = ReadFileHashList(listPath, local).End;
-    if (!opened || digest != validators.ListDigest || local.empty() ||
-        (end != THashListEnd::Complete && end != THashListEnd::TrailingEmptyLines))
+    if (validators.Source != source || !ReadLocalList(listPath, localList) ||
+        SHA1ToHex(SHA1OfBuffer(localList)) != validators.ListDigest) {
       validators = TListValidators();
+    } else {
+      const THashListEnd end = ReadFileHashListText(localList, local).End;
+      if (local.empty() || (end != THashListEnd::Complete && end != THashListEnd::TrailingEmptyLines))
+        validators = TListValidators();
+    }
   }
-  FetchFileList(validators.Empty() ? AddNoCacheParameter(listURL) : listURL, ListRequestHeaders(validators), remote);
+  std::string taken = FetchFileList(validators.Empty() ? AddNoCacheParameter(listURL) : listURL,
+                                    ListRequestHeaders(validators), remote);
   if (downloader_->NotModified()) {
+    bool reusable = true;
     // The local list lies in a folder other users may write to: with a
     // publisher's key it is trusted again only under a current signature.
     if (!UpdatePublicKey.empty()) {
       try {
-        CheckListSignature(*downloader_, AddNoCacheParameter(run_.BaseURL + "/" + kListSignatureName), listPath,
+        CheckListSignature(*downloader_, AddNoCacheParameter(run_.BaseURL + "/" + kListSignatureName), localList,
                            UpdatePublicKey, run_.LocalDir);
-      } catch (const EListSignatureError& error) {
-        throw EDescriptorDownloadFailed(FormatStr(sdownloaddescriptorfailed, error.Message()));
+      } catch (const EListSignatureError&) {
+        // A list that fails the current signature was changed here or is not
+        // the current one (validators a server cannot tell apart): the server's
+        // list decides, fetched without conditions; its own faults are reported.
+        reusable = false;
       }
     }
-    for (const TFileHash& entry : local) {
-      CheckSafeRelativePath(entry.FileName, "arquivo listado");
-      if (!entry.Archive.empty()) CheckSafeRelativePath(entry.Archive, "arquivo compactado listado");
+    if (reusable) {
+      for (const TFileHash& entry : local) {
+        CheckSafeRelativePath(entry.FileName, "arquivo listado");
+        if (!entry.Archive.empty()) CheckSafeRelativePath(entry.Archive, "arquivo compactado listado");
+      }
+      remote = std::move(local);
+      return;
     }
-    remote = std::move(local);
-    return;
+    taken = FetchFileList(AddNoCacheParameter(listURL), ListRequestHeaders(TListValidators()), remote);
   }
-  // A list without validators leaves none behind; failing to keep them only
-  // costs a full list at the next start.
+  // Only validators the answer proves strong are kept (update/listvalidators.h);
+  // failing to keep them only costs a full list at the next start.
   try {
     TListValidators fresh = ValidatorsOfAnswer(run_.ListAnswerHeaders);
     if (fresh.Empty()) {
       DeleteQuietly(validatorsPath);
     } else {
-      fresh.ListDigest = SHA1ToHex(SHA1OfFile(listPath));
+      fresh.ListDigest = taken;
+      fresh.Source = source;
       WriteListValidators(validatorsPath, fresh);
     }
   } catch (const Exception&) {
@@ -417,7 +466,7 @@ void TFileSinchronizer::DownloadFiles(const TFileHashList& files) {
     const TFileHash& entry = files[i];
     if (!entry.Archive.empty() || IsKivZip(entry.FileName)) continue;
     job[i] = jobs.size();
-    jobs.push_back(TDownloadJob{AddNoCacheParameter(run_.BaseURL + "/" + EncodeURLPath(entry.FileName)),
+    jobs.push_back(TDownloadJob{AddDigestParameter(run_.BaseURL + "/" + EncodeURLPath(entry.FileName), entry.Digest),
                                 JoinPath(run_.LocalDir, entry.FileName), entry.Digest});
   }
   TParallelDownloads transfers(*downloader_, std::move(jobs), FileRetryTimeoutMs);
@@ -442,7 +491,11 @@ void TFileSinchronizer::DownloadFile(const std::string& name, std::int64_t index
   CheckWriteTarget(run_.LocalDir, name);
   const std::string target = JoinPath(run_.LocalDir, name);
   DoProgress(sdownloadingfile + name, kDownloadPhase.At(index * 100 / count));
-  const std::string url = AddNoCacheParameter(run_.BaseURL + "/" + EncodeURLPath(name));
+  // One URL per content (a listed file's digest, an archive's lines), the
+  // same for every client, so that a cache between may serve it.
+  const std::string url = AddDigestParameter(run_.BaseURL + "/" + EncodeURLPath(name),
+                                             entry != nullptr ? entry->Digest : ArchiveDigest(run_.Remote, name));
+  const TDownloadSizeLimit limit(*downloader_, entry == nullptr || IsKivZip(name) ? kMaxArchiveBytes : 0);
   TSHA1Digest actual{};
   if (IsKivZip(name)) {
     // A listed archive is checked as it streams in; a damaged one never takes

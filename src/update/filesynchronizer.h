@@ -25,7 +25,17 @@
 //    retried for FileRetryTimeoutMs;
 //  - with UpdatePublicKey set, a list whose signature is missing, does not
 //    verify or names an older release changes nothing and raises
-//    EDescriptorDownloadFailed saying so.
+//    EDescriptorDownloadFailed saying so; a local list reused on "not
+//    modified" that fails the signature is fetched once more, unconditionally;
+//  - what the server sends is bounded while it arrives: the list
+//    (kMaxFileListBytes), its signature, and archives (kMaxArchiveBytes).
+//
+// Requests: the list carries "Cache-Control: no-cache" and the validators of
+// the last answer, or the time-based parameter (AddNoCacheParameter) when
+// there are none; a listed file carries its listed SHA-1 and an archive the
+// SHA-1 of the list lines that name it (AddDigestParameter), so that a cache
+// between may keep one copy of each content for every client and can never
+// answer a new content with an old copy.
 
 #include <cstdint>
 #include <functional>
@@ -103,7 +113,10 @@ class TFileSinchronizer {
   void UseProxy(TProxyConfig& proxyConfig);
   void ForwardStatus(TDownloadStatus status, const std::string& value);
   void FetchFileListConditionally(const std::string& listURL, TFileHashList& remote);
-  void FetchFileList(const std::string& url, const std::vector<std::string>& requestHeaders, TFileHashList& remote);
+  // Fetches and takes the list; the hexadecimal SHA-1 of the list taken, or ""
+  // when the server answered "not modified".
+  std::string FetchFileList(const std::string& url, const std::vector<std::string>& requestHeaders,
+                            TFileHashList& remote);
   void PrepareTargets(const TFileHashList& instantUpgrade, const TFileHashList& toDelete);
   void CopyUpgradeFiles(const TFileHashList& files);
   void DownloadFiles(const TFileHashList& files);
@@ -117,9 +130,23 @@ class TFileSinchronizer {
   TSyncRun run_;
 };
 
+// The largest list taken from the server (about half a million entries).
+inline constexpr std::int64_t kMaxFileListBytes = std::int64_t{64} << 20;
+// The largest archive taken: a ZIP without Zip64 cannot be larger.
+inline constexpr std::int64_t kMaxArchiveBytes = (std::int64_t{1} << 32) - 1;
+
 // URL + ("&" when it already holds "?", else "?") + "i=" + the whole
 // milliseconds from 30 December 1899 00:00 to the present local time.
 std::string AddNoCacheParameter(const std::string& URL);
+
+// URL + ("&" or "?") + "i=" + the digest in lower-case hexadecimal: one URL per
+// content, the same for every client.
+std::string AddDigestParameter(const std::string& URL, const TSHA1Digest& digest);
+
+// The SHA-1 of the lines of `list` that name `archive` as their archive (each
+// as FormatFileHashLine writes it, with "\n"), in list order: it changes
+// whenever a file the archive carries changes.
+TSHA1Digest ArchiveDigest(const TFileHashList& list, const std::string& archive);
 
 // A relative path as it goes into a URL: "/" kept, unreserved and sub-delimiter
 // characters kept, everything else (blank, "%", "#", "?", bytes above 127...)

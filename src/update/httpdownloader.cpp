@@ -133,6 +133,8 @@ class TClientHooks {
 
 // Raised from the body notification to abort an answer with the wrong range.
 struct TWrongRange {};
+// Raised from the body notification to abort an answer past SizeLimit.
+struct TTooLarge {};
 
 // The value of the answer's "Content-Range" header (any letter case), or "".
 std::string ContentRange(const std::vector<std::string>& headers) {
@@ -200,6 +202,18 @@ std::string THTTPDownloader::GetHeaderValue(const std::string& Name) const {
     std::size_t end = value.size();
     while (end > begin && IsBlankOrControl(value[end - 1])) --end;
     return value.substr(begin, end - begin);
+  }
+  return std::string();
+}
+
+std::string THTTPDownloader::GetHeaderField(const std::string& Name) const {
+  for (const std::string& line : httpSender_->Headers()) {
+    if (line.size() <= Name.size() || line.compare(0, Name.size(), Name) != 0 || line[Name.size()] != ':') continue;
+    std::size_t begin = Name.size() + 1;
+    std::size_t end = std::min(line.size(), begin + 65535);
+    while (begin < end && IsBlankOrControl(line[begin])) ++begin;
+    while (end > begin && IsBlankOrControl(line[end - 1])) --end;
+    return line.substr(begin, end - begin);
   }
   return std::string();
 }
@@ -275,6 +289,7 @@ void THTTPDownloader::Run(const std::string& URL, TDownloadTarget& target) {
         throw TWrongRange();
       }
     }
+    if (SizeLimit > 0 && target.Size() + static_cast<std::int64_t>(size) > SizeLimit) throw TTooLarge();
     target.Append(data, size);
   };
 
@@ -291,6 +306,11 @@ void THTTPDownloader::Run(const std::string& URL, TDownloadTarget& target) {
       http.HTTPMethod("GET", url);
     } catch (const TWrongRange&) {
       const std::string text = StatusText() + " Content-Range: " + wrongRange;
+      Notify(TDownloadStatus::Erro, text);
+      throw EDownloadFailed(text, TDownloadStatus::Erro, http.ResultCode());
+    } catch (const TTooLarge&) {
+      const std::string text = StatusText() + " resposta maior que o limite de " + std::to_string(SizeLimit) +
+                               " bytes; transferência interrompida";
       Notify(TDownloadStatus::Erro, text);
       throw EDownloadFailed(text, TDownloadStatus::Erro, http.ResultCode());
     }
@@ -316,7 +336,8 @@ void THTTPDownloader::Run(const std::string& URL, TDownloadTarget& target) {
       success = true;
     } else if (code >= 300 && code <= 399) {
       ++redirects_;
-      url = GetHeaderValue("Location:");
+      // The field itself: "Content-Location:" also holds "Location:".
+      url = GetHeaderField("Location");
       Notify(TDownloadStatus::Redirecionado, url);
     } else if (code == 401 || code == 407) {
       Notify(TDownloadStatus::Autenticacao_Requerida, GetHeaderValue("Authenticate:"));

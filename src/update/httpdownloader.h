@@ -73,6 +73,10 @@ class THTTPDownloader {
   // tells so.
   std::vector<std::string> RequestHeaders;
   bool AcceptCompressed = false;
+  // The most body bytes (decoded) a download takes; 0: no limit. An answer
+  // that goes past it is cut off as it arrives and the download fails
+  // (EDownloadFailed naming the limit), the target untouched.
+  std::int64_t SizeLimit = 0;
   bool NotModified() const noexcept { return notModified_; }
 
   // Same as Download, but returns the body instead of writing a file. For
@@ -83,6 +87,11 @@ class THTTPDownloader {
   // (case-sensitive): the rest of the line after Name, trimmed of blanks and
   // control characters; empty when no line contains Name.
   std::string GetHeaderValue(const std::string& Name) const;
+
+  // Value of the current answer's header line whose field name is Name
+  // (case-sensitive, at the start of the line: "Location" is not
+  // "Content-Location"), trimmed as GetHeaderValue; empty when there is none.
+  std::string GetHeaderField(const std::string& Name) const;
 
   // Counters of the current (or last) Download call.
   std::int64_t CurrentBytes() const noexcept { return currentBytes_; }  // bytes read from the network
@@ -120,6 +129,23 @@ class THTTPDownloader {
   int emptyPartials_ = 0;
   int redirects_ = 0;
   bool notModified_ = false;
+};
+
+// Lets a downloader take at most `limit` body bytes while it lives (see
+// THTTPDownloader::SizeLimit), then restores the limit it had.
+class TDownloadSizeLimit {
+ public:
+  TDownloadSizeLimit(THTTPDownloader& downloader, std::int64_t limit)
+      : downloader_(downloader), saved_(downloader.SizeLimit) {
+    downloader_.SizeLimit = limit;
+  }
+  ~TDownloadSizeLimit() { downloader_.SizeLimit = saved_; }
+  TDownloadSizeLimit(const TDownloadSizeLimit&) = delete;
+  TDownloadSizeLimit& operator=(const TDownloadSizeLimit&) = delete;
+
+ private:
+  THTTPDownloader& downloader_;
+  std::int64_t saved_;
 };
 
 }  // namespace kiv

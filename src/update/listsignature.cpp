@@ -2,21 +2,22 @@
 
 #include <sodium.h>
 
-#include <vector>
+#include <algorithm>
+#include <optional>
 
 #include "core/resources.h"
 #include "platform/fileops.h"
 #include "platform/fileretry.h"
 #include "platform/filestream.h"
 #include "platform/filewalk.h"
+#include "platform/userstate.h"
 
 namespace kiv {
 namespace {
 
-constexpr char kSignatureTempSuffix[] = ".kivlist";
-constexpr std::size_t kChunk = 65536;
-// A .minisig file is about 300 bytes; a long trusted comment is still far below this.
-constexpr std::int64_t kMaxSmallFile = 64 * 1024;
+constexpr char kReleaseTempSuffix[] = ".kivlist";
+// "release:" and up to 20 digits; anything much longer is not a floor file.
+constexpr std::int64_t kMaxReleaseFile = 256;
 
 [[noreturn]] void Invalid(const std::string& reason) {
   throw EListSignatureError(FormatStr(slistsignatureinvalid, reason));
@@ -30,32 +31,12 @@ void InitSodium() {
 
 const unsigned char* Bytes(const std::string& text) { return reinterpret_cast<const unsigned char*>(text.data()); }
 
-std::string ReadSmallFile(const std::string& path) {
-  TFileStream file(path, TFileStream::fmOpenRead);
-  if (file.Size() > kMaxSmallFile) throw EReadError("\"" + path + "\": arquivo grande demais");
-  std::string text(static_cast<std::size_t>(file.Size()), '\0');
-  if (!text.empty()) file.ReadBuffer(text.data(), text.size());
-  return text;
-}
-
-// What the file signature covers: the BLAKE2b-512 digest of the file ("ED"), or the file itself ("Ed").
-std::string SignedMessage(const std::string& listPath, bool prehashed) {
-  TFileStream file(listPath, TFileStream::fmOpenRead);
-  std::vector<unsigned char> buffer(kChunk);
-  if (!prehashed) {
-    std::string whole(static_cast<std::size_t>(file.Size()), '\0');
-    if (!whole.empty()) file.ReadBuffer(whole.data(), whole.size());
-    return whole;
-  }
-  crypto_generichash_state state;
-  crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);
-  for (;;) {
-    const std::size_t got = file.Read(buffer.data(), buffer.size());
-    if (got == 0) break;
-    crypto_generichash_update(&state, buffer.data(), got);
-  }
+// What the file signature covers: the BLAKE2b-512 digest of the list ("ED"), or the list itself ("Ed").
+std::string SignedMessage(const std::string& list, bool prehashed) {
+  if (!prehashed) return list;
   std::string digest(crypto_generichash_BYTES_MAX, '\0');
-  crypto_generichash_final(&state, reinterpret_cast<unsigned char*>(digest.data()), digest.size());
+  crypto_generichash(reinterpret_cast<unsigned char*>(digest.data()), digest.size(), Bytes(list), list.size(), nullptr,
+                     0);
   return digest;
 }
 
@@ -64,45 +45,43 @@ void DeleteQuietly(const std::string& path) {
   TryDeleteFile(path, code);
 }
 
-}  // namespace
-
-std::uint64_t VerifyListSignature(const std::string& listPath, const std::string& signatureText,
-                                  const TMinisignPublicKey& key) {
-  InitSodium();
-  TMinisignSignature signature;
-  try {
-    signature = ParseMinisignSignature(signatureText);
-  } catch (const EMinisignFormat& e) {
-    Invalid(e.Message());
-  }
-  if (signature.KeyId != key.KeyId)
-    Invalid("assinada com a chave " + MinisignKeyIdText(signature.KeyId) + ", esperada a chave " +
-            MinisignKeyIdText(key.KeyId));
-  const std::string message = SignedMessage(listPath, signature.Prehashed);
-  if (crypto_sign_verify_detached(Bytes(signature.Signature), Bytes(message), message.size(), Bytes(key.Key)) != 0)
-    Invalid("a assinatura não corresponde ao conteúdo de SHA1SUMS");
-  // The trusted comment (with the release number) is only vouched for by the global signature.
-  const std::string global = signature.Signature + signature.TrustedComment;
-  if (crypto_sign_verify_detached(Bytes(signature.GlobalSignature), Bytes(global), global.size(), Bytes(key.Key)) != 0)
-    Invalid("o comentário confiável não confere com a assinatura global");
-  const std::optional<std::uint64_t> release = ReleaseOfTrustedComment(signature.TrustedComment);
-  if (!release) Invalid("o comentário confiável não traz o número da publicação (release:N)");
-  return *release;
+// The floor files of `localDir`: the client folder's, then the user's (when
+// the user has a state folder).
+std::vector<std::string> FloorFiles(const std::string& localDir) {
+  std::vector<std::string> paths{JoinPath(localDir, kListReleaseFileName)};
+  const std::string state = UserStateFolder(localDir);
+  if (!state.empty()) paths.push_back(JoinPath(state, kListReleaseFileName));
+  return paths;
 }
 
-std::uint64_t AcceptedListRelease(const std::string& localDir) {
-  try {
-    const std::string text = ReadSmallFile(JoinPath(localDir, kListReleaseFileName));
-    const std::optional<std::uint64_t> release = ReleaseOfTrustedComment(text.substr(0, text.find_first_of("\r\n")));
-    return release.value_or(0);
-  } catch (const Exception&) {
-    return 0;
-  }
+[[noreturn]] void UnreadableFloor(const std::string& path, const std::string& reason) {
+  throw EListSignatureError(FormatStr(
+      slistsignatureinvalid, "o número da publicação já aceita (\"" + path + "\") não pôde ser lido: " + reason));
 }
 
-void RememberListRelease(const std::string& localDir, std::uint64_t release) {
-  const std::string path = JoinPath(localDir, kListReleaseFileName);
-  const std::string temporary = path + kSignatureTempSuffix;
+// The release a floor file holds; nothing when there is no file.
+std::optional<std::uint64_t> ReadFloor(const std::string& path) {
+  // Only a path where nothing at all stands counts as "no floor yet": a
+  // folder or a locked file in its place fails closed.
+  if (PathKind(path) == TPathKind::None) return std::nullopt;
+  std::string text;
+  try {
+    TFileStream file(path, TFileStream::fmOpenRead);
+    if (file.Size() > kMaxReleaseFile) UnreadableFloor(path, "arquivo grande demais");
+    text.resize(static_cast<std::size_t>(file.Size()));
+    if (!text.empty()) file.ReadBuffer(text.data(), text.size());
+  } catch (const EListSignatureError&) {
+    throw;
+  } catch (const Exception& error) {
+    UnreadableFloor(path, ErrorText(error));
+  }
+  const std::optional<std::uint64_t> release = ReleaseOfTrustedComment(text.substr(0, text.find_first_of("\r\n")));
+  if (!release) UnreadableFloor(path, "não traz release:N");
+  return release;
+}
+
+void WriteFloor(const std::string& path, std::uint64_t release) {
+  const std::string temporary = path + kReleaseTempSuffix;
   try {
     {
       TFileStream file(temporary, TFileStream::fmCreate);
@@ -117,26 +96,62 @@ void RememberListRelease(const std::string& localDir, std::uint64_t release) {
   }
 }
 
-std::uint64_t CheckListSignature(THTTPDownloader& downloader, const std::string& signatureURL,
-                                 const std::string& listPath, const std::string& publicKey,
-                                 const std::string& localDir) {
+}  // namespace
+
+std::uint64_t VerifyListSignature(const std::string& list, const std::string& signatureText,
+                                  const TMinisignPublicKey& key) {
+  InitSodium();
+  TMinisignSignature signature;
+  try {
+    signature = ParseMinisignSignature(signatureText);
+  } catch (const EMinisignFormat& e) {
+    Invalid(e.Message());
+  }
+  if (signature.KeyId != key.KeyId)
+    Invalid("assinada com a chave " + MinisignKeyIdText(signature.KeyId) + ", esperada a chave " +
+            MinisignKeyIdText(key.KeyId));
+  const std::string message = SignedMessage(list, signature.Prehashed);
+  if (crypto_sign_verify_detached(Bytes(signature.Signature), Bytes(message), message.size(), Bytes(key.Key)) != 0)
+    Invalid("a assinatura não corresponde ao conteúdo de SHA1SUMS");
+  // The trusted comment (with the release number) is only vouched for by the global signature.
+  const std::string global = signature.Signature + signature.TrustedComment;
+  if (crypto_sign_verify_detached(Bytes(signature.GlobalSignature), Bytes(global), global.size(), Bytes(key.Key)) != 0)
+    Invalid("o comentário confiável não confere com a assinatura global");
+  const std::optional<std::uint64_t> release = ReleaseOfTrustedComment(signature.TrustedComment);
+  if (!release) Invalid("o comentário confiável não traz o número da publicação (release:N)");
+  return *release;
+}
+
+std::uint64_t AcceptedListRelease(const std::string& localDir) {
+  std::uint64_t highest = 0;
+  for (const std::string& path : FloorFiles(localDir)) highest = std::max(highest, ReadFloor(path).value_or(0));
+  return highest;
+}
+
+void RememberListRelease(const std::string& localDir, std::uint64_t release) {
+  // Both places get the highest release either holds: a floor another user
+  // lowered or deleted in the shared folder comes back.
+  const std::uint64_t floor = std::max(release, AcceptedListRelease(localDir));
+  for (const std::string& path : FloorFiles(localDir))
+    if (ReadFloor(path).value_or(0) != floor) WriteFloor(path, floor);
+}
+
+std::uint64_t CheckListSignature(THTTPDownloader& downloader, const std::string& signatureURL, const std::string& list,
+                                 const std::string& publicKey, const std::string& localDir) {
   TMinisignPublicKey key;
   try {
     key = ParseMinisignPublicKey(publicKey);
   } catch (const EMinisignFormat& e) {
     Invalid("UpdatePublicKey: " + e.Message());
   }
-  const std::string temporary = JoinPath(localDir, kListSignatureName) + kSignatureTempSuffix;
   std::string signatureText;
   try {
-    downloader.Download(signatureURL, temporary);
-    signatureText = ReadSmallFile(temporary);
+    const TDownloadSizeLimit limit(downloader, kMaxListSignatureBytes);
+    signatureText = downloader.DownloadToString(signatureURL);
   } catch (const Exception& error) {
-    DeleteQuietly(temporary);
     throw EListSignatureError(FormatStr(slistsignaturemissing, ErrorText(error)));
   }
-  DeleteQuietly(temporary);
-  const std::uint64_t release = VerifyListSignature(listPath, signatureText, key);
+  const std::uint64_t release = VerifyListSignature(list, signatureText, key);
   const std::uint64_t accepted = AcceptedListRelease(localDir);
   if (release < accepted)
     throw EListSignatureError(FormatStr(

@@ -6,8 +6,14 @@
 // than the highest one the client folder has accepted (a replayed older list
 // would bring back files with known faults, or delete newer ones).
 //
-// The release number accepted last is kept in the client folder in
-// kListReleaseFileName, which the synchroniser's deletion scan leaves alone.
+// The list is checked and read from one copy of its bytes in memory: a file
+// read twice could be swapped between the check and the reading.
+//
+// The release number accepted last (the floor) is kept twice: in the client
+// folder in kListReleaseFileName, which the synchroniser's deletion scan leaves
+// alone, and in the user's own state folder (platform/userstate.h), which no
+// other user of a shared client folder can delete or lower. The higher of the
+// two counts. A floor file that is there but cannot be read fails closed.
 
 #include <cstdint>
 #include <string>
@@ -18,33 +24,39 @@
 
 namespace kiv {
 
-// The list's signature is missing, does not verify or names an older release.
-// Message: the Portuguese text of the fault.
+// The list's signature is missing, does not verify, names an older release,
+// or the floor cannot be read. Message: the Portuguese text of the fault.
 KIV_DECLARE_EXCEPTION(EListSignatureError, Exception);
 
 inline constexpr char kListSignatureName[] = "SHA1SUMS.minisig";
 inline constexpr char kListReleaseFileName[] = "SHA1SUMS.release";
+// A .minisig file is about 300 bytes; a long trusted comment is still far
+// below this. A larger answer is cut off while it arrives.
+inline constexpr std::int64_t kMaxListSignatureBytes = 64 * 1024;
 
-// Verifies the file `listPath` against the text of a .minisig file: signature
-// algorithm "ED" or "Ed", key id and signature, then the global signature of
-// the trusted comment. Returns the release number of the trusted comment.
-// Raises EListSignatureError.
-std::uint64_t VerifyListSignature(const std::string& listPath, const std::string& signatureText,
+// Verifies `list` (the list's bytes) against the text of a .minisig file:
+// signature algorithm "ED" or "Ed", key id and signature, then the global
+// signature of the trusted comment. Returns the release number of the trusted
+// comment. Raises EListSignatureError.
+std::uint64_t VerifyListSignature(const std::string& list, const std::string& signatureText,
                                   const TMinisignPublicKey& key);
 
-// The highest release accepted in `localDir`; 0 when none was (or the file does not read).
+// The highest release accepted for `localDir`: the higher of the client
+// folder's file and the user's state folder's; 0 when neither file exists.
+// Raises EListSignatureError when a file exists but cannot be read or does not
+// hold a release number (never taken for 0: an older list would pass).
 std::uint64_t AcceptedListRelease(const std::string& localDir);
-// Remembers `release` in `localDir` (through a temporary file and a rename).
+// Remembers `release` for `localDir` in both places (each through a temporary
+// file and a rename), never lowering what is there. Raises EListSignatureError
+// as AcceptedListRelease, or the file system's error.
 void RememberListRelease(const std::string& localDir, std::uint64_t release);
 
 // The whole check of a downloaded list: downloads `signatureURL` (the list's
-// SHA1SUMS.minisig) into a temporary file in localDir, verifies the list at
-// `listPath` with `publicKey` (the key's base64 line) and refuses a release
-// lower than AcceptedListRelease(localDir). Returns the list's release number;
-// nothing is remembered yet. Raises EListSignatureError; the temporary file
-// never stays.
-std::uint64_t CheckListSignature(THTTPDownloader& downloader, const std::string& signatureURL,
-                                 const std::string& listPath, const std::string& publicKey,
-                                 const std::string& localDir);
+// SHA1SUMS.minisig, at most kMaxListSignatureBytes), verifies `list` with
+// `publicKey` (the key's base64 line) and refuses a release lower than
+// AcceptedListRelease(localDir). Returns the list's release number; nothing is
+// remembered yet. Raises EListSignatureError.
+std::uint64_t CheckListSignature(THTTPDownloader& downloader, const std::string& signatureURL, const std::string& list,
+                                 const std::string& publicKey, const std::string& localDir);
 
 }  // namespace kiv

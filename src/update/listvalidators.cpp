@@ -3,11 +3,13 @@
 #include <cerrno>
 #include <fstream>
 
+#include "net/httpclient.h"
 #include "platform/asciicase.h"
 #include "platform/fileops.h"
 #include "platform/fileretry.h"
 #include "platform/fspath.h"
 #include "platform/oserror.h"
+#include "platform/sha1.h"
 
 namespace kiv {
 
@@ -16,6 +18,8 @@ namespace {
 constexpr char kETag[] = "ETag:";
 constexpr char kLastModified[] = "Last-Modified:";
 constexpr char kList[] = "List:";
+constexpr char kSource[] = "Source:";
+constexpr char kDate[] = "Date:";
 
 // The value after the name, trimmed; "" when it holds a control character.
 std::string ValueAfter(const std::string& line, std::size_t nameSize) {
@@ -31,14 +35,28 @@ std::string ValueAfter(const std::string& line, std::size_t nameSize) {
 
 TListValidators ValidatorsOfAnswer(const std::vector<std::string>& headers) {
   TListValidators validators;
+  std::string date;
+  bool sawDate = false;
   for (const std::string& line : headers) {
     if (validators.ETag.empty() && StartsWithIgnoringCase(line, kETag))
       validators.ETag = ValueAfter(line, sizeof(kETag) - 1);
     else if (validators.LastModified.empty() && StartsWithIgnoringCase(line, kLastModified))
       validators.LastModified = ValueAfter(line, sizeof(kLastModified) - 1);
+    else if (!sawDate && StartsWithIgnoringCase(line, kDate)) {
+      sawDate = true;
+      date = ValueAfter(line, sizeof(kDate) - 1);
+    }
   }
+  if (validators.LastModified.empty()) return validators;  // an entity tag alone is taken as sent
+  // A server whose entity tag comes with a modification date may derive the
+  // tag from that date (nginx does): both stand or fall with its age.
+  const std::optional<std::int64_t> modified = ParseHTTPDate(validators.LastModified);
+  const std::optional<std::int64_t> answered = ParseHTTPDate(date);
+  if (!modified || !answered || *answered - *modified < kStrongValidatorAgeSeconds) return TListValidators();
   return validators;
 }
+
+std::string ListSourceOf(const std::string& listURL) { return SHA1ToHex(SHA1OfBuffer(listURL)); }
 
 TListValidators ReadListValidators(const std::string& path) {
   TListValidators validators;
@@ -48,6 +66,7 @@ TListValidators ReadListValidators(const std::string& path) {
     if (line.rfind(kETag, 0) == 0) validators.ETag = ValueAfter(line, sizeof(kETag) - 1);
     if (line.rfind(kLastModified, 0) == 0) validators.LastModified = ValueAfter(line, sizeof(kLastModified) - 1);
     if (line.rfind(kList, 0) == 0) validators.ListDigest = ValueAfter(line, sizeof(kList) - 1);
+    if (line.rfind(kSource, 0) == 0) validators.Source = ValueAfter(line, sizeof(kSource) - 1);
   }
   if (file.bad()) return TListValidators();
   return validators;
@@ -60,6 +79,7 @@ void WriteListValidators(const std::string& path, const TListValidators& validat
     if (validators.ETag.size()) file << kETag << ' ' << validators.ETag << '\n';
     if (validators.LastModified.size()) file << kLastModified << ' ' << validators.LastModified << '\n';
     file << kList << ' ' << validators.ListDigest << '\n';
+    file << kSource << ' ' << validators.Source << '\n';
     file.close();
     if (!file) {
       unsigned long code = 0;

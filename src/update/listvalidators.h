@@ -4,11 +4,23 @@
 // can ask the server whether the list changed ("If-None-Match:" /
 // "If-Modified-Since:") and reuse the local copy on a 304 answer.
 //
+// A validator is kept only when the answer proves it strong: a list rewritten
+// within the same second (same size, only digests changed) must not match the
+// validators of the list before it, or the client would be told "not
+// modified" at every start from then on. Hence (the rule HTTP gives for
+// modification dates): a "Last-Modified:" at least 60 seconds older than the
+// answer's "Date:" may be used, and then the "ETag:" with it; an "ETag:" that
+// comes without "Last-Modified:" may be used as sent; anything else keeps
+// nothing, and the next fetch is unconditional.
+//
 // The file holds "ETag: <value>" and "Last-Modified: <value>" (either may be
-// missing) and "List: <SHA-1 of the list they came with>": validators whose
-// list is not the local one (a crash between the two writes, a list edited by
-// hand) are not used.
+// missing), "List: <SHA-1 of the list they came with>" and "Source: <SHA-1 of
+// the URL they came from>". Validators whose list is not the local one (a
+// crash between the two writes, a list edited by hand) or that came from
+// another URL (a moved server: its dates say nothing about this one's list)
+// are not used; neither are those of a file without "Source:".
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,15 +30,24 @@ struct TListValidators {
   std::string ETag;
   std::string LastModified;
   std::string ListDigest;  // 40 hexadecimal digits
+  std::string Source;      // ListSourceOf(the URL the answer came from)
   bool Empty() const noexcept { return ETag.empty() && LastModified.empty(); }
 };
 
 // Name of the validators file in the client folder.
 constexpr char kListValidatorsName[] = ".kivlistvalidators";
 
-// The validators among an answer's header lines (names in any letter case).
-// Values holding control characters are ignored.
+// How far "Last-Modified:" must lie before "Date:" for the validators to count.
+constexpr std::int64_t kStrongValidatorAgeSeconds = 60;
+
+// The validators of an answer (header names in any letter case) that may be
+// used for the next request, by the rule above; empty when none may. Values
+// holding control characters are ignored.
 TListValidators ValidatorsOfAnswer(const std::vector<std::string>& headers);
+
+// What binds validators to the list's URL: the hexadecimal SHA-1 of the URL
+// (a digest, so that credentials in a URL never reach the file).
+std::string ListSourceOf(const std::string& listURL);
 
 // Reads the file; a missing or unreadable file gives empty validators. Never raises.
 TListValidators ReadListValidators(const std::string& path);

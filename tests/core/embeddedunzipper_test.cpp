@@ -279,6 +279,35 @@ TEST(UnZipper, EntriesThatBetrayTheirDirectoryAreRefused) {
   }
 }
 
+TEST(UnZipper, EntryDeclaredAboveTheLimitIsRefusedBeforeAByteIsWritten) {
+  // 3 GiB declared in a few bytes of Deflate: by default nothing this large is
+  // extracted, and a caller may set a lower limit.
+  ZipEntrySpec huge{"big.bin", std::string(100, 'x')};
+  huge.declaredSize = 3u << 30;
+  const std::string zip = BuildZip({{"small.txt", std::string(50, 's')}, huge});
+  const std::vector<std::tuple<const char*, std::optional<std::uint32_t>, std::string>> cases = {
+      {"default limit", std::nullopt,
+       "big.bin\" do arquivo compactado a.kivzip declara 3221225472 bytes, acima do limite de 1073741824 bytes por "
+       "entrada"},
+      {"limit set below the first entry", 40u,
+       "small.txt\" do arquivo compactado a.kivzip declara 50 bytes, acima do limite de 40 bytes por entrada"},
+  };
+  for (const auto& [label, limit, reason] : cases) {
+    SCOPED_TRACE(label);
+    TUnZipper zipper;
+    zipper.SetFileName("a.kivzip");
+    if (limit) zipper.SetMaxEntrySize(*limit);
+    zipper.SetOnOpenInputStream([&] { return std::make_unique<TMemoryStream>(zip); });
+    std::vector<std::string> created;
+    zipper.SetOnCreateStream([&](const TFullZipFileEntry& entry) {
+      created.push_back(entry.ArchiveFileName);
+      return std::make_unique<TMemoryStream>();
+    });
+    EXPECT_EQ(ErrorOf([&] { zipper.UnZipAllFiles(); }), "EZipError: A entrada \"" + reason);
+    EXPECT_EQ(created, limit ? std::vector<std::string>{} : std::vector<std::string>{"small.txt"});
+  }
+}
+
 TEST(UnZipper, DataDescriptorsAndSelectionByIndex) {
   // Streaming packers leave CRC and sizes of the local header 0: the central
   // directory's declared size and CRC hold.

@@ -20,6 +20,7 @@ Paths:
   /redirectto/<url>             302 to <url> (percent-encoded in the path)
   /relredirect/<rest...>        302 with a relative Location: /<rest>
   /lowerlocation/<rest...>      302 whose header name is written "location:"
+  /contentlocation/<rest...>    302 with a "Content-Location:" line before its "Location:" /<rest>
   /lowerlength/<size>           200 whose length header is written "content-length:"
   /badlength                    200 with "Content-Length: 5x" (not a number)
   /status/<code>/<reason>       an answer with that status line (reason URL-decoded) and a small body
@@ -191,6 +192,9 @@ class Handler(socketserver.BaseRequestHandler):
             self.answer(302, "Found", ["Location: /" + "/".join(args)], b"moved")
         elif kind == "lowerlocation":
             self.answer(302, "Found", ["location: " + self.location(headers, "/".join(args))], b"moved")
+        elif kind == "contentlocation":
+            self.answer(302, "Found", ["Content-Location: " + self.location(headers, "status/404/Wrong"),
+                                       "Location: " + self.location(headers, "/".join(args))], b"moved")
         elif kind == "lowerlength":
             size = int(args[0])
             self.send(("HTTP/1.1 200 OK\r\ncontent-length: %d\r\nConnection: close\r\n\r\n" % size).encode()

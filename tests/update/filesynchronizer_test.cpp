@@ -68,6 +68,12 @@ class SynchronizerTest : public ServedSyncTest {
     kiv::Publish(options);
   }
   void Synchronize() { sync.Synchronize(baseURL, ignore, localDir, proxy, ""); }
+  // A list published an hour ago: its validators are kept (a list changed
+  // within the last minute is fetched whole at the next start).
+  void AgeServerList() {
+    const fs::path list = Utf8Path(JoinPath(serverDir, "SHA1SUMS"));
+    fs::last_write_time(list, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  }
 
   std::vector<std::string> TextsStartingWith(const std::string& prefix) const {
     std::vector<std::string> texts;
@@ -94,6 +100,7 @@ TEST_F(SynchronizerTest, FolderInStepReportsEveryStepAndChangesNothing) {
   WriteFile(serverDir, "bin/b.exe", "beta");
   WriteFile(serverDir, "lib/c.jar", "gamma");
   Publish();
+  AgeServerList();
   Synchronize();
   const auto before = LocalTree();
   reports.clear();
@@ -127,6 +134,7 @@ TEST_F(SynchronizerTest, FolderInStepReportsEveryStepAndChangesNothing) {
 TEST_F(SynchronizerTest, ListIsAskedForConditionallyAndAnUpdateIsSeenAtTheNextStart) {
   WriteFile(serverDir, "a.txt", "one");
   Publish();
+  AgeServerList();
   Synchronize();
   EXPECT_FALSE(sync.Downloader().NotModified());
   ASSERT_TRUE(Exists(localDir, kListValidatorsName));
@@ -137,11 +145,12 @@ TEST_F(SynchronizerTest, ListIsAskedForConditionallyAndAnUpdateIsSeenAtTheNextSt
   EXPECT_EQ(ReadFile(localDir, "a.txt"), "one");
 
   // A new release of the same list size; nginx's validators follow the file's
-  // time, which a publication a second later moves.
+  // time, which a publication a few seconds later moves.
+  const fs::path list = Utf8Path(JoinPath(serverDir, "SHA1SUMS"));
+  const auto first = fs::last_write_time(list);
   WriteFile(serverDir, "a.txt", "two");
   Publish();
-  const fs::path list = Utf8Path(JoinPath(serverDir, "SHA1SUMS"));
-  fs::last_write_time(list, fs::last_write_time(list) + std::chrono::seconds(5));
+  fs::last_write_time(list, first + std::chrono::seconds(5));
   Synchronize();
   EXPECT_FALSE(sync.Downloader().NotModified());
   EXPECT_EQ(ReadFile(localDir, "a.txt"), "two");

@@ -21,9 +21,9 @@
 #include "platform/fspath.h"
 #include "platform/oserror.h"
 #include "platform/sha1.h"
-#include "update/paralleldownloads.h"
 #include "support/testsupport.h"
 #include "support/trustedca.h"
+#include "update/paralleldownloads.h"
 
 namespace kiv {
 namespace {
@@ -258,6 +258,29 @@ TEST_F(HTTPDownloaderTest, LocationIsTakenAsTheWholeURL) {
     EXPECT_EQ(error.Message().rfind("500  ", 0), 0u) << error.Message();
     EXPECT_GT(error.Message().size(), 5u);
   }
+}
+
+TEST_F(HTTPDownloaderTest, RedirectFollowsLocationNotContentLocation) {
+  downloader_.Download(FaultURL("contentlocation/ok/10"), Target());
+  EXPECT_EQ(ReadFile(Target()), Pattern(0, 10));
+  ASSERT_GE(events_.size(), 2u);
+  EXPECT_EQ(events_[1], (Event{TDownloadStatus::Redirecionado, FaultURL("ok/10")}));
+}
+
+TEST_F(HTTPDownloaderTest, SizeLimitCutsTheAnswerOffWhileItArrives) {
+  const std::int64_t size = 20 << 20;
+  WriteFile(Target(), "before");
+  downloader_.SizeLimit = 65536;
+  const EDownloadFailed error = ExpectFailure(FaultURL("ok/" + std::to_string(size)), Target());
+  EXPECT_NE(error.Message().find("limite de 65536 bytes"), std::string::npos) << error.Message();
+  EXPECT_EQ(events_.back().first, TDownloadStatus::Erro);
+  EXPECT_LT(downloader_.CurrentBytes(), size / 4) << "the whole answer was read before it was refused";
+  EXPECT_EQ(ReadFile(Target()), "before");
+  EXPECT_EQ(FolderContent(), std::vector<std::string>{"target.bin"});
+  // Up to the limit itself is taken, in memory as on disk.
+  downloader_.SizeLimit = 1000;
+  EXPECT_EQ(downloader_.DownloadToString(FaultURL("ok/1000")), Pattern(0, 1000));
+  EXPECT_THROW(downloader_.DownloadToString(FaultURL("ok/1001")), EDownloadFailed);
 }
 
 TEST_F(HTTPDownloaderTest, LowerCaseLengthHeaderLeavesMaxBytesUnknown) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/filewalk.h"
+#include "platform/folderlinkswitch.h"
 #include "platform/fspath.h"
 #include "platform/sha1.h"
 #include "support/testsupport.h"
@@ -77,6 +78,51 @@ TEST_F(PublisherTest, RefusesWhatTheLauncherWouldRefuse) {
     EXPECT_THROW(Publish(options), Exception);
     EXPECT_FALSE(fs::exists(Utf8Path(JoinPath(options.ReleaseDir, "SHA1SUMS"))));
   }
+}
+
+// A release built in a folder of its own beside the served one: the served
+// link switches to it in one rename once everything is written and checked.
+TEST(PublishLive, SwitchesTheServedLinkToTheNewRelease) {
+  testsupport::TTempFolder top("live");
+  const std::string link = JoinPath(top.Utf8(), "current");
+  const std::string first = JoinPath(top.Utf8(), "r1"), second = JoinPath(top.Utf8(), "r2");
+  testsupport::WriteFile(first, "a.txt", "one");
+  testsupport::WriteFile(second, "a.txt", "two");
+  TPublishOptions options;
+  options.LiveLink = link;
+  options.ReleaseDir = first;
+  if (!CanSwitchFolderLinks()) {
+    try {
+      Publish(options);
+      ADD_FAILURE() << "published";
+    } catch (const EPublishError& error) {
+      EXPECT_NE(error.Message().find("Windows"), std::string::npos) << error.Message();
+    }
+    EXPECT_FALSE(fs::exists(Utf8Path(JoinPath(first, "SHA1SUMS"))));
+    return;
+  }
+  Publish(options);  // the link did not exist yet
+  EXPECT_EQ(testsupport::ReadFile(JoinPath(link, "a.txt")), "one");
+  options.ReleaseDir = second;
+  Publish(options);
+  EXPECT_EQ(FolderLinkTarget(link), RealPath(second));
+  EXPECT_EQ(testsupport::ReadFile(JoinPath(link, "SHA1SUMS")), testsupport::ReadFile(JoinPath(second, "SHA1SUMS")));
+  EXPECT_EQ(testsupport::ReadFile(JoinPath(link, "a.txt")), "two");
+  EXPECT_EQ(ListFolder(top.Utf8()).size(), 3u) << "a temporary link was left";
+
+  // Refused before anything is written: the folder the link already serves,
+  // and a served path that is a real folder.
+  testsupport::WriteFile(second, "b.txt", "new");
+  EXPECT_THROW(Publish(options), EPublishError);
+  const std::string real = JoinPath(top.Utf8(), "real");
+  testsupport::WriteFile(real, "x.txt", "x");
+  options.LiveLink = real;
+  options.ReleaseDir = first;
+  testsupport::WriteFile(first, "c.txt", "c");
+  EXPECT_THROW(Publish(options), EPublishError);
+  EXPECT_EQ(testsupport::ReadFile(JoinPath(second, "SHA1SUMS")).find("b.txt"), std::string::npos);
+  EXPECT_EQ(testsupport::ReadFile(JoinPath(first, "SHA1SUMS")).find("c.txt"), std::string::npos);
+  EXPECT_EQ(FolderLinkTarget(link), RealPath(second));
 }
 
 }  // namespace

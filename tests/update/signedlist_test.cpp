@@ -14,6 +14,7 @@
 #include "platform/fspath.h"
 #include "platform/paths.h"
 #include "platform/sha1.h"
+#include "platform/userstate.h"
 #include "publisher.h"
 #include "servedsync.h"
 #include "support/testsupport.h"
@@ -41,6 +42,10 @@ struct TKeyPair {
   std::string secretPath, publicPath, publicLine;
 };
 
+std::string ListLineFor(const std::string& path, const std::string& content) {
+  return FormatFileHashLine(TFileHash{path, SHA1OfBuffer(content), ""}) + "\n";
+}
+
 class SignedListTest : public ServedSyncTest {
  protected:
   SignedListTest() : ServedSyncTest("signed") {}
@@ -50,6 +55,20 @@ class SignedListTest : public ServedSyncTest {
     keyDir = JoinPath(local.Utf8(), "keys");
     key = std::make_unique<TKeyPair>(JoinPath(keyDir, "good"));
     sync.UpdatePublicKey = key->publicLine;
+    // The user's own copy of the release floor goes to the test's folder.
+    SetUserStateBaseForTesting(JoinPath(local.Utf8(), "userstate"));
+  }
+  void TearDown() override { SetUserStateBaseForTesting(""); }
+  std::string UserFloorPath() const { return JoinPath(UserStateFolder(localDir), kListReleaseFileName); }
+  std::string SharedFloorPath() const { return JoinPath(localDir, kListReleaseFileName); }
+  // Expects Synchronize to refuse the list with a message holding `expected`.
+  void ExpectRefused(const std::string& expected) {
+    try {
+      Synchronize();
+      ADD_FAILURE() << "accepted";
+    } catch (const EDescriptorDownloadFailed& error) {
+      EXPECT_NE(error.Message().find(expected), std::string::npos) << error.Message();
+    }
   }
   void PublishSigned(std::uint64_t release, const std::string& secretPath = "") {
     TPublishOptions options;
@@ -151,11 +170,11 @@ TEST_F(SignedListTest, RefusedListsChangeNothing) {
 
 // nginx answers "not modified" for an unchanged list: the local copy, which
 // other users of the machine may have edited, is used only under the server's
-// current signature.
+// current signature; one that fails it gives way to the server's list.
 TEST_F(SignedListTest, ListReusedOnNotModifiedStillNeedsItsSignature) {
   WriteFile(serverDir, "a.txt", "alpha");
   PublishSigned(4);
-  // nginx offers no validators for a file changed within the current second.
+  // nginx's validators are kept only for a list older than a minute.
   const fs::path serverList = Utf8Path(JoinPath(serverDir, "SHA1SUMS"));
   fs::last_write_time(serverList, fs::last_write_time(serverList) - std::chrono::hours(1));
   Synchronize();
@@ -168,24 +187,118 @@ TEST_F(SignedListTest, ListReusedOnNotModifiedStillNeedsItsSignature) {
   TListValidators validators = ReadListValidators(JoinPath(localDir, kListValidatorsName));
   validators.ListDigest = SHA1ToHex(SHA1OfBuffer(forged));
   WriteListValidators(JoinPath(localDir, kListValidatorsName), validators);
-  try {
-    Synchronize();
-    ADD_FAILURE() << "a forged local list was used";
-  } catch (const EDescriptorDownloadFailed& error) {
-    EXPECT_NE(error.Message().find("não corresponde ao conteúdo"), std::string::npos) << error.Message();
-  }
+  Synchronize();
   EXPECT_FALSE(fs::exists(Utf8Path(JoinPath(localDir, "evil.exe"))));
+  EXPECT_EQ(ReadFile(localDir, "SHA1SUMS"), ReadFile(serverDir, "SHA1SUMS"));
+  EXPECT_EQ(ReadFile(localDir, "a.txt"), "alpha");
 
-  // The server's signature gone while the list stands: refused as well.
-  WriteFile(localDir, "SHA1SUMS", ReadFile(serverDir, "SHA1SUMS"));
+  // The server's signature gone while the list stands: refused.
   Synchronize();
   fs::remove(Utf8Path(JoinPath(serverDir, "SHA1SUMS.minisig")));
-  try {
-    Synchronize();
-    ADD_FAILURE() << "an unsigned list was used";
-  } catch (const EDescriptorDownloadFailed& error) {
-    EXPECT_NE(error.Message().find("veio sem assinatura"), std::string::npos) << error.Message();
+  ExpectRefused("veio sem assinatura");
+}
+
+// A list rewritten within the second of a client's fetch, at the same size:
+// nginx's validators (time and size) match both. The reused list fails the new
+// signature; instead of being refused at every start, the server's list is
+// fetched again without conditions and the update goes on.
+TEST_F(SignedListTest, StaleListReusedOnNotModifiedIsFetchedAgain) {
+  WriteFile(serverDir, "a.txt", "alpha");
+  PublishSigned(4);
+  const fs::path serverList = Utf8Path(JoinPath(serverDir, "SHA1SUMS"));
+  const auto listTime = fs::last_write_time(serverList) - std::chrono::hours(1);
+  fs::last_write_time(serverList, listTime);
+  Synchronize();
+  ASSERT_TRUE(fs::exists(Utf8Path(JoinPath(localDir, kListValidatorsName))));
+
+  WriteFile(serverDir, "a.txt", "omega");
+  PublishSigned(5);
+  fs::last_write_time(serverList, listTime);
+  Synchronize();
+  EXPECT_EQ(ReadFile(localDir, "a.txt"), "omega");
+  EXPECT_EQ(ReadFile(localDir, "SHA1SUMS"), ReadFile(serverDir, "SHA1SUMS"));
+  EXPECT_EQ(AcceptedListRelease(localDir), 5u);
+}
+
+// The list is checked and read from one copy of its bytes: a list put in the
+// client folder while the signature is fetched decides nothing.
+TEST_F(SignedListTest, ListSwappedWhileItsSignatureIsFetchedIsNotUsed) {
+  WriteFile(serverDir, "a.txt", "alpha");
+  WriteFile(serverDir, "keep.txt", "kept");
+  PublishSigned(4);
+  WriteFile(localDir, "keep.txt", "kept");
+  const std::string swapped = ListLineFor("a.txt", "alpha");  // keep.txt left out: it would be deleted
+  int answers = 0;
+  sync.OnUpdateProgress = [&](TFileSinchronizer*, const std::string& text, std::int32_t) {
+    // The second completed transfer is the signature's; the list has arrived.
+    if (text.rfind("Concluido", 0) == 0 && ++answers == 2)
+      for (const char* name : {"SHA1SUMS", "SHA1SUMS.kivlist"}) WriteFile(localDir, name, swapped);
+  };
+  Synchronize();
+  EXPECT_GE(answers, 2);
+  EXPECT_EQ(ReadFile(localDir, "keep.txt"), "kept");
+  EXPECT_EQ(ReadFile(localDir, "SHA1SUMS"), ReadFile(serverDir, "SHA1SUMS"));
+}
+
+// The floor: unreadable is never "none yet"; it is kept where no other user
+// can lower it as well, and the higher of the two counts.
+TEST_F(SignedListTest, ReleaseFloorFailsClosedAndIsKeptForTheUser) {
+  WriteFile(serverDir, "a.txt", "alpha");
+  PublishSigned(10);
+  Synchronize();
+  EXPECT_EQ(ReadFile(SharedFloorPath()), "release:10\n");
+  EXPECT_EQ(ReadFile(UserFloorPath()), "release:10\n");
+
+  PublishSigned(9);  // a replayed older release
+  const struct {
+    const char* label;
+    std::function<void()> spoil;
+    const char* expected;
+  } cases[] = {
+      {"shared floor deleted", [&] { fs::remove(Utf8Path(SharedFloorPath())); }, "mais antiga"},
+      {"shared floor lowered", [&] { WriteFile(SharedFloorPath(), "release:1\n"); }, "mais antiga"},
+      {"shared floor replaced by a folder",
+       [&] {
+         fs::remove(Utf8Path(SharedFloorPath()));
+         fs::create_directory(Utf8Path(SharedFloorPath()));
+       },
+       "não pôde ser lido"},
+      {"shared floor garbled", [&] { WriteFile(SharedFloorPath(), "garbage\n"); }, "não pôde ser lido"},
+      {"user's floor garbled, shared deleted",
+       [&] {
+         fs::remove(Utf8Path(SharedFloorPath()));
+         WriteFile(UserFloorPath(), "\n");
+       },
+       "não pôde ser lido"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    c.spoil();
+    ExpectRefused(c.expected);
+    EXPECT_EQ(ReadFile(localDir, "a.txt"), "alpha");
+    fs::remove_all(Utf8Path(SharedFloorPath()));
+    WriteFile(SharedFloorPath(), "release:10\n");
+    WriteFile(UserFloorPath(), "release:10\n");
   }
+
+  // Accepting a release brings a lowered copy back up, and never writes one lower.
+  WriteFile(SharedFloorPath(), "release:2\n");
+  PublishSigned(10);
+  Synchronize();
+  EXPECT_EQ(ReadFile(SharedFloorPath()), "release:10\n");
+  RememberListRelease(localDir, 7);
+  EXPECT_EQ(ReadFile(SharedFloorPath()), "release:10\n");
+  EXPECT_EQ(ReadFile(UserFloorPath()), "release:10\n");
+  EXPECT_EQ(AcceptedListRelease(localDir), 10u);
+}
+
+TEST_F(SignedListTest, OversizedSignatureIsRefusedWhileItArrives) {
+  WriteFile(serverDir, "a.txt", "alpha");
+  PublishSigned(3);
+  WriteFile(serverDir, "SHA1SUMS.minisig",
+            ReadFile(serverDir, "SHA1SUMS.minisig") + std::string(kMaxListSignatureBytes, '\n'));
+  ExpectRefused("limite de 65536 bytes");
+  EXPECT_FALSE(fs::exists(Utf8Path(JoinPath(localDir, "a.txt"))));
 }
 
 TEST_F(SignedListTest, EncryptedKeyNeedsItsPassword) {
@@ -235,7 +348,7 @@ TEST_F(MinisignInterop, ListSignedByMinisignVerifiesInTheLauncher) {
   for (const std::string& legacy : {std::string(), std::string(" -l")}) {
     SCOPED_TRACE(legacy.empty() ? "prehashed (ED)" : "legacy (Ed)");
     ASSERT_EQ(Run("minisign -S -W" + legacy + " -s " + sec + " -t 'release:21' -m " + list), 0);
-    EXPECT_EQ(VerifyListSignature(list, ReadFile(serverDir, "SHA1SUMS.minisig"), publicKey), 21u);
+    EXPECT_EQ(VerifyListSignature(ReadFile(list), ReadFile(serverDir, "SHA1SUMS.minisig"), publicKey), 21u);
   }
   sync.UpdatePublicKey = FormatMinisignPublicKey(publicKey);
   Synchronize();

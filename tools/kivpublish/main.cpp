@@ -37,6 +37,13 @@ Opções:
               distinguir maiúsculas. Os arquivos devem estar abaixo da pasta do
               arquivo compactado. Pode ser repetida; o primeiro que corresponde
               leva o arquivo.
+  --link LINK Publicação atômica numa pasta já servida: LINK é o caminho que
+              o servidor web serve, um link simbólico para a pasta da versão
+              atual (ou ainda nada). A nova versão é montada em
+              PASTA_DA_VERSAO, uma pasta nova ao lado da atual; depois de tudo
+              gravado e conferido, LINK passa a apontar para ela com um único
+              rename. O lançador vê a versão antiga inteira ou a nova inteira,
+              nunca uma mistura. (Não disponível no Windows.)
   --launcher-version V
               Versão do lançador esperada pelo servidor (3 caracteres; padrão 1.0).
   --sign CHAVE.key
@@ -70,9 +77,20 @@ conferido lendo de volta com o leitor do próprio lançador.
 Exemplo:
   kivpublish --archive app/lib/libs.kivzip='app/lib/*.jar' /srv/kiv/current/win32
 
-Servindo a pasta (qualquer servidor de arquivos estáticos serve; o lançador
-pede BaseURL + "/" + nome, com um parâmetro "?i=" contra cache). Com nginx:
+Publicação numa pasta servida (o servidor serve /srv/kiv/current/win32, um
+link simbólico para /srv/kiv/releases/win32-41):
+  cp -a /build/cliente /srv/kiv/releases/win32-42
+  kivpublish --sign kiv.key --link /srv/kiv/current/win32 /srv/kiv/releases/win32-42
 
+Servindo a pasta (qualquer servidor de arquivos estáticos serve; o lançador
+pede BaseURL + "/" + nome; SHA1SUMS com "Cache-Control: no-cache" e os
+validadores da última resposta, e cada arquivo com "?i=" e o SHA-1 listado,
+uma URL por conteúdo que um cache pode guardar). Com nginx:
+
+  map $uri $kiv_cache {
+    ~/(SHA1SUMS|SHA1SUMS\.minisig|VERSAOINFO)$  "no-cache";
+    default                                      "public, max-age=86400";
+  }
   server {
     listen 80;
     server_name atualizacao.exemplo.com.br;
@@ -80,7 +98,7 @@ pede BaseURL + "/" + nome, com um parâmetro "?i=" contra cache). Com nginx:
       alias /srv/kiv/;
       types { application/octet-stream kivzip; text/plain SHA1SUMS VERSAOINFO; }
       default_type application/octet-stream;
-      add_header Cache-Control no-cache;
+      add_header Cache-Control $kiv_cache;
     }
   }
 
@@ -173,6 +191,10 @@ int Run(std::vector<std::string> arguments) {
         return Usage("--archive precisa de NOME.kivzip=PADRAO[,PADRAO...]: \"" + *archiveArg + "\"");
       options.Archives.push_back(
           kiv::TArchiveSpec{archiveArg->substr(0, equals), SplitCommas(archiveArg->substr(equals + 1))});
+    } else if (argument == "--link" || argument.rfind("--link=", 0) == 0) {
+      const std::string* link = value("--link");
+      if (link == nullptr || link->empty()) return Usage("--link precisa do caminho do link servido");
+      options.LiveLink = *link;
     } else if (argument.rfind("--launcher-version", 0) == 0) {
       const std::string* version = value("--launcher-version");
       if (version == nullptr) return Usage("--launcher-version precisa de um valor");

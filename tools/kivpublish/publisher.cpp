@@ -12,6 +12,7 @@
 #include "platform/fileops.h"
 #include "platform/fileretry.h"
 #include "platform/filewalk.h"
+#include "platform/folderlinkswitch.h"
 #include "platform/fspath.h"
 #include "platform/paths.h"
 #include "platform/sha1.h"
@@ -54,20 +55,40 @@ class THashStream : public TStream {
   std::int64_t size_ = 0;
 };
 
-void WriteTextFile(const std::string& path, const std::string& text) {
-  const std::string temporary = path + ".kivtmp";
-  try {
-    std::ofstream out(Utf8Path(temporary), std::ios::binary | std::ios::trunc);
+// A text written under a temporary name beside `path`, moved to `path` by
+// Place(); removed when it was not placed.
+class TTemporaryText {
+ public:
+  TTemporaryText(const std::string& path, const std::string& text) : path_(path), temporary_(path + ".kivtmp") {
+    std::ofstream out(Utf8Path(temporary_), std::ios::binary | std::ios::trunc);
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
     out.close();
-    if (!out) throw EPublishError("Não foi possível gravar \"" + temporary + "\"");
-    MoveFileReplacing(temporary, path);
-  } catch (...) {
-    unsigned long code = 0;
-    TryDeleteFile(temporary, code);
-    throw;
+    if (!out) {
+      Discard();
+      throw EPublishError("Não foi possível gravar \"" + temporary_ + "\"");
+    }
   }
-}
+  ~TTemporaryText() {
+    if (!placed_) Discard();
+  }
+  TTemporaryText(const TTemporaryText&) = delete;
+  TTemporaryText& operator=(const TTemporaryText&) = delete;
+  const std::string& Path() const noexcept { return temporary_; }
+  void Place() {
+    MoveFileReplacing(temporary_, path_);
+    placed_ = true;
+  }
+
+ private:
+  void Discard() {
+    unsigned long code = 0;
+    TryDeleteFile(temporary_, code);
+  }
+  std::string path_, temporary_;
+  bool placed_ = false;
+};
+
+void WriteTextFile(const std::string& path, const std::string& text) { TTemporaryText(path, text).Place(); }
 
 class TProgress {
  public:
@@ -106,6 +127,24 @@ TPublishSummary Publish(const TPublishOptions& options) {
   if (options.LauncherVersion.size() != 3)
     throw EPublishError("A versão do lançador deve ter 3 caracteres (por exemplo 1.0): \"" + options.LauncherVersion +
                         "\"");
+
+  // The served link is checked before anything is written: it must be a link
+  // (or not exist yet), and not one that serves the folder being written.
+  std::string liveTarget;
+  if (!options.LiveLink.empty()) {
+    if (!CanSwitchFolderLinks())
+      throw EPublishError("--link não é possível neste sistema: o Windows não troca um link de pasta num só passo");
+    liveTarget = RealPath(root);
+    if (liveTarget.empty()) throw EPublishError("Pasta da versão não encontrada: \"" + root + "\"");
+    const TPathKind kind = PathKind(options.LiveLink);
+    if (kind != TPathKind::None && FolderLinkTarget(options.LiveLink).empty())
+      throw EPublishError("\"" + options.LiveLink +
+                          "\" não é um link simbólico: mova a pasta servida para outro nome e publique de novo com "
+                          "--link, que cria o link");
+    if (kind != TPathKind::None && RealPath(options.LiveLink) == liveTarget)
+      throw EPublishError("\"" + options.LiveLink + "\" já serve a pasta \"" + root +
+                          "\": publique numa pasta nova, ao lado dela");
+  }
 
   // The key is read before anything is written: a wrong password publishes nothing.
   TMinisignSecretKey signKey;
@@ -174,6 +213,9 @@ TPublishSummary Publish(const TPublishOptions& options) {
     if (!opened) throw EPublishError("Não foi possível ler \"" + list[i].FileName + "\"");
   }
 
+  // Files first, list and signature last: a launcher that reads the folder
+  // while it is being published finds either the old list or a new one whose
+  // archives are all there, already read back.
   for (const TArchiveSpec& archive : options.Archives) {
     const std::string folder = ExtractFileDir(archive.Name);
     const std::vector<std::size_t>& indexes = members[archive.Name];
@@ -186,42 +228,7 @@ TPublishSummary Publish(const TPublishOptions& options) {
     writer.Finish();
     ++summary.Archives;
   }
-
-  std::string text;
-  for (const TFileHash& entry : list) text += FormatFileHashLine(entry) + "\n";
-  WriteTextFile(JoinPath(root, kFileList), text);
-  WriteTextFile(JoinPath(root, kVersionInfo), "launcherVersion" + options.LauncherVersion + "\n");
-  summary.Files = list.size();
-
-  // Read everything back the way the launcher will.
   progress.Line("Conferindo o que foi gravado");
-  TFileHashList readBack;
-  if (!LoadFileHashList(JoinPath(root, kFileList), readBack) || readBack.size() != list.size())
-    throw EPublishError("SHA1SUMS gravado não é lido de volta por inteiro");
-  for (std::size_t i = 0; i < list.size(); ++i)
-    if (readBack[i].FileName != list[i].FileName || readBack[i].Digest != list[i].Digest ||
-        readBack[i].Archive != list[i].Archive)
-      throw EPublishError("SHA1SUMS lido de volta difere na linha " + std::to_string(i + 1));
-  const std::string signaturePath = JoinPath(root, kListSignatureName);
-  if (!options.SignKeyPath.empty()) {
-    const std::int64_t now =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-    const std::uint64_t release = options.Release.value_or(static_cast<std::uint64_t>(now));
-    const std::string signature = SignFileMinisign(JoinPath(root, kFileList), kFileList, signKey, release, now);
-    // Checked the way the launcher checks it, with the public half of the key.
-    const TMinisignPublicKey publicKey{signKey.KeyId, signKey.SecretKey.substr(32)};
-    if (VerifyListSignature(JoinPath(root, kFileList), signature, publicKey) != release)
-      throw EPublishError("SHA1SUMS.minisig não traz a publicação " + std::to_string(release));
-    WriteTextFile(signaturePath, signature);
-    progress.Line("SHA1SUMS assinado com a chave " + MinisignKeyIdText(signKey.KeyId) + ", publicação " +
-                  std::to_string(release));
-  } else if (FileExists(signaturePath)) {
-    // It would not match the new list: a launcher with the key would refuse it anyway.
-    DeleteFileRetrying(signaturePath, 3000);
-    progress.Line("SHA1SUMS.minisig anterior removido (publicação sem --sign)");
-  }
-  if (!IsLauncherVersionCurrent(JoinPath(root, kVersionInfo), options.LauncherVersion))
-    throw EPublishError("VERSAOINFO lido de volta não indica a versão " + options.LauncherVersion);
   for (const TArchiveSpec& archive : options.Archives) {
     const std::string folder = ExtractFileDir(archive.Name);
     std::map<std::string, TSHA1Digest> expected;
@@ -229,6 +236,7 @@ TPublishSummary Publish(const TPublishOptions& options) {
       const std::string& file = list[index].FileName;
       expected[folder.empty() ? file : file.substr(folder.size() + 1)] = list[index].Digest;
     }
+    // With the launcher's own reader and its limits: an archive it would refuse is not published.
     TUnZipper unzipper;
     unzipper.SetFileName(JoinPath(root, archive.Name));
     std::size_t seen = 0;
@@ -244,6 +252,53 @@ TPublishSummary Publish(const TPublishOptions& options) {
     unzipper.UnZipAllFiles();
     if (seen != expected.size())
       throw EPublishError("Arquivo compactado \"" + archive.Name + "\" lido de volta não tem todos os arquivos");
+  }
+
+  WriteTextFile(JoinPath(root, kVersionInfo), "launcherVersion" + options.LauncherVersion + "\n");
+  if (!IsLauncherVersionCurrent(JoinPath(root, kVersionInfo), options.LauncherVersion))
+    throw EPublishError("VERSAOINFO lido de volta não indica a versão " + options.LauncherVersion);
+
+  // The list and its signature are made and checked under temporary names,
+  // then moved into place one right after the other.
+  std::string text;
+  for (const TFileHash& entry : list) text += FormatFileHashLine(entry) + "\n";
+  const std::string listPath = JoinPath(root, kFileList);
+  const std::string signaturePath = JoinPath(root, kListSignatureName);
+  TTemporaryText listFile(listPath, text);
+  summary.Files = list.size();
+  TFileHashList readBack;
+  if (!LoadFileHashList(listFile.Path(), readBack) || readBack.size() != list.size())
+    throw EPublishError("SHA1SUMS gravado não é lido de volta por inteiro");
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (readBack[i].FileName != list[i].FileName || readBack[i].Digest != list[i].Digest ||
+        readBack[i].Archive != list[i].Archive)
+      throw EPublishError("SHA1SUMS lido de volta difere na linha " + std::to_string(i + 1));
+  std::unique_ptr<TTemporaryText> signatureFile;
+  std::uint64_t release = 0;
+  if (!options.SignKeyPath.empty()) {
+    const std::int64_t now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    release = options.Release.value_or(static_cast<std::uint64_t>(now));
+    const std::string signature = SignFileMinisign(listFile.Path(), kFileList, signKey, release, now);
+    // Checked the way the launcher checks it, with the public half of the key.
+    const TMinisignPublicKey publicKey{signKey.KeyId, signKey.SecretKey.substr(32)};
+    if (VerifyListSignature(text, signature, publicKey) != release)
+      throw EPublishError("SHA1SUMS.minisig não traz a publicação " + std::to_string(release));
+    signatureFile = std::make_unique<TTemporaryText>(signaturePath, signature);
+  }
+  listFile.Place();
+  if (signatureFile) {
+    signatureFile->Place();
+    progress.Line("SHA1SUMS assinado com a chave " + MinisignKeyIdText(signKey.KeyId) + ", publicação " +
+                  std::to_string(release));
+  } else if (FileExists(signaturePath)) {
+    // It would not match the new list: a launcher with the key would refuse it anyway.
+    DeleteFileRetrying(signaturePath, 3000);
+    progress.Line("SHA1SUMS.minisig anterior removido (publicação sem --sign)");
+  }
+  if (!options.LiveLink.empty()) {
+    SwitchFolderLink(options.LiveLink, liveTarget);
+    progress.Line(options.LiveLink + " agora aponta para " + liveTarget);
   }
   progress.Line("Publicados " + std::to_string(summary.Files) + " arquivos (" + std::to_string(summary.ArchivedFiles) +
                 " em " + std::to_string(summary.Archives) + " arquivos compactados)");

@@ -36,6 +36,11 @@ struct TPublishOptions {
   // The release number in the signature's trusted comment; by default the
   // current time in seconds since 1970 (UTC), which grows from one publication to the next.
   std::optional<std::uint64_t> Release;
+  // The path the web server serves the release under, a symbolic link (or
+  // nothing yet): once ReleaseDir is published and checked, the link is
+  // switched to ReleaseDir with one rename, so that launchers see the old
+  // release or the new one, never a mix. Empty: ReleaseDir is published in place.
+  std::string LiveLink;
   // Progress lines for the user; may be empty.
   std::function<void(const std::string& line)> OnProgress;
 };
@@ -48,7 +53,9 @@ struct TPublishSummary {
 
 // Raises EPublishError (or the file system's error) with a clear message.
 // Every file is written under a temporary name and moved into place, so a
-// failure never leaves a half-written SHA1SUMS, VERSAOINFO or archive.
+// failure never leaves a half-written SHA1SUMS, VERSAOINFO or archive. The
+// archives and VERSAOINFO are written and read back first, then SHA1SUMS and
+// its signature are moved into place, one right after the other.
 TPublishSummary Publish(const TPublishOptions& options);
 
 // Why a release file's relative path ("/" separators) cannot be published, or "".
