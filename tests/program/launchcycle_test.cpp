@@ -3,7 +3,7 @@
 // test client program and the headless GUI backend.
 #include <gtest/gtest.h>
 
-#include "core/launcher.h"
+#include "app/launcher.h"
 #include "gui/headless/headless.h"
 #include "install/installerformunit.h"
 #include "packagewriter.h"
