@@ -212,8 +212,9 @@ void TFileSinchronizer::Synchronize(const std::string& BaseURL, const std::vecto
   FetchFileListConditionally(BaseURL + "/" + kFileListName, run_.Remote);
 
   DoProgress(sloadingversionfiles, kListPhase.Start + 2);
-  std::vector<std::string> ignoreList = OwnFiles();
-  ignoreList.insert(ignoreList.end(), IgnoreFiles.begin(), IgnoreFiles.end());
+  std::vector<std::string> patterns = OwnFiles();
+  patterns.insert(patterns.end(), IgnoreFiles.begin(), IgnoreFiles.end());
+  const TIgnoreList ignoreList(patterns);
 
   DoProgress(scomparinglocalfiles, kComparePhase.Start);
   RemoveLeftovers(LocalDir, {kListTempSuffix, kVerifySuffix, THTTPDownloader::kDownloadTempSuffix, ".kivtemp"},
