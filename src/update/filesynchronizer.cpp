@@ -189,7 +189,10 @@ void TFileSinchronizer::UseProxy(TProxyConfig& proxyConfig) {
 
 void TFileSinchronizer::ForwardStatus(TDownloadStatus status, const std::string& value) {
   if (status == TDownloadStatus::Iniciado) return;
-  DoProgress(DownloadStatusName(status) + " - " + value, lastProgress_);
+  // A "not modified" answer brought no byte: the size of nothing would read
+  // as an empty list.
+  const bool unchanged = status == TDownloadStatus::Concluido && downloader_->NotModified();
+  DoProgress(DownloadStatusName(status) + " - " + (unchanged ? std::string(slistunchanged) : value), lastProgress_);
 }
 
 void TFileSinchronizer::Synchronize(const std::string& BaseURL, const std::vector<std::string>& IgnoreFiles,
