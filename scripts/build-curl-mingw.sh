@@ -7,8 +7,7 @@
 # builds again instead of keeping a cached library made the old way.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
-SUDO=""
-[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+source "$(dirname "$0")/upstream-source.sh"
 recipe=r2
 
 need=0
@@ -17,33 +16,9 @@ for arch in x86_64 i686; do
 done
 [ $need -eq 1 ] || exit 0
 
-$SUDO mkdir -p "$KIV_CACHE"
-$SUDO chown "$(id -u):$(id -g)" "$KIV_CACHE"
-src_root="$KIV_CACHE/curl-src"
-if [ ! -d "$src_root/curl-debian" ]; then
-  if ! grep -rqs '^Types: .*deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
-    echo "setup: adding deb-src entry for Debian sources"
-    $SUDO tee /etc/apt/sources.list.d/kiv-deb-src.sources >/dev/null <<'SRC'
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm bookworm-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-
-Types: deb-src
-URIs: http://deb.debian.org/debian-security
-Suites: bookworm-security
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-SRC
-    $SUDO apt-get update -qq
-  fi
-  mkdir -p "$src_root"
-  # dpkg-source applies Debian's patches (security fixes included) to the upstream sources.
-  (cd "$src_root" && apt-get source --download-only curl >/dev/null 2>&1 && \
-     dpkg-source --no-check -x curl_*.dsc curl-debian >/dev/null)
-fi
-src="$src_root/curl-debian"
+kiv_own_cache
+kiv_upstream_source curl "$KIV_CACHE/curl-src"
+src=$KIV_SOURCE
 
 for arch in x86_64 i686; do
   prefix="$KIV_CACHE/curl-$recipe-$arch"

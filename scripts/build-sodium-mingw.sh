@@ -1,12 +1,10 @@
 #!/usr/bin/env bash
 # Cross-builds a static libsodium for both Windows architectures from Debian's
 # libsodium source package (Debian's patches applied). The result is cached in
-# $KIV_CACHE/sodium-<arch>; an existing build is kept. The deb-src entry is the
-# one build-curl-mingw.sh adds.
+# $KIV_CACHE/sodium-<arch>; an existing build is kept.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
-SUDO=""
-[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+source "$(dirname "$0")/upstream-source.sh"
 
 need=0
 for arch in x86_64 i686; do
@@ -14,19 +12,10 @@ for arch in x86_64 i686; do
 done
 [ $need -eq 1 ] || exit 0
 
-$SUDO mkdir -p "$KIV_CACHE"
-$SUDO chown "$(id -u):$(id -g)" "$KIV_CACHE"
+kiv_own_cache
+kiv_upstream_source libsodium "$KIV_CACHE/sodium-src"
+src=$KIV_SOURCE
 src_root="$KIV_CACHE/sodium-src"
-if [ ! -d "$src_root/sodium-debian" ]; then
-  if ! grep -rqs '^Types: .*deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
-    echo "setup: no deb-src entry; run scripts/build-curl-mingw.sh first" >&2
-    exit 1
-  fi
-  rm -rf "$src_root"; mkdir -p "$src_root"
-  (cd "$src_root" && apt-get source --download-only libsodium >/dev/null 2>&1 && \
-     dpkg-source --no-check -x libsodium_*.dsc sodium-debian >/dev/null)
-fi
-src="$src_root/sodium-debian"
 # Debian's source ships no generated configure script (its build runs autoreconf too).
 [ -x "$src/configure" ] || (cd "$src" && autoreconf -fi >"$src_root/autoreconf.log" 2>&1) || {
   tail -20 "$src_root/autoreconf.log"; exit 1; }

@@ -13,7 +13,7 @@ import os
 import re
 import sys
 
-SRC_LAYERS = ["platform", "net", "gui", "core", "update", "install", "proxy"]
+SRC_LAYERS = ["platform", "net", "gui", "core", "update", "install", "proxy", "app"]
 
 # What each layer may include besides itself; each layer may use what the
 # layers it includes stand on (the bottom, platform, for every one of them).
@@ -25,8 +25,7 @@ MAY_INCLUDE = {
     "proxy": {"core", "gui", "platform"},
     "update": {"core", "net", "proxy", "gui", "platform"},
     "install": {"core", "update", "proxy", "gui", "platform"},
-    "launcher": set(SRC_LAYERS),  # core/launcher.*: the launch cycle, above update/ and install/
-    "main": set(SRC_LAYERS),
+    "app": set(SRC_LAYERS),  # the launch cycle and the program's entry: the top
     "tools": {"core", "update", "net", "proxy", "gui", "platform"},
 }
 
@@ -62,11 +61,7 @@ SOURCE = re.compile(r"\.(c|cc|cpp|h|hpp)$")
 def src_layer(rel):
     """The layer of a file below src/, or None."""
     parts = rel.split("/")
-    if len(parts) == 1:
-        return "main"
-    if parts[0] == "core" and re.match(r"launcher\.(h|cpp)$", parts[-1]):
-        return "launcher"
-    return parts[0] if parts[0] in SRC_LAYERS else None
+    return parts[0] if len(parts) > 1 and parts[0] in SRC_LAYERS else None
 
 
 def check_file(root, path, layer, allowed, os_headers, curl, ifdef_free, problems):
@@ -90,9 +85,6 @@ def check_file(root, path, layer, allowed, os_headers, curl, ifdef_free, problem
                 continue  # a header beside the file, or test support
             if not os.path.exists(os.path.join(root, "src", name)):
                 continue  # a test-support header of the same folder name (tests/core/zipfixture.h)
-            if top == "core" and re.match(r"core/launcher\.h$", name) and layer not in ("launcher", "main", "all"):
-                problems.append(f"{where}: \"{name}\" (the launch cycle) included by {layer}")
-                continue
             if layer == "all" or top in allowed:
                 continue
             problems.append(f"{where}: \"{name}\": {layer} may not include {top}/")
@@ -113,9 +105,9 @@ def main():
         layer = src_layer(rel)
         if layer is None:
             continue
-        allowed = MAY_INCLUDE[layer] | {layer if layer not in ("launcher", "main") else "core"}
-        os_headers = layer == "platform" or rel.startswith("gui/win32/") or layer == "main"
-        ifdef_free = layer in ("core", "update", "install", "proxy", "launcher")
+        allowed = MAY_INCLUDE[layer] | {layer}
+        os_headers = layer == "platform" or rel.startswith("gui/win32/")
+        ifdef_free = layer in ("core", "update", "install", "proxy", "app")
         check_file(root, path, layer, allowed, os_headers, layer == "net", ifdef_free, problems)
     for path in walk(os.path.join(root, "tools")):
         check_file(root, path, "tools", MAY_INCLUDE["tools"], False, False, True, problems)

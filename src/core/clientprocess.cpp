@@ -36,8 +36,10 @@ std::string ClientLogPath(const std::string& executablePath, const std::string& 
 
 std::int32_t RunApplication(const std::string& executablePath, const std::string& parameters,
                             const std::string& logFile) {
-  const std::vector<std::string> arguments =
-      parameters.empty() ? std::vector<std::string>() : SplitDelimitedList(parameters);
+  // An empty item ("a,,b", a trailing comma, a quoted "") is no argument: the
+  // client has always been given its arguments without them.
+  std::vector<std::string> arguments = SplitDelimitedList(parameters);
+  std::erase(arguments, std::string());
 
   if (logFile.empty()) {
     const std::unique_ptr<TChildProcess> child = TChildProcess::Start(executablePath, arguments, TChildOutput::Inherit);

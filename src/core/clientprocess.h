@@ -16,9 +16,10 @@ namespace kiv {
 std::string ClientLogPath(const std::string& executablePath, const std::string& logFile);
 
 // Starts the client `executablePath` with the arguments that the list rule
-// (SplitDelimitedList) finds in `parameters`, in the launcher's working folder
-// and environment, waits until it has ended and returns its exit code. The
-// client inherits nothing of the launcher's beyond its standard handles.
+// (SplitDelimitedList) finds in `parameters`, empty items left out ("a,,b" and
+// "a,b," both give a and b), in the launcher's working folder and environment,
+// waits until it has ended and returns its exit code. The client inherits
+// nothing of the launcher's beyond its standard handles.
 //
 // `logFile` empty: the client shares the launcher's standard handles.
 // Otherwise every byte the client writes to its standard output and error is

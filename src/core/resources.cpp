@@ -37,6 +37,12 @@ const char* const sdeletingunusedapplicationfiles = "Apagando arquivos que não 
 const char* const sdeletingfile = "Apagando arquivo: ";
 const char* const sfiledeleted = "Arquivo apagado: ";
 const char* const sunwritablelistedname = "Lista de arquivos recusada: o Windows não pode gravar o arquivo listado %s";
+// The size shown for a list the server answered "not modified" to (the local one stands).
+const char* const slistunchanged = "sem alterações";
+// The running client could not be ended: the program name, then the error.
+const char* const skillpreviousapplicationfailed =
+    "Não foi possível encerrar a instância do %s que está em execução, por isso a atualização não pode ser feita "
+    "agora. Erro: %s";
 const char* const slistsignaturemissing =
     "A lista de arquivos do servidor veio sem assinatura (SHA1SUMS.minisig) e foi recusada: %s";
 const char* const slistsignatureinvalid =

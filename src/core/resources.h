@@ -38,6 +38,8 @@ extern const char* const sdeletingunusedapplicationfiles;
 extern const char* const sdeletingfile;
 extern const char* const sfiledeleted;
 extern const char* const sunwritablelistedname;
+extern const char* const slistunchanged;
+extern const char* const skillpreviousapplicationfailed;
 extern const char* const slistsignaturemissing;
 extern const char* const slistsignatureinvalid;
 extern const char* const slistreleaseolder;

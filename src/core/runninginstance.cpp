@@ -3,18 +3,32 @@
 #include "core/questions.h"
 #include "core/resources.h"
 #include "gui/dialogs.h"
-#include "platform/processlist.h"
+#include "platform/exception.h"
 
 namespace kiv {
 
-bool CheckRunningInstance(const std::string& programName, const std::string& appExecutablePath) {
-  const TProcessId running = FindProcessByName(appExecutablePath);
+bool CheckRunningInstance(const std::string& programName, const std::string& appExecutablePath,
+                          const TEndProcess& endProcess, std::string* notEnded) {
+  TProcessId running = FindProcessByName(appExecutablePath);
   if (running == 0) return true;
   const TModalResult answer = QuestionDlg(programName, FormatStr(skillpreviousapplication, programName),
                                           TMsgDlgType::mtConfirmation, YesNaoButtons());
   if (answer != mrYes) return false;
-  KillProcess(running);
-  return true;
+  for (;;) {
+    try {
+      endProcess(running);
+      return true;
+    } catch (const Exception& error) {
+      const std::string text = ErrorText(error);
+      const std::string message = FormatStr(FormatStr(skillpreviousapplicationfailed, programName), text);
+      if (QuestionDlg(programName, message, TMsgDlgType::mtError, RetryGiveUpButtons()) != mrRetry) {
+        if (notEnded != nullptr) *notEnded = text;
+        return false;
+      }
+    }
+    running = FindProcessByName(appExecutablePath);
+    if (running == 0) return true;
+  }
 }
 
 }  // namespace kiv

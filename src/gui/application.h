@@ -3,6 +3,9 @@
 // It never shows a window by itself: the code that creates the main form
 // shows it before calling Run.
 
+#include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -28,8 +31,22 @@ class TApplication {
   // with a new main form.
   void Run();
 
-  // Dispatches the pending messages and returns.
+  // Dispatches the pending messages and returns. Queued calls (below) do
+  // not run here.
   void ProcessMessages();
+
+  // Runs `call` from the loop of Run once the message being handled has been
+  // handled: the loop runs queued calls, in order, before it waits for the
+  // next message. So a handler that pumps messages (ProcessMessages) never
+  // runs its own queued calls, and what a call shows is only there once the
+  // handler has returned. `owner` names what the call uses:
+  // RemoveAsyncCalls(owner) drops its calls unrun (a form does so when it is
+  // destroyed).
+  void QueueAsyncCall(const void* owner, std::function<void()> call);
+  void RemoveAsyncCalls(const void* owner);
+  // Runs the calls queued so far (not those they queue); false when there
+  // were none. The loop of Run, and test backends standing in for it.
+  bool RunAsyncCalls();
 
   // Ends every running loop (Run, ShowModal); later Run calls return at once.
   void Terminate();
@@ -51,6 +68,13 @@ class TApplication {
   void ResetTerminated() { terminated_ = false; }
 
  private:
+  struct TAsyncCall {
+    std::uint64_t Number;
+    const void* Owner;
+    std::function<void()> Call;
+  };
+  std::deque<TAsyncCall> asyncCalls_;
+  std::uint64_t nextAsyncCall_ = 0;
   TForm* mainForm_ = nullptr;
   TForm* activeForm_ = nullptr;
   bool terminated_ = false;

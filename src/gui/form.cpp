@@ -150,6 +150,8 @@ bool TForm::Close() {
   return true;
 }
 
+void TForm::QueueCall(std::function<void()> call) { Application().QueueAsyncCall(this, std::move(call)); }
+
 void TForm::SetActiveControl(TControl* control) {
   activeControl_ = control;
   if (control) {

@@ -65,6 +65,11 @@ class TForm : public TWinControl {
   // running message loop is told to end. Returns whether it closed.
   bool Close();
 
+  // Application().QueueAsyncCall for a call that uses this form: it runs from
+  // the message loop after the current handler has returned, and never once
+  // the form is destroyed.
+  void QueueCall(std::function<void()> call);
+
   // The control with the keyboard focus (or to get it when the form shows).
   TControl* ActiveControl() const { return activeControl_; }
   void SetActiveControl(TControl* control);

@@ -359,24 +359,21 @@ void TInstallerForm::InstallButtonClick() {
     }
   }
 
-  switch (outcome) {
-    case Report:
-      ShowPage(pgReport);
-      UpdateButtons();
-      break;
-    case ReturnToProxy:
-      ShowPage(pgProxy);
-      UpdateButtons();
-      break;
-    case Success:
-      AddProgressLine(sinstallcomplete);
-      SetStatus(sinstallcomplete);
-      Application().ProcessMessages();
-      if (Pause) Pause(1000);
-      ShowPage(pgReport);
-      UpdateButtons();
-      break;
+  if (outcome == Success) {
+    AddProgressLine(sinstallcomplete);
+    SetStatus(sinstallcomplete);
+    Application().ProcessMessages();
+    if (Pause) Pause(1000);
   }
+  // The next page, with the buttons the user goes on with, is shown from the
+  // message loop once this handler has returned: a click on them is then
+  // handled by the loop, never by the pumping of this handler, which would
+  // run it halfway through.
+  const TPage next = outcome == ReturnToProxy ? pgProxy : pgReport;
+  QueueCall([this, next] {
+    ShowPage(next);
+    UpdateButtons();
+  });
 }
 
 void TInstallerForm::InstallDirButtonClick() {

@@ -2,7 +2,8 @@
 
 #include <cerrno>
 #include <fstream>
-#include <sstream>
+#include <iterator>
+#include <string_view>
 #include <unordered_set>
 
 #include "platform/asciicase.h"
@@ -12,6 +13,7 @@
 #include "platform/nativepath.h"
 #include "platform/oserror.h"
 #include "platform/paths.h"
+#include "platform/textencoding.h"
 #include "update/digestcache.h"
 #include "update/parallelhasher.h"
 
@@ -48,16 +50,40 @@ bool ParseLine(const std::string& line, TFileHash& entry) {
   return true;
 }
 
+// The whole list as UTF-8. Older publishing tools wrote it in the Windows
+// code page: a list that is not valid UTF-8 is taken as Windows-1252, the code
+// page of this launcher's users. A UTF-8 byte-order mark settles it as UTF-8
+// (and is no part of the first path).
+std::string DecodeListText(std::string text) {
+  static constexpr std::string_view kBom = "\xEF\xBB\xBF";
+  if (text.compare(0, kBom.size(), kBom) == 0) {
+    text.erase(0, kBom.size());
+  } else if (!IsUtf8(text)) {
+    text = Windows1252ToUtf8(text);
+  }
+  return text;
+}
+
+bool ReadListBytes(const std::string& fileName, std::string& bytes) {
+  std::ifstream file(Utf8Path(fileName), std::ios::binary);
+  if (!file) return false;
+  bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  return !file.bad();
+}
+
 bool HasDigest(const std::string& path, const TSHA1Digest& digest) {
   return FileExists(path) && SHA1OfFile(path) == digest;
 }
 
-THashListReading ReadHashLines(std::istream& file, TFileHashList& list) {
+THashListReading ReadHashLines(const std::string& text, TFileHashList& list) {
   list.clear();
   THashListReading reading;
-  std::string line;
   std::size_t number = 0;
-  while (std::getline(file, line)) {
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (reading.FailedLine != 0) {
@@ -77,27 +103,22 @@ THashListReading ReadHashLines(std::istream& file, TFileHashList& list) {
     }
     list.push_back(std::move(entry));
   }
-  if (file.bad()) {
-    reading.End = THashListEnd::Unreadable;
-    reading.FailedLine = number + 1;
-  }
   return reading;
 }
 
 }  // namespace
 
 THashListReading ReadFileHashList(const std::string& fileName, TFileHashList& list) {
-  std::ifstream file(Utf8Path(fileName), std::ios::binary);
-  if (!file) {
+  std::string bytes;
+  if (!ReadListBytes(fileName, bytes)) {
     list.clear();
-    return THashListReading{THashListEnd::Unreadable, 0};
+    return THashListReading{THashListEnd::Unreadable, 1};
   }
-  return ReadHashLines(file, list);
+  return ReadHashLines(DecodeListText(std::move(bytes)), list);
 }
 
 THashListReading ReadFileHashListText(const std::string& text, TFileHashList& list) {
-  std::istringstream lines(text);
-  return ReadHashLines(lines, list);
+  return ReadHashLines(DecodeListText(text), list);
 }
 
 bool LoadFileHashList(const std::string& fileName, TFileHashList& list) {
@@ -122,40 +143,6 @@ bool IsLauncherVersionCurrent(const std::string& fileName, const std::string& ve
          head.compare(key.size(), version.size(), version) == 0;
 }
 
-bool MatchesMask(const std::string& textIn, const std::string& maskIn) {
-  const std::string text = AsciiLower(textIn);
-  const std::string mask = AsciiLower(maskIn);
-  std::size_t t = 0, m = 0;
-  std::size_t starMask = std::string::npos, starText = 0;
-  while (t < text.size()) {
-    if (m < mask.size() && (mask[m] == '?' || mask[m] == text[t])) {
-      ++t;
-      ++m;
-    } else if (m < mask.size() && mask[m] == '*') {
-      starMask = m++;
-      starText = t;
-    } else if (starMask != std::string::npos) {
-      m = starMask + 1;
-      t = ++starText;
-    } else {
-      return false;
-    }
-  }
-  while (m < mask.size() && mask[m] == '*') ++m;
-  return m == mask.size();
-}
-
-bool IsIgnored(const std::string& relativePath, const std::vector<std::string>& ignoreList) {
-  const std::string r = ToForwardSlashes(relativePath);
-  for (const std::string& pattern : ignoreList) {
-    const std::string p = ToForwardSlashes(pattern);
-    if (p == r) return true;
-    if (!p.empty() && p.back() == '/' && r.compare(0, p.size(), p) == 0) return true;
-    if (p.find('*') != std::string::npos && MatchesMask(r, p)) return true;
-  }
-  return false;
-}
-
 bool IsListed(const std::string& relativePath, const TFileHashList& remote) {
   const std::string key = FileNameKey(relativePath);
   for (const TFileHash& entry : remote)
@@ -164,7 +151,7 @@ bool IsListed(const std::string& relativePath, const TFileHashList& remote) {
 }
 
 void CompareFileHashes(const std::string& upgradeSourceDir, const std::string& localDir,
-                       const std::vector<std::string>& ignoreList, const TFileHashList& remote,
+                       const TIgnoreList& ignoreList, const TFileHashList& remote,
                        TFileHashList& unchanged, TFileHashList& instantUpgrade, TFileHashList& toDownload,
                        TFileHashList& toDelete, const TFileProgressEvent& progress, TDigestCache* digests) {
   unchanged.clear();
@@ -226,7 +213,7 @@ void CompareFileHashes(const std::string& upgradeSourceDir, const std::string& l
   const std::int64_t m = static_cast<std::int64_t>(files.size());
   for (std::int64_t j = 0; j < m; ++j) {
     const std::string& relative = files[static_cast<std::size_t>(j)];
-    if (IsIgnored(relative, ignoreList) || listed.count(FileNameKey(relative)) != 0) continue;
+    if (ignoreList.Covers(relative) || listed.count(FileNameKey(relative)) != 0) continue;
     // Shown as the system writes paths (backslashes on Windows), as these names come from the folder.
     report("To Delete: " + ToNativeSlashes(relative), j * 25 / m + 75);
     toDelete.push_back(TFileHash{relative, TSHA1Digest{}, std::string()});

@@ -8,7 +8,10 @@
 // SHA1SUMS: one entry per line (LF or CR LF): 40 hexadecimal digits, two
 // separator characters that are not examined, the relative path with "/"
 // between folders, optionally followed by "@kiv@" and the name of the archive
-// that carries the file. Nothing is trimmed.
+// that carries the file. Nothing is trimmed. Text in UTF-8 (what kivpublish
+// writes) or, from older tools, in the Windows code page (Windows-1252): a
+// list that is not valid UTF-8 is read as Windows-1252; a UTF-8 byte-order
+// mark makes it UTF-8.
 // VERSAOINFO: the first line begins with "launcherVersion" directly followed
 // by the launcher version the server expects.
 
@@ -20,6 +23,7 @@
 
 #include "platform/exception.h"
 #include "platform/sha1.h"
+#include "update/ignorelist.h"
 
 namespace kiv {
 
@@ -87,21 +91,13 @@ bool IsLauncherVersionCurrent(const std::string& fileName, const std::string& ve
 // whose facts match its cache entry is not read, and every unchanged file is
 // recorded in it (see update/digestcache.h).
 void CompareFileHashes(const std::string& upgradeSourceDir, const std::string& localDir,
-                       const std::vector<std::string>& ignoreList, const TFileHashList& remote,
+                       const TIgnoreList& ignoreList, const TFileHashList& remote,
                        TFileHashList& unchanged, TFileHashList& instantUpgrade, TFileHashList& toDownload,
                        TFileHashList& toDelete, const TFileProgressEvent& progress, TDigestCache* digests = nullptr);
-
-// Patterns are taken with "/" separators: equal to the path; a folder pattern
-// ending in "/" covers everything below; a pattern with "*" is a mask ("*" any
-// run, "/" included, "?" one character) matched ignoring letter case.
-bool IsIgnored(const std::string& relativePath, const std::vector<std::string>& ignoreList);
 
 // True when some entry of Remote names the path, separators and (where the
 // file system ignores it) letter case aside.
 bool IsListed(const std::string& relativePath, const TFileHashList& remote);
-
-// Whole-text mask match, ASCII letter case ignored: "*" any run of characters, "?" one.
-bool MatchesMask(const std::string& text, const std::string& mask);
 
 // Why a relative path from the server is not safe to join to a local folder,
 // or "" when it is: it must be non-empty, not absolute, without a drive letter

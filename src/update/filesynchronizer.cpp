@@ -219,7 +219,10 @@ void TFileSinchronizer::UseProxy(TProxyConfig& proxyConfig) {
 
 void TFileSinchronizer::ForwardStatus(TDownloadStatus status, const std::string& value) {
   if (status == TDownloadStatus::Iniciado) return;
-  DoProgress(DownloadStatusName(status) + " - " + value, lastProgress_);
+  // A "not modified" answer brought no byte: the size of nothing would read
+  // as an empty list.
+  const bool unchanged = status == TDownloadStatus::Concluido && downloader_->NotModified();
+  DoProgress(DownloadStatusName(status) + " - " + (unchanged ? std::string(slistunchanged) : value), lastProgress_);
 }
 
 void TFileSinchronizer::Synchronize(const std::string& BaseURL, const std::vector<std::string>& IgnoreFiles,
@@ -242,8 +245,9 @@ void TFileSinchronizer::Synchronize(const std::string& BaseURL, const std::vecto
   FetchFileListConditionally(BaseURL + "/" + kFileListName, run_.Remote);
 
   DoProgress(sloadingversionfiles, kListPhase.Start + 2);
-  std::vector<std::string> ignoreList = OwnFiles();
-  ignoreList.insert(ignoreList.end(), IgnoreFiles.begin(), IgnoreFiles.end());
+  std::vector<std::string> patterns = OwnFiles();
+  patterns.insert(patterns.end(), IgnoreFiles.begin(), IgnoreFiles.end());
+  const TIgnoreList ignoreList(patterns);
 
   DoProgress(scomparinglocalfiles, kComparePhase.Start);
   RemoveLeftovers(LocalDir, {kListTempSuffix, kVerifySuffix, THTTPDownloader::kDownloadTempSuffix, ".kivtemp"},

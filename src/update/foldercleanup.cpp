@@ -79,13 +79,13 @@ void ClearTheWay(const std::string& localDir, const std::vector<std::string>& ta
 }
 
 void RemoveEmptiedFolders(const std::string& localDir, const TFileHashList& removedFiles,
-                          const std::vector<std::string>& ignoreList) {
+                          const TIgnoreList& ignoreList) {
   std::unordered_set<std::string> tried;
   for (const TFileHash& entry : removedFiles) {
     for (std::string folder = ExtractFileDir(entry.FileName); !folder.empty(); folder = ExtractFileDir(folder)) {
       if (!tried.insert(FileNameKey(folder)).second) break;
       // A folder the ignore patterns name is the user's, even when empty.
-      if (IsIgnored(folder, ignoreList) || IsIgnored(folder + "/", ignoreList)) break;
+      if (ignoreList.Covers(folder) || ignoreList.Covers(folder + "/")) break;
       if (!RemoveEmptyFolder(JoinPath(localDir, folder))) break;
     }
   }

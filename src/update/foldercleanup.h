@@ -33,7 +33,7 @@ void ClearTheWay(const std::string& localDir, const std::vector<std::string>& ta
 // empty now is removed, then its parents likewise; never `localDir` itself,
 // never a folder covered by `ignoreList`, never a link.
 void RemoveEmptiedFolders(const std::string& localDir, const TFileHashList& removedFiles,
-                          const std::vector<std::string>& ignoreList);
+                          const TIgnoreList& ignoreList);
 
 // Leftovers of an interrupted sync, whatever the ignore patterns say: the
 // folders directly in `localDir` whose names begin with `folderPrefix`, and

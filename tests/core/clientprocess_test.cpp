@@ -69,6 +69,10 @@ TEST_F(ClientProcessTest, ArgumentsFollowTheListRule) {
       {"\"C:\\Program Files\\KIV\" x", {"C:\\Program Files\\KIV", "x"}},
       {"\"say \"\"hi there\"\"\"", {"say \"hi there\""}},
       {"\"dir with space\\\"", {"dir with space\\"}},
+      // Empty items are no arguments.
+      {"a,,b,", {"a", "b"}},
+      {"\"\" a , , \"\"\"\"", {"a", "\""}},
+      {",", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.parameters);

@@ -169,6 +169,35 @@ TEST_F(ToolkitTest, RunEndsWhenMainFormClosesAndCanRunAgain) {
   }
 }
 
+TEST_F(ToolkitTest, QueuedCallsRunFromTheLoopAfterTheHandler) {
+  auto form = CreateForm<TTestForm>();
+  std::vector<std::string> order;
+  form->Ok.OnClick = [&](TControl&) {
+    form->QueueCall([&] {
+      order.push_back("first");
+      form->QueueCall([&] { order.push_back("queued by a call"); });
+    });
+    form->QueueCall([&] { order.push_back("second"); });
+    Application().ProcessMessages();  // the handler's own pumping runs none of them
+    order.push_back("handler");
+  };
+  form->Show();
+  headless::QueueLoopStep([&] { form->Ok.OnClick(form->Ok); });  // the click message, dispatched by the loop
+  headless::QueueLoopStep([&] {
+    order.push_back("next message");
+    form->Close();
+  });
+  Application().Run();
+  EXPECT_EQ(order, (std::vector<std::string>{"handler", "first", "second", "queued by a call", "next message"}));
+
+  // The calls of a form that is gone are dropped, not run.
+  bool ran = false;
+  form->QueueCall([&] { ran = true; });
+  form.reset();
+  EXPECT_FALSE(Application().RunAsyncCalls());
+  EXPECT_FALSE(ran);
+}
+
 TEST_F(ToolkitTest, RunReturnsAtOnceWhenMainFormClosedBeforeTheLoop) {
   auto form = CreateForm<TTestForm>();
   // The work runs in the activation of Show and closes the form itself.

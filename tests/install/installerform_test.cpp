@@ -520,6 +520,39 @@ TEST_F(InstallerFormTest, InstallationErrorsByClassName) {
   }
 }
 
+TEST_F(InstallerFormTest, PageAfterTheInstallationIsShownOnceTheInstallHandlerReturned) {
+  // While "Instalar" is handled the wizard pumps messages (progress, the
+  // pause): a click on a button of the next page, handled there, would run
+  // inside that handler. So the next page comes from the message loop.
+  const struct {
+    const char* name;
+    std::function<void()> attempt;
+    TModalResult answer;  // to the error question, when there is one
+    int page;
+  } cases[] = {
+      {"success", [] {}, mrNone, 5},
+      {"given up", [] { throw ETestError("falhou"); }, mrAbort, 5},
+      {"back to the proxy page", [] { throw EDescriptorDownloadFailed("falhou"); }, mrRetry, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    headless::Reset();
+    NewForm();
+    form->OnInstall = c.attempt;
+    if (c.answer != mrNone) headless::QueueAnswer(c.answer);
+    int pageWhenHandled = -1;
+    const TNotifyEvent handler = form->InstallButton.OnClick;
+    form->InstallButton.OnClick = [&](TControl& sender) {
+      handler(sender);
+      pageWhenHandled = form->PageIndex();
+    };
+    GoTo(3);
+    headless::Click(form->InstallButton);
+    EXPECT_EQ(pageWhenHandled, 4) << "the handler returned on the progress page, no button showing";
+    EXPECT_EQ(form->PageIndex(), c.page) << "then the loop showed the next page";
+  }
+}
+
 TEST_F(InstallerFormTest, CancelAskedOnEveryPageBeforeTheReport) {
   for (int page = 0; page <= 3; ++page) {
     SCOPED_TRACE(page);

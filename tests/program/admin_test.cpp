@@ -109,6 +109,9 @@ TEST_F(AdminTest, SilentInstallThenUninstallKeepingUserData) {
 
   // The user's data (an ignored pattern) and a client log exist when the uninstallation runs.
   WriteFile(Utf8Path(appDir) / "conf" / "user.properties", "dados do usuário");
+  // The patterns name files as Windows does, whatever the letter case
+  // ("conf/" is "CONF\" there; under Wine this is the same folder as above).
+  WriteFile(Utf8Path(appDir) / "CONF" / "janela.properties", "posição da janela");
   headless::QueuePress("Sim");  // remove?
   headless::QueuePress("Sim");  // keep the user's data?
   TUninstaller uninstaller(configuration, false);
@@ -123,6 +126,7 @@ TEST_F(AdminTest, SilentInstallThenUninstallKeepingUserData) {
   EXPECT_FALSE(std::filesystem::exists(Utf8Path(appDir) / "lib"));
   EXPECT_FALSE(std::filesystem::exists(Utf8Path(appDir) / "kiv-cliente.exe"));
   EXPECT_EQ(ReadFile(Utf8Path(appDir) / "conf" / "user.properties"), "dados do usuário");
+  EXPECT_EQ(ReadFile(Utf8Path(appDir) / "CONF" / "janela.properties"), "posição da janela");
   EXPECT_FALSE(std::filesystem::exists(Shortcut(GetCommonProgramsFolder())));
   ReadInstallDirs(storedLauncher, storedApp, "KIV Teste", "Talvor");
   EXPECT_EQ(storedLauncher + storedApp, "");

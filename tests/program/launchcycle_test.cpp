@@ -3,13 +3,16 @@
 // test client program and the headless GUI backend.
 #include <gtest/gtest.h>
 
-#include "core/launcher.h"
+#include "app/launcher.h"
 #include "gui/headless/headless.h"
 #include "install/installerformunit.h"
 #include "packagewriter.h"
+#include "platform/childprocess.h"
 #include "platform/installrecord.h"
 #include "platform/modulefile.h"
 #include "platform/nativepath.h"
+#include "platform/oserror.h"
+#include "platform/processlist.h"
 #include "programfixture.h"
 #include "support/testsupport.h"
 
@@ -34,12 +37,14 @@ class LaunchCycleTest : public ProgramTest {
   }
 
   // Writes the launcher package into the launcher folder and makes it "the running executable".
-  void Pack(const std::string& baseURL, const std::string& parameters, const std::string& runningPath) {
+  void Pack(const std::string& baseURL, const std::string& parameters, const std::string& runningPath,
+            const std::string& logFile = "log/kiv-launcher.log", bool uniqueInstance = false) {
     const std::string conf = "ProgramName=KIV Teste\r\nPublisher=Talvor\r\nBaseURL=" + baseURL +
                              "\r\nLauncherExecutablePath=kiv-launcher.exe\r\nAppExecutablePath=" + ClientName() +
                              "\r\nAppParameters=" + parameters +
-                             "\r\nLogFile=log/kiv-launcher.log\r\nIgnoreFiles=kiv-cliente*,log/*\r\n"
-                             "CheckUpdateProgramExitCode=2\r\nUniqueInstance=false\r\n"
+                             "\r\nLogFile=" + logFile + "\r\nIgnoreFiles=kiv-cliente*,log/*\r\n"
+                             "CheckUpdateProgramExitCode=2\r\nUniqueInstance=" + (uniqueInstance ? "true" : "false") +
+                             "\r\n"
                              "DefaultLauncherInstallDir=" +
                              launcherDir + "\r\nDefaultAppInstallDir=app\r\n";
     const std::string package = std::string("MZ not a real program") + BuildZipArchive({{"launcher.conf", conf}});
@@ -50,6 +55,7 @@ class LaunchCycleTest : public ProgramTest {
   }
 
   std::string InstalledPath() const { return launcherDir + PathDelim + "kiv-launcher.exe"; }
+  std::string UpdateLog() const { return ReadFile(Utf8Path(appDir) / "log" / "kiv-launcher-updates.log"); }
 
   std::string launcherDir, appDir;
 };
@@ -96,6 +102,84 @@ TEST_F(LaunchCycleTest, ClientThatCannotStartIsReported) {
   EXPECT_EQ(headless::ShownDialogs()[0].Text.rfind("Não foi possivel iniciar a aplicação. Erro: ", 0), 0u);
   EXPECT_GT(headless::ShownDialogs()[0].Text.size(), std::string("Não foi possivel iniciar a aplicação. Erro: ").size())
       << "the start error's own message follows";
+}
+
+TEST_F(LaunchCycleTest, StartFailureOfTheLibraryIsTheStartFailureMessage) {
+  // A log name in the Windows code page (a launcher.conf saved by an old
+  // editor) is no path MinGW's library can convert: it raises a standard
+  // exception, not one of the launcher's own, while the client is started.
+  if (PathDelim != '\\') GTEST_SKIP() << "this file system takes any bytes as a name";
+  TRelease release("launchcycle-stdexception");
+  KIV_REQUIRE_SERVERS(release);
+  release.Add("data/readme.txt", "published");
+  release.Publish();
+  Pack(release.BaseURL(), "--kiv-exit=0", InstalledPath(), "log/execu\xE7\xE3o.log");
+  WriteInstallDirs(launcherDir, appDir, "KIV Teste", "Talvor");
+
+  TLauncher launcher;
+  EXPECT_NO_THROW(launcher.Run());
+
+  ASSERT_EQ(headless::ShownDialogs().size(), 1u);
+  EXPECT_EQ(headless::ShownDialogs()[0].Text.rfind("Não foi possivel iniciar a aplicação. Erro: ", 0), 0u)
+      << headless::ShownDialogs()[0].Text;
+  EXPECT_EQ(headless::ShownDialogs()[0].Type, TMsgDlgType::mtError);
+  EXPECT_NE(UpdateLog().find("Erro ao iniciar a aplicação: Exception "), std::string::npos) << UpdateLog();
+  EXPECT_EQ(ReadFile(Utf8Path(appDir) / "data" / "readme.txt"), "published");
+}
+
+TEST_F(LaunchCycleTest, RunningClientThatCannotBeEndedStopsTheUpdate) {
+  TRelease release("launchcycle-unending");
+  KIV_REQUIRE_SERVERS(release);
+  release.Add("data/readme.txt", "published");
+  release.Publish();
+  Pack(release.BaseURL(), "--kiv-exit=0", InstalledPath(), "log/kiv-launcher.log", true);
+  WriteInstallDirs(launcherDir, appDir, "KIV Teste", "Talvor");
+  // The client already runs, started by someone this user may not end (an
+  // elevated copy: access denied).
+  const std::string client = appDir + PathDelim + ClientName();
+  const std::unique_ptr<TChildProcess> running =
+      TChildProcess::Start(client, {"--kiv-sleep=60000"}, TChildOutput::Discard);
+  int attempts = 0;
+  TLauncher launcher;
+  launcher.EndProcess = [&](TProcessId id) {
+    EXPECT_EQ(id, running->Id());
+    ++attempts;
+    RaiseOSError("Cannot end process " + std::to_string(id), 5);
+  };
+  headless::QueuePress("Sim");               // end the running copy?
+  headless::QueuePress("Tentar novamente");  // it could not be ended
+  headless::QueuePress("Desistir");
+
+  launcher.Run();
+  KillProcess(running->Id());
+  running->Wait();
+
+  EXPECT_EQ(attempts, 2);
+  const auto& shown = headless::ShownDialogs();
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[0].Text, "Já existe uma instância do KIV Teste sendo executada. Deseja encerrá-la?");
+  for (std::size_t i = 1; i < 3; ++i) {
+    EXPECT_EQ(shown[i].Title, "KIV Teste");
+    EXPECT_EQ(shown[i].Type, TMsgDlgType::mtError);
+    EXPECT_EQ(shown[i].Text.rfind("Não foi possível encerrar a instância do KIV Teste que está em execução, por isso a "
+                                  "atualização não pode ser feita agora. Erro: EOSError Cannot end process",
+                                  0),
+              0u)
+        << shown[i].Text;
+    ASSERT_EQ(shown[i].Buttons.size(), 2u);
+    EXPECT_EQ(shown[i].Buttons[0].Caption, "Tentar novamente");
+    EXPECT_EQ(shown[i].Buttons[0].Answer, mrRetry);
+    EXPECT_TRUE(shown[i].Buttons[0].IsDefault);
+    EXPECT_EQ(shown[i].Buttons[1].Caption, "Desistir");
+    EXPECT_EQ(shown[i].Buttons[1].Answer, mrAbort);
+  }
+  // Nothing updated under the running client, and no second copy started.
+  EXPECT_FALSE(std::filesystem::exists(Utf8Path(appDir) / "data"));
+  EXPECT_FALSE(std::filesystem::exists(Utf8Path(appDir) / "log" / "kiv-launcher.log"));
+  EXPECT_NE(UpdateLog().find("Decisão: a instância em execução não pôde ser encerrada (EOSError Cannot end process"),
+            std::string::npos)
+      << UpdateLog();
+  EXPECT_TRUE(Application().Terminated());
 }
 
 TEST_F(LaunchCycleTest, AnyOtherPathThanTheRegisteredOneShowsTheWizard) {

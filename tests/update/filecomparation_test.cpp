@@ -75,6 +75,33 @@ TEST(ReadFileHashList, TellsTrailingEmptyLinesFromAMalformedList) {
   EXPECT_EQ(ReadFileHashList(JoinPath(dir.path(), "none"), list).End, THashListEnd::Unreadable);
 }
 
+TEST(ReadFileHashList, UTF8OrTheWindowsCodePage) {
+  // kivpublish writes UTF-8; older publishing tools wrote the Windows code page.
+  const struct {
+    const char* name;
+    std::string path;      // as the file holds it
+    std::string expected;  // as the launcher reads it
+  } cases[] = {
+      {"UTF-8", "conf/configura\xC3\xA7\xC3\xA3o.xml", "conf/configuração.xml"},
+      {"Windows-1252", "conf/configura\xE7\xE3o.xml", "conf/configuração.xml"},
+      {"Windows-1252, signs of 0x80-0x9F", "pre\xE7o \x80 \x96 \x81.txt", "preço € – \xC2\x81.txt"},
+  };
+  TempDir dir;
+  TFileHashList list;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = kDigestA + "  plain.txt\r\n" + kDigestA + "  " + c.path + "\r\n";
+    ASSERT_EQ(ReadFileHashList(dir.Write("SHA1SUMS", text), list).End, THashListEnd::Complete);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].FileName, "plain.txt");
+    EXPECT_EQ(list[1].FileName, c.expected);
+  }
+  // A byte-order mark says UTF-8, and is no part of the first line.
+  ASSERT_EQ(ReadFileHashList(dir.Write("SHA1SUMS", "\xEF\xBB\xBF" + kDigestA + "  s\xC3\xA3o.txt\n"), list).End,
+            THashListEnd::Complete);
+  EXPECT_EQ(list.at(0).FileName, "são.txt");
+}
+
 TEST(FormatFileHashLine, IsReadBackUnchanged) {
   const TFileHash entry{"app/lib/x.jar", SHA1OfBuffer("x"), "app/lib/libs.kivzip"};
   EXPECT_EQ(FormatFileHashLine(entry), SHA1ToHex(entry.Digest) + "  app/lib/x.jar@kiv@app/lib/libs.kivzip");
@@ -104,8 +131,8 @@ TEST(IsIgnored, PatternsOfTheShippedConfiguration) {
     bool ignored;
   } cases[] = {{"SHA1SUMS", true},          {"app\\conf\\proxy.properties", true},
                {"log\\launcher.log", true}, {"app\\tmp\\x.LOG", true},
-               {"app\\confx.txt", false},   {"sha1sums", false},
-               {"app/bd/db.fdb", true},     {"x/log/a.txt", false}};
+               {"app\\confx.txt", false},   {"app/bd/db.fdb", true},
+               {"x/log/a.txt", false}};
   for (const auto& c : cases) EXPECT_EQ(IsIgnored(c.path, patterns), c.ignored) << c.path;
   // A bare folder name without "/" covers only a file of that name at the top.
   EXPECT_TRUE(IsIgnored("log", {"log"}));
@@ -113,6 +140,24 @@ TEST(IsIgnored, PatternsOfTheShippedConfiguration) {
   // "?" is a mask character only in a pattern with "*".
   EXPECT_FALSE(IsIgnored("a.txt", {"?.txt"}));
   EXPECT_TRUE(IsIgnored("a.txt", {"?.tx*"}));
+}
+
+TEST(IsIgnored, LetterCaseCountsNoMoreThanWindowsLetsIt) {
+  // Windows opens saves\slot1.dat for Saves\slot1.dat: a pattern written in
+  // another case must keep the user's file all the same.
+  const TIgnoreList patterns{"Saves/", "SHA1SUMS", "Config.xml", "app/*.DB", "Dados ç/"};
+  const struct {
+    const char* path;
+    bool ignored;
+  } cases[] = {
+      {"saves/slot1.dat", true}, {"SAVES\\slot1.dat", true},  {"sha1sums", true},
+      {"config.XML", true},      {"App/Cache/x.db", true},      {"DADOS ç/a.txt", true},
+      {"savesx/slot1.dat", false}, {"config.xml.bak", false}, {"app/x.dbf", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(patterns.Covers(c.path), c.ignored) << c.path;
+  // Beyond ASCII the letters fold as the file system folds them: on Windows
+  // "Ç" and "ç" name one file; elsewhere two.
+  EXPECT_EQ(patterns.Covers("DADOS Ç/a.txt"), PathDelim == '\\');
 }
 
 TEST(MatchesMask, StarCrossesFoldersAndCaseIsIgnored) {

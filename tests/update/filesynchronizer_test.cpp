@@ -109,7 +109,7 @@ TEST_F(SynchronizerTest, FolderInStepReportsEveryStepAndChangesNothing) {
   // The list did not change: the server answers 304 and no byte of it comes again.
   std::vector<TReport> expected{{"Criando pastas da instalação...", 0},
                                 {"Baixando arquivos de versão...", 1},
-                                {"Concluido - 0", 1},
+                                {"Concluido - sem alterações", 1},
                                 {"Carregando arquivo de versão...", 2},
                                 {"Comparando arquivos locais...", 3}};
   const std::vector<std::string> paths{"a.txt", "bin/b.exe", "lib/c.jar"};

@@ -17,6 +17,7 @@
 #include "platform/paths.h"
 #include "platform/sha1.h"
 #include "update/filecomparation.h"
+#include "update/ignorelist.h"
 #include "update/listsignature.h"
 #include "zipwriter.h"
 
@@ -186,11 +187,14 @@ TPublishSummary Publish(const TPublishOptions& options) {
   TFileHashList list;
   std::map<std::string, std::vector<std::size_t>> members;  // archive name -> indexes into list
   TPublishSummary summary;
+  std::vector<TIgnoreList> patterns;
+  for (const TArchiveSpec& archive : options.Archives) patterns.emplace_back(archive.Patterns);
   for (std::size_t i = 0; i < files.size(); ++i) {
     TFileHash entry;
     entry.FileName = files[i];
-    for (const TArchiveSpec& archive : options.Archives) {
-      if (!IsIgnored(files[i], archive.Patterns)) continue;
+    for (std::size_t a = 0; a < options.Archives.size(); ++a) {
+      const TArchiveSpec& archive = options.Archives[a];
+      if (!patterns[a].Covers(files[i])) continue;
       const std::string folder = ExtractFileDir(archive.Name);
       if (!folder.empty() && files[i].compare(0, folder.size() + 1, folder + "/") != 0)
         throw EPublishError("\"" + files[i] + "\" não está abaixo da pasta do arquivo compactado \"" + archive.Name +

@@ -32,6 +32,22 @@ void ReplaceSelection(TEdit& edit, const std::u32string& insert) {
   edit.NativeTextChanged(gui::EncodeUtf8(text));
 }
 
+// A user action stands for the message the loop dispatches: once the
+// outermost one has been handled, the loop runs the calls its handlers
+// queued (TApplication::QueueAsyncCall) before the next message.
+template <class Action>
+void AsUserAction(Action&& action) {
+  int& depth = BackendState().ActionDepth;
+  ++depth;
+  try {
+    action();
+  } catch (...) {
+    --depth;
+    throw;
+  }
+  if (--depth == 0) Application().RunAsyncCalls();
+}
+
 }  // namespace
 
 void Reset() {
@@ -43,105 +59,121 @@ void Reset() {
 void SetScreenSize(int width, int height) { BackendState().Screen = {width, height}; }
 
 void Click(TButton& button) {
-  RequireUsable(button, "Click");
-  button.SetFocus();
-  button.NativeClick();
+  AsUserAction([&] {
+    RequireUsable(button, "Click");
+    button.SetFocus();
+    button.NativeClick();
+  });
 }
 
 void Click(TRadioButton& radio) {
-  RequireUsable(radio, "Click");
-  radio.SetFocus();
-  radio.NativeClick();
+  AsUserAction([&] {
+    RequireUsable(radio, "Click");
+    radio.SetFocus();
+    radio.NativeClick();
+  });
 }
 
 void Click(TCheckBox& box) {
-  RequireUsable(box, "Click");
-  box.SetFocus();
-  box.NativeClick();
+  AsUserAction([&] {
+    RequireUsable(box, "Click");
+    box.SetFocus();
+    box.NativeClick();
+  });
 }
 
 void Type(TEdit& edit, const std::string& keys) {
-  RequireEditable(edit, "Type");
-  edit.SetFocus();
-  for (char32_t typed : gui::DecodeUtf8(keys)) {
-    const char32_t key = edit.NativeKeyPress(typed);
-    if (key == 0) continue;
-    if (key == 8) {
-      if (edit.SelLength() == 0) {
-        if (edit.SelStart() == 0) continue;
-        edit.NativeSelectionChanged(edit.SelStart() - 1, 1);
+  AsUserAction([&] {
+    RequireEditable(edit, "Type");
+    edit.SetFocus();
+    for (char32_t typed : gui::DecodeUtf8(keys)) {
+      const char32_t key = edit.NativeKeyPress(typed);
+      if (key == 0) continue;
+      if (key == 8) {
+        if (edit.SelLength() == 0) {
+          if (edit.SelStart() == 0) continue;
+          edit.NativeSelectionChanged(edit.SelStart() - 1, 1);
+        }
+        ReplaceSelection(edit, U"");
+        continue;
       }
-      ReplaceSelection(edit, U"");
-      continue;
+      if (edit.NumbersOnly() && (key < U'0' || key > U'9')) continue;  // refused, as ES_NUMBER does
+      const int remaining = gui::Utf8Length(edit.Text()) - edit.SelLength();
+      if (edit.MaxLength() > 0 && remaining >= edit.MaxLength()) continue;
+      ReplaceSelection(edit, std::u32string(1, key));
     }
-    if (edit.NumbersOnly() && (key < U'0' || key > U'9')) continue;  // refused, as ES_NUMBER does
-    const int remaining = gui::Utf8Length(edit.Text()) - edit.SelLength();
-    if (edit.MaxLength() > 0 && remaining >= edit.MaxLength()) continue;
-    ReplaceSelection(edit, std::u32string(1, key));
-  }
+  });
 }
 
 void Paste(TEdit& edit, const std::string& text) {
-  RequireEditable(edit, "Paste");
-  edit.SetFocus();
-  std::u32string insert = gui::DecodeUtf8(text);
-  if (edit.MaxLength() > 0) {
-    const int room = edit.MaxLength() - (gui::Utf8Length(edit.Text()) - edit.SelLength());
-    insert.resize(static_cast<std::size_t>(std::clamp(room, 0, static_cast<int>(insert.size()))));
-  }
-  ReplaceSelection(edit, insert);
+  AsUserAction([&] {
+    RequireEditable(edit, "Paste");
+    edit.SetFocus();
+    std::u32string insert = gui::DecodeUtf8(text);
+    if (edit.MaxLength() > 0) {
+      const int room = edit.MaxLength() - (gui::Utf8Length(edit.Text()) - edit.SelLength());
+      insert.resize(static_cast<std::size_t>(std::clamp(room, 0, static_cast<int>(insert.size()))));
+    }
+    ReplaceSelection(edit, insert);
+  });
 }
 
 void Type(TMemo& memo, const std::string& keys) {
-  RequireUsable(memo, "Type");
-  if (memo.ReadOnly()) Fail("Type: " + memo.Name() + " is read-only");
-  memo.SetFocus();
-  for (char32_t key : gui::DecodeUtf8(keys)) {
-    std::string text = memo.Text();
-    if (key == U'\n') {
-      if (!memo.WantReturns()) {
-        if (TForm* form = memo.ParentForm()) {
-          if (TButton* b = form->DefaultButton()) b->NativeClick();
+  AsUserAction([&] {
+    RequireUsable(memo, "Type");
+    if (memo.ReadOnly()) Fail("Type: " + memo.Name() + " is read-only");
+    memo.SetFocus();
+    for (char32_t key : gui::DecodeUtf8(keys)) {
+      std::string text = memo.Text();
+      if (key == U'\n') {
+        if (!memo.WantReturns()) {
+          if (TForm* form = memo.ParentForm()) {
+            if (TButton* b = form->DefaultButton()) b->NativeClick();
+          }
+          continue;
         }
-        continue;
-      }
-      text += "\r\n";
-    } else if (key == 8) {
-      if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) {
-        text.resize(text.size() - 2);
+        text += "\r\n";
+      } else if (key == 8) {
+        if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) {
+          text.resize(text.size() - 2);
+        } else {
+          std::u32string t = gui::DecodeUtf8(text);
+          if (!t.empty()) t.pop_back();
+          text = gui::EncodeUtf8(t);
+        }
       } else {
-        std::u32string t = gui::DecodeUtf8(text);
-        if (!t.empty()) t.pop_back();
-        text = gui::EncodeUtf8(t);
+        text += gui::EncodeUtf8(std::u32string(1, key));
       }
-    } else {
-      text += gui::EncodeUtf8(std::u32string(1, key));
+      memo.NativeTextChanged(text);
     }
-    memo.NativeTextChanged(text);
-  }
+  });
 }
 
 void ClickCloseBox(TForm& form) {
-  if (!form.IsShowing()) Fail("ClickCloseBox: " + form.Name() + " is not showing");
-  if (form.BorderStyle() == TBorderStyle::bsNone || !(form.BorderIcons() & biSystemMenu)) {
-    Fail("ClickCloseBox: " + form.Name() + " has no close box");
-  }
-  form.NativeCloseBox();
+  AsUserAction([&] {
+    if (!form.IsShowing()) Fail("ClickCloseBox: " + form.Name() + " is not showing");
+    if (form.BorderStyle() == TBorderStyle::bsNone || !(form.BorderIcons() & biSystemMenu)) {
+      Fail("ClickCloseBox: " + form.Name() + " has no close box");
+    }
+    form.NativeCloseBox();
+  });
 }
 
 void PressEnter(TForm& form) {
-  if (!form.IsShowing()) Fail("PressEnter: " + form.Name() + " is not showing");
-  TControl* focused = form.ActiveControl();
-  if (focused && focused->Kind() == TControlKind::Button && focused->IsShowing() && focused->IsEnabled()) {
-    static_cast<TButton*>(focused)->NativeClick();
-    return;
-  }
-  if (focused && focused->Kind() == TControlKind::Memo && focused->IsShowing() &&
-      static_cast<TMemo*>(focused)->WantReturns() && !static_cast<TMemo*>(focused)->ReadOnly()) {
-    Type(*static_cast<TMemo*>(focused), "\n");
-    return;
-  }
-  if (TButton* b = form.DefaultButton()) b->NativeClick();
+  AsUserAction([&] {
+    if (!form.IsShowing()) Fail("PressEnter: " + form.Name() + " is not showing");
+    TControl* focused = form.ActiveControl();
+    if (focused && focused->Kind() == TControlKind::Button && focused->IsShowing() && focused->IsEnabled()) {
+      static_cast<TButton*>(focused)->NativeClick();
+      return;
+    }
+    if (focused && focused->Kind() == TControlKind::Memo && focused->IsShowing() &&
+        static_cast<TMemo*>(focused)->WantReturns() && !static_cast<TMemo*>(focused)->ReadOnly()) {
+      Type(*static_cast<TMemo*>(focused), "\n");
+      return;
+    }
+    if (TButton* b = form.DefaultButton()) b->NativeClick();
+  });
 }
 
 void QueueLoopStep(std::function<void()> step) { BackendState().LoopSteps.push_back(std::move(step)); }

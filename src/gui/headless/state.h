@@ -16,6 +16,7 @@ struct TBackendState {
   TSize Screen{1280, 1024};
   std::size_t ProcessMessagesCalls = 0;
   std::vector<std::string> Errors;
+  int ActionDepth = 0;  // user actions under way (one inside another's handler counts too)
 };
 
 // Records a misuse of the test API and throws std::logic_error with it.

@@ -214,7 +214,7 @@ bool ContainerMessage(TWin32Peer& self, UINT message, WPARAM wParam, LPARAM lPar
       // Off-screen first: no flicker while a progress label over a picture repaints.
       const int width = std::max<int>(client.right, 1);
       const int height = std::max<int>(client.bottom, 1);
-      TMemoryDC memory(dc);
+      TMemoryDC memory(CreateCompatibleDC(dc));
       TBitmap bitmap(CreateCompatibleBitmap(dc, width, height));
       {
         TSelectObject select(memory.Get(), bitmap.Get());

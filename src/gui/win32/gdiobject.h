@@ -1,65 +1,35 @@
 #pragma once
-// Owners of GDI and USER handles: one RAII type per kind of handle.
+// Owners of GDI and USER handles: one RAII type per kind of handle, most of
+// them the platform's TOwnedHandle with the function that frees the kind.
 
 #include <windows.h>
 
 #include <utility>
 
+#include "platform/windows/handles.h"
+
 namespace kiv::win32 {
+
+template <typename Handle>
+void DeleteGdiObject(Handle handle) {
+  DeleteObject(handle);
+}
+inline void DestroyOwnedIcon(HICON icon) { DestroyIcon(icon); }
+inline void DeleteMemoryDC(HDC dc) { DeleteDC(dc); }
 
 // A GDI object (font, bitmap, brush) deleted with DeleteObject.
 template <typename Handle>
-class TGdiObject {
- public:
-  TGdiObject() = default;
-  explicit TGdiObject(Handle handle) : handle_(handle) {}
-  TGdiObject(const TGdiObject&) = delete;
-  TGdiObject& operator=(const TGdiObject&) = delete;
-  TGdiObject(TGdiObject&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-  TGdiObject& operator=(TGdiObject&& other) noexcept {
-    if (this != &other) Reset(std::exchange(other.handle_, nullptr));
-    return *this;
-  }
-  ~TGdiObject() { Reset(); }
-
-  void Reset(Handle handle = nullptr) {
-    if (handle_) DeleteObject(handle_);
-    handle_ = handle;
-  }
-  Handle Get() const { return handle_; }
-  explicit operator bool() const { return handle_ != nullptr; }
-
- private:
-  Handle handle_ = nullptr;
-};
+using TGdiObject = TOwnedHandle<Handle, &DeleteGdiObject<Handle>>;
 
 using TFont = TGdiObject<HFONT>;
 using TBitmap = TGdiObject<HBITMAP>;
 using TBrush = TGdiObject<HBRUSH>;
 
 // An icon made for this program (not a shared system icon), freed with DestroyIcon.
-class TOwnedIcon {
- public:
-  TOwnedIcon() = default;
-  explicit TOwnedIcon(HICON icon) : icon_(icon) {}
-  TOwnedIcon(const TOwnedIcon&) = delete;
-  TOwnedIcon& operator=(const TOwnedIcon&) = delete;
-  TOwnedIcon(TOwnedIcon&& other) noexcept : icon_(std::exchange(other.icon_, nullptr)) {}
-  TOwnedIcon& operator=(TOwnedIcon&& other) noexcept {
-    if (this != &other) Reset(std::exchange(other.icon_, nullptr));
-    return *this;
-  }
-  ~TOwnedIcon() { Reset(); }
+using TOwnedIcon = TOwnedHandle<HICON, &DestroyOwnedIcon>;
 
-  void Reset(HICON icon = nullptr) {
-    if (icon_) DestroyIcon(icon_);
-    icon_ = icon;
-  }
-  HICON Get() const { return icon_; }
-
- private:
-  HICON icon_ = nullptr;
-};
+// A memory device context (CreateCompatibleDC), deleted with DeleteDC.
+using TMemoryDC = TOwnedHandle<HDC, &DeleteMemoryDC>;
 
 // A device context of a window, released on scope exit.
 class TWindowDC {
@@ -74,21 +44,6 @@ class TWindowDC {
 
  private:
   HWND hwnd_;
-  HDC dc_;
-};
-
-// A memory device context compatible with another, deleted with DeleteDC.
-class TMemoryDC {
- public:
-  explicit TMemoryDC(HDC compatibleWith) : dc_(CreateCompatibleDC(compatibleWith)) {}
-  TMemoryDC(const TMemoryDC&) = delete;
-  TMemoryDC& operator=(const TMemoryDC&) = delete;
-  ~TMemoryDC() {
-    if (dc_) DeleteDC(dc_);
-  }
-  HDC Get() const { return dc_; }
-
- private:
   HDC dc_;
 };
 

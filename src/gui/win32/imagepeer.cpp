@@ -47,7 +47,7 @@ class TImagePeer : public TWin32Peer {
     if (width <= 0 || height <= 0) return;
     const int sourceWidth = std::min(picture->Width(), control_.Width());
     const int sourceHeight = std::min(picture->Height(), control_.Height());
-    TMemoryDC memory(dc);
+    TMemoryDC memory(CreateCompatibleDC(dc));
     {
       TSelectObject select(memory.Get(), bitmap_.Get());
       BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};

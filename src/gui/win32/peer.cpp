@@ -141,7 +141,7 @@ HBRUSH TWin32Peer::ParentSurfaceBrush(HDC dc) {
   MapWindowPoints(nullptr, parent->Handle(), reinterpret_cast<POINT*>(&area), 2);
   const int width = std::max<int>(area.right - area.left, 1);
   const int height = std::max<int>(area.bottom - area.top, 1);
-  TMemoryDC memory(dc);
+  TMemoryDC memory(CreateCompatibleDC(dc));
   TBitmap bitmap(CreateCompatibleBitmap(dc, width, height));
   {
     TSelectObject select(memory.Get(), bitmap.Get());

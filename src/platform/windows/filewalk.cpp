@@ -28,19 +28,6 @@ TPathKind KindOf(DWORD attributes) {
   return TPathKind::File;
 }
 
-class TFindHandle {
- public:
-  explicit TFindHandle(HANDLE handle) : handle_(handle) {}
-  ~TFindHandle() {
-    if (handle_ != INVALID_HANDLE_VALUE) FindClose(handle_);
-  }
-  TFindHandle(const TFindHandle&) = delete;
-  TFindHandle& operator=(const TFindHandle&) = delete;
-  HANDLE Get() const noexcept { return handle_; }
-
- private:
-  HANDLE handle_;
-};
 
 }  // namespace
 
@@ -52,7 +39,7 @@ std::vector<TFolderEntry> ListFolder(const std::string& folder) {
   // The entry's own attributes, never its target's: a link is seen as a link.
   const TFindHandle find(FindFirstFileExW(WidePath(folder + "\\*").c_str(), FindExInfoBasic, &data,
                                           FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
-  if (find.Get() == INVALID_HANDLE_VALUE) return entries;
+  if (!find.Valid()) return entries;
   do {
     const std::wstring name = data.cFileName;
     if (name == L"." || name == L"..") continue;

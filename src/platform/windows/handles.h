@@ -1,94 +1,78 @@
 #pragma once
-// RAII owners of the Win32 handles used by the platform layer. Only code under
-// platform/windows includes this.
+// RAII owners of the Win32 handles: one template, TOwnedHandle, with the
+// function that closes each kind. Only code under platform/windows and
+// gui/win32 includes this.
 
 #include <windows.h>
 
+#include <type_traits>
 #include <utility>
 
 namespace kiv {
 
-// A kernel object handle (process, thread, pipe, file, snapshot). Both null
-// and INVALID_HANDLE_VALUE mean "none".
-class TWinHandle {
+// The owner of one handle of the system: Close runs once on what it holds,
+// when it is replaced and when the owner ends. A null handle means none, and
+// for kernel handles (HANDLE) INVALID_HANDLE_VALUE as well, which is what
+// CreateFile, FindFirstFile and CreateToolhelp32Snapshot give on failure.
+template <class H, void (*Close)(H)>
+class TOwnedHandle {
  public:
-  TWinHandle() = default;
-  explicit TWinHandle(HANDLE handle) : handle_(handle) {}
-  ~TWinHandle() { Reset(); }
-  TWinHandle(TWinHandle&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-  TWinHandle& operator=(TWinHandle&& other) noexcept {
-    if (this != &other) Reset(std::exchange(other.handle_, nullptr));
+  TOwnedHandle() = default;
+  explicit TOwnedHandle(H handle) noexcept : handle_(handle) {}
+  ~TOwnedHandle() { Reset(); }
+  TOwnedHandle(TOwnedHandle&& other) noexcept : handle_(other.Release()) {}
+  TOwnedHandle& operator=(TOwnedHandle&& other) noexcept {
+    if (this != &other) Reset(other.Release());
     return *this;
   }
-  TWinHandle(const TWinHandle&) = delete;
-  TWinHandle& operator=(const TWinHandle&) = delete;
+  TOwnedHandle(const TOwnedHandle&) = delete;
+  TOwnedHandle& operator=(const TOwnedHandle&) = delete;
 
-  HANDLE Get() const noexcept { return handle_; }
-  bool Valid() const noexcept { return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE; }
+  H Get() const noexcept { return handle_; }
+  bool Valid() const noexcept {
+    if constexpr (std::is_same_v<H, HANDLE>) return handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE;
+    return handle_ != H{};
+  }
+  explicit operator bool() const noexcept { return Valid(); }
   // For an out-parameter: what was held is closed first.
-  HANDLE* Out() noexcept {
+  H* Out() noexcept {
     Reset();
     return &handle_;
   }
   // The handle, no longer owned.
-  HANDLE Release() noexcept { return std::exchange(handle_, nullptr); }
-  void Reset(HANDLE handle = nullptr) noexcept {
-    if (Valid()) CloseHandle(handle_);
+  H Release() noexcept { return std::exchange(handle_, H{}); }
+  void Reset(H handle = H{}) noexcept {
+    if (Valid()) Close(handle_);
     handle_ = handle;
   }
 
  private:
-  HANDLE handle_ = nullptr;
+  H handle_{};
 };
 
+// The closing functions, as plain functions of this program (the system's own
+// are imported from DLLs, whose addresses are no constants to name in a type).
+inline void CloseKernelHandle(HANDLE handle) { CloseHandle(handle); }
+inline void CloseFindHandle(HANDLE handle) { FindClose(handle); }
+inline void CloseRegistryKey(HKEY key) { RegCloseKey(key); }
+inline void FreeLibraryModule(HMODULE module) { FreeLibrary(module); }
+template <class T>
+void FreeLocal(T* memory) {
+  LocalFree(memory);
+}
+
+// A kernel object handle (process, thread, pipe, file, snapshot, token).
+using TWinHandle = TOwnedHandle<HANDLE, &CloseKernelHandle>;
+// A search of FindFirstFile.
+using TFindHandle = TOwnedHandle<HANDLE, &CloseFindHandle>;
 // An open registry key.
-class TRegKey {
- public:
-  TRegKey() = default;
-  ~TRegKey() { Reset(); }
-  TRegKey(const TRegKey&) = delete;
-  TRegKey& operator=(const TRegKey&) = delete;
-
-  HKEY Get() const noexcept { return key_; }
-  // For an out-parameter: what was held is closed first.
-  HKEY* Out() noexcept {
-    Reset();
-    return &key_;
-  }
-  void Reset() noexcept {
-    if (key_) RegCloseKey(std::exchange(key_, nullptr));
-  }
-
- private:
-  HKEY key_ = nullptr;
-};
-
+using TRegKey = TOwnedHandle<HKEY, &CloseRegistryKey>;
+// A DLL loaded at run time (LoadSystemLibrary, platform/windows/systemlibrary.h).
+using TModule = TOwnedHandle<HMODULE, &FreeLibraryModule>;
 // Memory the system allocated for the caller with LocalAlloc (an access list,
 // an argument vector), freed with LocalFree.
 template <class T>
-class TLocalPtr {
- public:
-  TLocalPtr() = default;
-  explicit TLocalPtr(T* ptr) : ptr_(ptr) {}
-  ~TLocalPtr() { Reset(); }
-  TLocalPtr(TLocalPtr&& other) noexcept : ptr_(std::exchange(other.ptr_, nullptr)) {}
-  TLocalPtr(const TLocalPtr&) = delete;
-  TLocalPtr& operator=(const TLocalPtr&) = delete;
-  TLocalPtr& operator=(TLocalPtr&&) = delete;
-
-  T* Get() const noexcept { return ptr_; }
-  // For an out-parameter: what was held is freed first.
-  T** Out() noexcept {
-    Reset();
-    return &ptr_;
-  }
-  void Reset() noexcept {
-    if (ptr_) LocalFree(std::exchange(ptr_, nullptr));
-  }
-
- private:
-  T* ptr_ = nullptr;
-};
+using TLocalPtr = TOwnedHandle<T*, &FreeLocal<T>>;
 
 // A COM interface pointer, released once.
 template <class T>

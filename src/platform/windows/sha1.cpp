@@ -17,22 +17,20 @@ namespace {
 
 bool Succeeded(NTSTATUS status) { return status >= 0; }
 
+void CloseAlgorithmProvider(BCRYPT_ALG_HANDLE provider) { BCryptCloseAlgorithmProvider(provider, 0); }
+void DestroyHash(BCRYPT_HASH_HANDLE hash) { BCryptDestroyHash(hash); }
+
 // The algorithm provider is opened once and kept: opening it is far dearer
 // than hashing a small file.
 class TSHA1Provider {
  public:
   TSHA1Provider() {
-    if (!Succeeded(BCryptOpenAlgorithmProvider(&handle_, BCRYPT_SHA1_ALGORITHM, nullptr, 0))) handle_ = nullptr;
+    if (!Succeeded(BCryptOpenAlgorithmProvider(handle_.Out(), BCRYPT_SHA1_ALGORITHM, nullptr, 0))) handle_.Release();
   }
-  ~TSHA1Provider() {
-    if (handle_ != nullptr) BCryptCloseAlgorithmProvider(handle_, 0);
-  }
-  TSHA1Provider(const TSHA1Provider&) = delete;
-  TSHA1Provider& operator=(const TSHA1Provider&) = delete;
-  BCRYPT_ALG_HANDLE get() const { return handle_; }
+  BCRYPT_ALG_HANDLE get() const { return handle_.Get(); }
 
  private:
-  BCRYPT_ALG_HANDLE handle_ = nullptr;
+  TOwnedHandle<BCRYPT_ALG_HANDLE, &CloseAlgorithmProvider> handle_;
 };
 
 BCRYPT_ALG_HANDLE SHA1Provider() {
@@ -44,14 +42,11 @@ BCRYPT_ALG_HANDLE SHA1Provider() {
 }  // namespace
 
 struct TSHA1Context::Impl {
-  BCRYPT_HASH_HANDLE hash = nullptr;
-  ~Impl() {
-    if (hash != nullptr) BCryptDestroyHash(hash);
-  }
+  TOwnedHandle<BCRYPT_HASH_HANDLE, &DestroyHash> hash;
 };
 
 TSHA1Context::TSHA1Context() : impl_(std::make_unique<Impl>()) {
-  if (!Succeeded(BCryptCreateHash(SHA1Provider(), &impl_->hash, nullptr, 0, nullptr, 0, 0)))
+  if (!Succeeded(BCryptCreateHash(SHA1Provider(), impl_->hash.Out(), nullptr, 0, nullptr, 0, 0)))
     throw Exception("SHA-1 hash object cannot be created");
 }
 
@@ -61,7 +56,7 @@ void TSHA1Context::Update(const void* data, std::size_t size) {
   const auto* bytes = static_cast<const unsigned char*>(data);
   while (size > 0) {
     const ULONG chunk = size > 0x40000000u ? 0x40000000u : static_cast<ULONG>(size);
-    if (!Succeeded(BCryptHashData(impl_->hash, const_cast<PUCHAR>(bytes), chunk, 0)))
+    if (!Succeeded(BCryptHashData(impl_->hash.Get(), const_cast<PUCHAR>(bytes), chunk, 0)))
       throw Exception("SHA-1 update failed");
     bytes += chunk;
     size -= chunk;
@@ -70,7 +65,7 @@ void TSHA1Context::Update(const void* data, std::size_t size) {
 
 TSHA1Digest TSHA1Context::Final() {
   TSHA1Digest digest{};
-  if (!Succeeded(BCryptFinishHash(impl_->hash, digest.data(), static_cast<ULONG>(digest.size()), 0)))
+  if (!Succeeded(BCryptFinishHash(impl_->hash.Get(), digest.data(), static_cast<ULONG>(digest.size()), 0)))
     throw Exception("SHA-1 final failed");
   return digest;
 }

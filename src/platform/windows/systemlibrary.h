@@ -1,6 +1,6 @@
 #pragma once
-// A DLL of the system folder loaded at run time, freed with its owner. Only
-// code under platform/windows and gui/win32 includes this.
+// A DLL of the system folder loaded at run time. Only code under
+// platform/windows and gui/win32 includes this.
 
 #include <windows.h>
 
@@ -8,21 +8,7 @@ namespace kiv {
 
 // Loads <system folder>\<name>, never a file of that name elsewhere (the
 // executable's folder, the current directory, PATH). Null module when the DLL
-// cannot be loaded.
+// cannot be loaded. Held in a TModule (platform/windows/handles.h), which frees it.
 HMODULE LoadSystemLibrary(const wchar_t* name);
-
-class TSystemLibrary {
- public:
-  explicit TSystemLibrary(const wchar_t* name) : module_(LoadSystemLibrary(name)) {}
-  ~TSystemLibrary() {
-    if (module_ != nullptr) FreeLibrary(module_);
-  }
-  TSystemLibrary(const TSystemLibrary&) = delete;
-  TSystemLibrary& operator=(const TSystemLibrary&) = delete;
-  HMODULE get() const noexcept { return module_; }
-
- private:
-  HMODULE module_;
-};
 
 }  // namespace kiv

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "platform/exception.h"
+#include "platform/windows/handles.h"
 #include "platform/windows/systemlibrary.h"
 #include "platform/windows/wide.h"
 
@@ -37,10 +38,10 @@ const char kProxyQueryFailed[] = "Não foi possivel recuperar as informações d
 
 bool ReadIEProxyString(std::string& proxy) {
   proxy.clear();
-  TSystemLibrary winhttp(L"winhttp.dll");
-  if (winhttp.get() == nullptr) throw Exception(kProxyQueryFailed);
+  const TModule winhttp(LoadSystemLibrary(L"winhttp.dll"));
+  if (!winhttp.Valid()) throw Exception(kProxyQueryFailed);
   auto query = reinterpret_cast<TGetIEProxyConfig>(
-      reinterpret_cast<void (*)()>(GetProcAddress(winhttp.get(), "WinHttpGetIEProxyConfigForCurrentUser")));
+      reinterpret_cast<void (*)()>(GetProcAddress(winhttp.Get(), "WinHttpGetIEProxyConfigForCurrentUser")));
   if (query == nullptr) throw Exception(kProxyQueryFailed);
   TIEProxyStrings record;
   if (!query(&record.config)) return false;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/launcherconfiguration.h"
+#include "core/runninginstance.h"
 #include "install/setupoptions.h"
 
 namespace kiv {
@@ -31,8 +32,14 @@ class TLauncher {
   // The same for a given arguments line (tests).
   int Run(const std::string& argumentsLine);
 
-  // Before every update when UniqueInstance is set: true to go on, false to end.
-  bool CheckRunningInstance();
+  // Before every update when UniqueInstance is set: true to go on, false to
+  // end (core/runninginstance.h); `notEnded` gets the error when the running
+  // copy could not be ended.
+  bool CheckRunningInstance(std::string* notEnded = nullptr);
+
+  // How a running client is ended. Tests put in one that is refused, which a
+  // test cannot cause on its own machine (it may end every process it can see).
+  TEndProcess EndProcess = KillProcess;
 
   std::string LauncherInstallDir;
   std::string AppInstallDir;

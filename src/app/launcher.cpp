@@ -1,4 +1,4 @@
-#include "core/launcher.h"
+#include "app/launcher.h"
 
 #include <cstdio>
 
@@ -160,8 +160,12 @@ void TLauncher::RunUpdateLoop() {
   updater.Log = &log;
   bool keepGoing = true;
   while (keepGoing) {
-    if (configuration_->UniqueInstance && !CheckRunningInstance()) {
-      log.Write("Decisão: outra instância da aplicação continua em execução; fim");
+    std::string notEnded;
+    if (configuration_->UniqueInstance && !CheckRunningInstance(&notEnded)) {
+      // Nothing is updated under a client that still holds its files.
+      log.Write(notEnded.empty() ? "Decisão: outra instância da aplicação continua em execução; fim"
+                                 : "Decisão: a instância em execução não pôde ser encerrada (" + notEnded +
+                                       "); nada foi atualizado; fim");
       return;
     }
     updater.Run();
@@ -169,41 +173,46 @@ void TLauncher::RunUpdateLoop() {
       log.Write("Decisão: atualização abandonada; a aplicação não foi iniciada");
       break;
     }
+    std::int32_t exitCode = 0;
     try {
       Application().ProcessMessages();
       const std::string clientPath = AppInstallDir + PathDelim + configuration_->AppExecutablePath;
       log.Write("Iniciando a aplicação: " + clientPath);
-      const std::int32_t exitCode = RunApplication(clientPath, configuration_->AppParameters, configuration_->LogFile);
-      log.Write("Aplicação terminou com código " + std::to_string(exitCode));
-      if (!configuration_->HasCheckUpdateProgramExitCode) {
-        // Without an update-check code the client's end is the program's end.
-        keepGoing = false;
-      } else {
-        switch (EvaluateExitCode(exitCode, configuration_->CheckUpdateProgramExitCode)) {
-          case TExitCodeVerdict::Finish:
-            keepGoing = false;
-            break;
-          case TExitCodeVerdict::UpdateAgain:
-            log.Write("Decisão: a aplicação pediu nova atualização");
-            break;
-          case TExitCodeVerdict::ReportFailure:
-            keepGoing = false;
-            log.Write("Decisão: código de saída informado ao usuário");
-            ShowStartFailure("AppExitCode " + std::to_string(exitCode));
-            break;
-        }
-      }
-    } catch (const Exception& error) {
+      exitCode = RunApplication(clientPath, configuration_->AppParameters, configuration_->LogFile);
+    } catch (const std::exception& error) {
+      // The library's own failures too (memory, a path the file system
+      // refuses): they are failures to start, not faults of the launcher.
       log.Write("Erro ao iniciar a aplicação: " + ErrorText(error));
-      ShowStartFailure(error.Message());
+      const auto* own = dynamic_cast<const Exception*>(&error);
+      ShowStartFailure(own != nullptr ? own->Message() : std::string(error.what()));
       break;
+    }
+    log.Write("Aplicação terminou com código " + std::to_string(exitCode));
+    if (!configuration_->HasCheckUpdateProgramExitCode) {
+      // Without an update-check code the client's end is the program's end.
+      keepGoing = false;
+    } else {
+      switch (EvaluateExitCode(exitCode, configuration_->CheckUpdateProgramExitCode)) {
+        case TExitCodeVerdict::Finish:
+          keepGoing = false;
+          break;
+        case TExitCodeVerdict::UpdateAgain:
+          log.Write("Decisão: a aplicação pediu nova atualização");
+          break;
+        case TExitCodeVerdict::ReportFailure:
+          keepGoing = false;
+          log.Write("Decisão: código de saída informado ao usuário");
+          ShowStartFailure("AppExitCode " + std::to_string(exitCode));
+          break;
+      }
     }
   }
   log.Write("Fim do lançador");
 }
 
-bool TLauncher::CheckRunningInstance() {
-  return kiv::CheckRunningInstance(configuration_->ProgramName, configuration_->AppExecutablePath);
+bool TLauncher::CheckRunningInstance(std::string* notEnded) {
+  return kiv::CheckRunningInstance(configuration_->ProgramName, configuration_->AppExecutablePath, EndProcess,
+                                   notEnded);
 }
 
 void TLauncher::ShowStartFailure(const std::string& errorText) {

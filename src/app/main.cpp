@@ -5,8 +5,8 @@
 // report, which ends with status 0.
 #include <exception>
 
+#include "app/launcher.h"
 #include "core/exceptionreport.h"
-#include "core/launcher.h"
 #include "platform/comapartment.h"
 #include "platform/dllsearch.h"
 
