@@ -95,10 +95,11 @@ s_admin() {
   admin_silent_part "$wizard"
 }
 
-# Runs the package silently with the given options; sets SILENT_RC.
+# Runs the package (SILENT_PACKAGE, default the machine's) silently with the
+# given options; sets SILENT_RC.
 admin_silent() {
   local end
-  admin_start "$(e2e_win "$work/kiv-launcher.exe")" "$@"
+  admin_start "$(e2e_win "${SILENT_PACKAGE:-$work/kiv-launcher.exe}")" "$@"
   end=$((SECONDS + 120))
   while kill -0 "$LAUNCHER_PID" 2>/dev/null && [ $SECONDS -lt $end ]; do
     drv exists "$WIZARD" && { fail "the wizard appeared in a silent installation"; break; }
