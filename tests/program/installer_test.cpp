@@ -135,6 +135,7 @@ TEST_F(InstallerTest, ChoiceOfWhomForMovesTheDefaultFolderAndShowsInTheSummary) 
   form->SetInstallDir(configuration.DefaultLauncherInstallDir);
   form->CreateDesktopIconCheckBox.SetChecked(false);
   form->Show();
+  form->InstallerPageControl.SetActivePageIndex(TInstallerForm::pgParams);
   const std::string own = DefaultLauncherFolder(configuration, TInstallScope::User);
 
   headless::Click(form->CurrentUserRadioButton);

@@ -67,6 +67,7 @@ TEST_F(LaunchCycleTest, InstalledLauncherUpdatesStartsTheClientAndReportsItsExit
   launcher.Run();
 
   EXPECT_EQ(ReadFile(Utf8Path(appDir) / "data" / "readme.txt"), "published");
+  EXPECT_TRUE(testsupport::IsOpenToAllUsers(appDir)) << "the machine's client folder is opened after the update";
   const std::string log = ReadFile(Utf8Path(appDir) / "log" / "kiv-launcher.log");
   EXPECT_NE(log.find("ARG two words"), std::string::npos) << log;
   EXPECT_NE(log.find("####"), std::string::npos) << "standard error lands in the log";
