@@ -48,12 +48,18 @@ admin_start() {
   LAUNCHER_PID=$E2E_PID
 }
 
-# Starts a command line as the registry holds it ("<exe>" args).
+# Starts a command line as the registry holds it ("<exe>" args, or <exe> args
+# when the path has no blank).
 admin_run_command() {
   local line=$1 exe args
-  exe=${line#\"}
-  exe=${exe%%\"*}
-  args=${line:$((${#exe} + 2))}
+  if [ "${line:0:1}" = '"' ]; then
+    exe=${line#\"}
+    exe=${exe%%\"*}
+    args=${line:$((${#exe} + 2))}
+  else
+    exe=${line%% *}
+    args=${line:${#exe}}
+  fi
   # shellcheck disable=SC2086
   admin_start "$exe" $args
 }

@@ -125,7 +125,10 @@ s_install_user() {
     fail "HKCU LauncherInstallDir: $(drv reg-get 32 "$UREGKEY" LauncherInstallDir 2>&1)"
   [ "$(drv reg-get 32 "$UREGKEY" AppInstallDir 2>&1)" = "$UADIR" ] ||
     fail "HKCU AppInstallDir: $(drv reg-get 32 "$UREGKEY" AppInstallDir 2>&1)"
-  [ "$(drv reg-get 32 "$U_UNINSTALL_KEY" UninstallString 2>&1)" = "\"$ULDIR\\kiv-launcher.exe\" /uninstall" ] ||
+  # Quoted only when the path has a blank (the user's name may have one).
+  local want="$ULDIR\\kiv-launcher.exe /uninstall"
+  [[ $ULDIR == *" "* ]] && want="\"$ULDIR\\kiv-launcher.exe\" /uninstall"
+  [ "$(drv reg-get 32 "$U_UNINSTALL_KEY" UninstallString 2>&1)" = "$want" ] ||
     fail "HKCU UninstallString: $(drv reg-get 32 "$U_UNINSTALL_KEY" UninstallString 2>&1)"
   local lnk
   for lnk in "$user_programs_dir\\$PROGRAM.lnk" "$user_desktop_dir\\$PROGRAM.lnk"; do
