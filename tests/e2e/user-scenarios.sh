@@ -46,7 +46,9 @@ user_state() {
   for lnk in "$user_programs_dir\\$PROGRAM.lnk" "$user_desktop_dir\\$PROGRAM.lnk"; do
     echo "shortcut $lnk: $(drv lnk "$lnk" 2>&1 | tr -d '\r' | tr '\n' ' ')"
   done
-  (cd "$(e2e_unix "$ULDIR")" 2>/dev/null && find . -type f ! -path './app/log/*' -print0 | sort -z | xargs -0 -r sha1sum)
+  # Not the digest cache: it holds the files' times, which differ from run to run.
+  (cd "$(e2e_unix "$ULDIR")" 2>/dev/null && find . -type f ! -path './app/log/*' ! -name .kivdigests -print0 |
+    sort -z | xargs -0 -r sha1sum)
 }
 
 # Nothing of the current user's installation is left, nor anything of the machine's made.
