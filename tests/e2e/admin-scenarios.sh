@@ -22,7 +22,9 @@ admin_state() {
     echo "shortcut $lnk: $(drv lnk "$lnk" 2>&1 | tr -d '\r' | tr '\n' ' ')"
   done
   (cd "$(e2e_unix 'C:\KIV E2E')" 2>/dev/null && find . -type f -print0 | sort -z | xargs -0 -r sha1sum | sed 's/^/launcher /')
-  (cd "$(app_unix)" 2>/dev/null && find . -type f ! -path './log/*' -print0 | sort -z | xargs -0 -r sha1sum | sed 's/^/app /')
+  # Not the digest cache: it holds the files' times, which differ from run to run.
+  (cd "$(app_unix)" 2>/dev/null && find . -type f ! -path './log/*' ! -name .kivdigests -print0 | sort -z |
+    xargs -0 -r sha1sum | sed 's/^/app /')
 }
 
 # Nothing of the installation is left (the user's data aside, when named).
