@@ -13,7 +13,7 @@
 #
 #   scripts/e2e.sh [scenario ...]     scenarios: selftest install firststart
 #                                     proxy version unique abort copy signedlist
-#                                     admin
+#                                     admin install-user firststart-user admin-user
 # Builds: uses build/win64 (runs scripts/build.sh win64 when the programs are
 # missing) and the native kivpack/kivpublish of build/native when present.
 set -uo pipefail
@@ -180,6 +180,7 @@ reset_state() {
   drv reg-delete 32 "HKLM\\Software\\$PUBLISHER" >/dev/null 2>&1
   drv reg-delete 64 "HKLM\\Software\\$PUBLISHER" >/dev/null 2>&1
   drv reg-delete 32 "$UNINSTALL_KEY" >/dev/null 2>&1
+  user_reset_state
   serve v1
 }
 
@@ -589,6 +590,7 @@ if [ -z "$programs_dir" ] || [ -z "$desktop_dir" ]; then
 fi
 
 source "$root/tests/e2e/admin-scenarios.sh"
+source "$root/tests/e2e/user-scenarios.sh"
 
 ready=1
 echo "e2e: preparing releases and the launcher package"
@@ -609,6 +611,12 @@ if [ $ready = 1 ]; then
   e2e_authenticode "$work/kiv-launcher.exe" "$work/codesign" >"$artifacts/osslsigncode.log" 2>&1 ||
     { echo "e2e: signing the package failed: $(tail -n 3 "$artifacts/osslsigncode.log")"; ready=0; }
 fi
+# The package that lets the user choose whom the installation is for.
+if [ $ready = 1 ]; then
+  { cat "$work/launcher.conf" && echo "InstallScope=ask"; } >"$work/launcher-ask.conf"
+  e2e_pack "$work/kiv-launcher-ask.exe" "$work/launcher-ask.conf" "$work/pictures" >"$artifacts/kivpack-ask.log" 2>&1 ||
+    { echo "e2e: kivpack failed for InstallScope=ask: $(tail -n 3 "$artifacts/kivpack-ask.log")"; ready=0; }
+fi
 # Signed lists: a key pair, both releases signed, and a package that holds the key.
 if [ $ready = 1 ]; then
   {
@@ -624,7 +632,9 @@ if [ $ready = 1 ]; then
 fi
 
 wanted=("$@")
-[ ${#wanted[@]} -gt 0 ] || wanted=(selftest install firststart proxy version unique abort copy signedlist admin)
+[ ${#wanted[@]} -gt 0 ] ||
+  wanted=(selftest install firststart proxy version unique abort copy signedlist admin install-user firststart-user
+    admin-user)
 for name in "${wanted[@]}"; do
   case $name in
     selftest) run_scenario selftest s_selftest "the driver on a window of its own" ;;
@@ -644,6 +654,9 @@ for name in "${wanted[@]}"; do
         copy) run_scenario copy s_copy "started from a copy elsewhere and by another letter case" ;;
         signedlist) run_scenario signedlist s_signedlist "signed file list updates; a tampered one is refused" ;;
         admin) run_scenario admin s_admin "wizard, uninstall entry, /S as the wizard, quiet uninstall, /S server down" ;;
+        install-user) run_scenario install-user s_install_user "the wizard installs for the current user only" ;;
+        firststart-user) run_scenario firststart-user s_firststart_user "first start of the current user's installation" ;;
+        admin-user) run_scenario admin-user s_admin_user "the current user's: wizard, uninstall, /S /CURRENTUSER, quiet uninstall" ;;
         *) echo "e2e: unknown scenario $name"; results+=("FAIL $name") ;;
       esac
       ;;

@@ -11,6 +11,7 @@
 #include "gui/application.h"
 #include "gui/dialogs.h"
 #include "install/installer.h"
+#include "install/installscope.h"
 #include "install/silentinstall.h"
 #include "install/uninstaller.h"
 #include "platform/console.h"
@@ -79,11 +80,21 @@ int TLauncher::Run(const std::string& argumentsLine) {
       if (!quiet) ShowError(configuration_->ProgramName, options.Error);
       status = 2;
     } else {
-      status = RunElevatedWhenRequired(argumentsLine, quiet);
-      if (status < 0) status = RunUninstaller(quiet);
+      // The current user's installation is removed without administrator rights.
+      TInstallScope scope = TInstallScope::Ask;  // a record that cannot be read: the uninstaller tells
+      try {
+        scope = UninstallScope(*configuration_, ModuleFileName(), options.Scope);
+      } catch (const Exception&) {
+      }
+      status = scope == TInstallScope::User ? -1 : RunElevatedWhenRequired(argumentsLine, quiet);
+      if (status < 0) status = RunUninstaller(quiet, scope);
     }
   } else {
-    ReadInstallDirs(LauncherInstallDir, AppInstallDir, configuration_->ProgramName, configuration_->Publisher);
+    TInstallation installation;
+    FindRunningInstallation(*configuration_, ModuleFileName(), installation);
+    LauncherInstallDir = installation.LauncherInstallDir;
+    AppInstallDir = installation.AppInstallDir;
+    InstallScope = installation.Scope;
     if (IsInstalledLauncher())
       RunUpdateLoop();
     else
@@ -108,7 +119,10 @@ int TLauncher::RunElevatedWhenRequired(const std::string& argumentsLine, bool qu
 }
 
 int TLauncher::RunSilentInstall(const TSetupOptions& options) {
-  if (options.Error.empty() && configuration_->OnlyAdmin && !IsProcessElevated()) {
+  TInstallScope scope = TInstallScope::Machine;
+  const bool scopeAllowed = ResolveInstallScope(*configuration_, options.Scope, scope).empty();
+  if (options.Error.empty() && scopeAllowed && scope == TInstallScope::Machine && configuration_->OnlyAdmin &&
+      !IsProcessElevated()) {
     try {
       return RunElevatedLine(ModuleFileName(), ProcessArgumentsLine());
     } catch (const Exception& error) {
@@ -123,8 +137,9 @@ int TLauncher::RunSilentInstall(const TSetupOptions& options) {
   return install.Run();
 }
 
-int TLauncher::RunUninstaller(bool quiet) {
+int TLauncher::RunUninstaller(bool quiet, TInstallScope scope) {
   TUninstaller uninstaller(*configuration_, quiet);
+  uninstaller.Scope = scope;
   uninstaller.FinishSwitch = kFinishRemovalSwitch;
   return uninstaller.Run();
 }
@@ -154,6 +169,7 @@ void TLauncher::RunInstaller() {
 
 void TLauncher::RunUpdateLoop() {
   TUpdater updater(*configuration_, LauncherInstallDir, AppInstallDir);
+  updater.OpenFolderToAllUsers = InstallScope != TInstallScope::User;
   TLogFile log(UpdateLogFileName(AppInstallDir, configuration_->AppExecutablePath, configuration_->LogFile));
   log.Write("Lançador " + std::string(kLauncherVersion) + " iniciado; servidor " +
             RedactURLCredentials(configuration_->BaseURL) + "; pasta " + AppInstallDir);

@@ -43,6 +43,8 @@ class TLauncher {
 
   std::string LauncherInstallDir;
   std::string AppInstallDir;
+  // Whom the running installation is for (the record it was found in).
+  TInstallScope InstallScope = TInstallScope::Machine;
   TLauncherConfiguration& Configuration() noexcept { return *configuration_; }
 
  private:
@@ -51,7 +53,7 @@ class TLauncher {
   void RunInstaller();
   void RunUpdateLoop();
   int RunSilentInstall(const TSetupOptions& options);
-  int RunUninstaller(bool quiet);
+  int RunUninstaller(bool quiet, TInstallScope scope);
   // OnlyAdmin without administrator rights: runs this executable elevated
   // with the same arguments and gives its exit status; -1 when not needed.
   int RunElevatedWhenRequired(const std::string& argumentsLine, bool quiet);

@@ -150,6 +150,19 @@ void TLauncherConfiguration::LoadFromLines(const std::vector<std::string>& lines
   LogFile = ReadConfigValue(lines, "LogFile");
   // Only the exact lower-case word switches it on, unlike UniqueInstance.
   OnlyAdmin = ReadConfigValue(lines, "OnlyAdmin") == "true";
+  const std::string scope = ReadConfigValue(lines, "InstallScope");
+  if (scope.empty() || EqualsIgnoringCase(scope, "machine"))
+    InstallScope = TInstallScope::Machine;
+  else if (EqualsIgnoringCase(scope, "user"))
+    InstallScope = TInstallScope::User;
+  else if (EqualsIgnoringCase(scope, "ask"))
+    InstallScope = TInstallScope::Ask;
+  else
+    throw EConfigurationError("InstallScope: \"" + scope + "\" is not machine, user or ask");
+  // An installation for one user must never ask for administrator rights, and
+  // one made elevated would land in the administrator's profile.
+  if (OnlyAdmin && InstallScope != TInstallScope::Machine)
+    throw EConfigurationError("OnlyAdmin=true goes with InstallScope=machine only");
 
   DefaultLauncherInstallDir = ReadConfigValue(lines, "DefaultLauncherInstallDir");
   if (DefaultLauncherInstallDir.empty())

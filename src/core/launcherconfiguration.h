@@ -19,6 +19,14 @@ namespace kiv {
 // launcher.conf is missing, or a default folder cannot be determined.
 KIV_DECLARE_EXCEPTION(EConfigurationError, Exception);
 
+// Whom an installation is for. Machine: every user of the computer (Program
+// Files, the machine's registry, the common Start menu and desktop, the client
+// folder opened to all users). User: only the user who installs (the user's
+// own programs folder, HKEY_CURRENT_USER, the user's Start menu and desktop;
+// never asks for administrator rights). Ask: the wizard lets the user choose
+// (the silent installation: /ALLUSERS or /CURRENTUSER).
+enum class TInstallScope { Machine, User, Ask };
+
 class TLauncherConfiguration {
  public:
   TLauncherConfiguration();
@@ -47,6 +55,9 @@ class TLauncherConfiguration {
   std::string AppExecutablePath;
   std::string AppParameters;
   bool OnlyAdmin = false;
+  // launcher.conf's InstallScope: "machine" (the default), "user" or "ask",
+  // in any letter case. OnlyAdmin=true goes with "machine" only.
+  TInstallScope InstallScope = TInstallScope::Machine;
   bool UniqueInstance = false;
   bool HasCheckUpdateProgramExitCode = false;
   std::int32_t CheckUpdateProgramExitCode = 0;

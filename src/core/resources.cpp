@@ -68,16 +68,24 @@ const char* const ssetupusage =
     "  /PROXYUSER=usuario /PROXYPASS=senha  autenticação do proxy (opcional)\n"
     "  /NODESKTOP         não criar o ícone na área de trabalho\n"
     "  /LOG=arquivo       registro da instalação silenciosa\n"
+    "  /ALLUSERS          instala para todos os usuários do computador\n"
+    "  /CURRENTUSER       instala somente para o usuário atual, sem direitos de administrador\n"
+    "                     (sem nenhuma das duas: a escolha do pacote; se ele deixa escolher,\n"
+    "                     todos os usuários quando executado como administrador)\n"
     "  /D=pasta           pasta de instalação; sempre a última opção, vai até o fim da linha\n"
-    "  /uninstall [/S]    remove a instalação (/S: sem perguntas, mantém os dados do usuário)\n"
+    "  /uninstall [/S]    remove a instalação (/S: sem perguntas, mantém os dados do usuário);\n"
+    "                     com /ALLUSERS ou /CURRENTUSER, a daquele modo quando há as duas\n"
     "  /?                 mostra estas opções\n"
     "Código de saída: 0 sucesso; diferente de 0 falha, com o motivo no registro e na saída de erro.\n";
 const char* const ssetupinvalidproxy = "Proxy inválido (use /PROXY=servidor:porta): ";
 const char* const ssetupunknownoption = "Opção desconhecida: ";
 const char* const ssetupinvalidinternaloption = "Opção interna inválida";
-const char* const ssetupuninstallonlysilent = "/uninstall aceita apenas /S";
+const char* const ssetupuninstallonlysilent = "/uninstall aceita apenas /S, /ALLUSERS e /CURRENTUSER";
 const char* const ssetupproxyuserneedsproxy = "/PROXYUSER e /PROXYPASS exigem /PROXY";
 const char* const ssetupoptionsneedsilent = "Estas opções exigem /S";
+const char* const ssetupscopeconflict = "/ALLUSERS e /CURRENTUSER não podem ser usadas juntas";
+const char* const ssetupscopeuseronly = "Este programa só pode ser instalado para o usuário atual (/CURRENTUSER)";
+const char* const ssetupscopemachineonly = "Este programa só pode ser instalado para todos os usuários (/ALLUSERS)";
 const char* const sinstallneedsadmin = "A instalação precisa ser executada como administrador. Erro: %s";
 
 const char* const ssummarydownloadfrom = "Baixar aplicação de: ";
@@ -97,6 +105,11 @@ const char* const sinstallsucceeded = "Aplicação instalada com sucesso!";
 const char* const sinstallfailedreport = "Instalação da aplicação falhou!";
 const char* const sclickfinish = "Clique em \"Finalizar\" para encerrar o instalador.";
 const char* const sselectfolder = "Selecionar Pasta";
+const char* const sinstallscopegroup = "Instalar para";
+const char* const sinstallscopeallusers = "Todos os usuários deste computador";
+const char* const sinstallscopecurrentuser = "Somente para mim (sem direitos de administrador)";
+const char* const ssummaryallusers = "Instalar para todos os usuários do computador; ";
+const char* const ssummarycurrentuser = "Instalar somente para o usuário atual; ";
 const char* const sproxytitle = "Acesso à Internet";
 const char* const sproxysubtitle = "Preencha os campos dos parâmetros de configuração";
 

@@ -59,6 +59,9 @@ extern const char* const ssetupuninstallonlysilent;
 extern const char* const ssetupproxyuserneedsproxy;
 extern const char* const ssetupoptionsneedsilent;
 extern const char* const sinstallneedsadmin;
+extern const char* const ssetupscopeconflict;
+extern const char* const ssetupscopeuseronly;
+extern const char* const ssetupscopemachineonly;
 
 // The wizard's summary, progress and report lines.
 extern const char* const ssummarydownloadfrom;
@@ -78,6 +81,12 @@ extern const char* const sinstallsucceeded;
 extern const char* const sinstallfailedreport;
 extern const char* const sclickfinish;
 extern const char* const sselectfolder;
+// Whom the installation is for: the wizard's choice and its summary line.
+extern const char* const sinstallscopegroup;
+extern const char* const sinstallscopeallusers;
+extern const char* const sinstallscopecurrentuser;
+extern const char* const ssummaryallusers;
+extern const char* const ssummarycurrentuser;
 // The header of the proxy settings, on the wizard's page and in the proxy window.
 extern const char* const sproxytitle;
 extern const char* const sproxysubtitle;

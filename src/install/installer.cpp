@@ -8,6 +8,7 @@
 #include "core/resources.h"
 #include "gui/application.h"
 #include "install/installerformunit.h"
+#include "install/installscope.h"
 #include "install/uninstaller.h"
 #include "platform/fileops.h"
 #include "platform/folderpermission.h"
@@ -72,14 +73,17 @@ TInstaller::TInstaller(const TLauncherConfiguration& configuration)
       proxyConfig_(std::make_unique<TProxyConfig>()),
       synchronizer_(std::make_unique<TFileSinchronizer>()),
       launcherInstallDir_(configuration.DefaultLauncherInstallDir),
-      appInstallDir_(configuration.DefaultAppInstallDir) {}
+      appInstallDir_(configuration.DefaultAppInstallDir),
+      scope_(DefaultInstallScope(configuration)) {}
 
 TInstaller::~TInstaller() = default;
 
 void TInstaller::Run() {
   installed_ = false;
-  launcherInstallDir_ = configuration_.DefaultLauncherInstallDir;
-  appInstallDir_ = configuration_.DefaultAppInstallDir;
+  scope_ = DefaultInstallScope(configuration_);
+  launcherInstallDir_ = DefaultLauncherFolder(configuration_, scope_);
+  appInstallDir_ = scope_ == TInstallScope::User ? AppFolderFor(configuration_, scope_, launcherInstallDir_)
+                                                 : configuration_.DefaultAppInstallDir;
   synchronizer_->OnUpdateProgress = [this](TFileSinchronizer* sender, const std::string& text, std::int32_t value) {
     UpdateProgress(sender, text, value);
   };
@@ -89,6 +93,8 @@ void TInstaller::Run() {
   form->OnShowReport = [this] { FillReport(); };
   form->OnCheckLauncherVersion = [this] { return CheckLauncherVersion(); };
   form->SetInstallDir(launcherInstallDir_);
+  form->SetInstallScopeChoice(configuration_.InstallScope == TInstallScope::Ask, scope_ == TInstallScope::User);
+  form->OnInstallScopeChange = [this] { InstallScopeChange(); };
   proxyConfig_->DetectSystemProxy();
   SetProxyFields(*form, *proxyConfig_);
   form->SetManualProxy(proxyConfig_->HasProxy());
@@ -101,6 +107,8 @@ void TInstaller::Run() {
 void TInstaller::FillSummary() {
   TInstallerForm& form = *InstallerForm;
   launcherInstallDir_ = form.GetInstallDir();
+  // The current user's client folder always follows the launcher folder: shown resolved.
+  if (scope_ == TInstallScope::User) appInstallDir_ = AppFolderFor(configuration_, scope_, launcherInstallDir_);
   form.AddSummaryLine(ssummarydownloadfrom);
   form.AddSummaryLine("\t" + configuration_.BaseURL);
   form.AddSummaryLine("");
@@ -113,6 +121,10 @@ void TInstaller::FillSummary() {
   } else {
     form.AddSummaryLine(ssummaryfolder);
     form.AddSummaryLine("\t" + launcherInstallDir_);
+  }
+  if (configuration_.InstallScope != TInstallScope::Machine) {
+    form.AddSummaryLine("");
+    form.AddSummaryLine(scope_ == TInstallScope::User ? ssummarycurrentuser : ssummaryallusers);
   }
   form.AddSummaryLine("");
   form.AddSummaryLine(ssummarymenuentries);
@@ -148,6 +160,18 @@ void TInstaller::Install() {
   InstallTo(form.GetInstallDir(), form.IsCreateDesktopIcon());
 }
 
+void TInstaller::InstallScopeChange() {
+  TInstallerForm& form = *InstallerForm;
+  const TInstallScope chosen = form.IsCurrentUserInstall() ? TInstallScope::User : TInstallScope::Machine;
+  if (chosen == scope_) return;
+  // A folder the user typed or chose stays; the other choice's default does not fit.
+  if (form.GetInstallDir() == DefaultLauncherFolder(configuration_, scope_))
+    form.SetInstallDir(DefaultLauncherFolder(configuration_, chosen));
+  scope_ = chosen;
+  appInstallDir_ = scope_ == TInstallScope::User ? AppFolderFor(configuration_, scope_, form.GetInstallDir())
+                                                 : configuration_.DefaultAppInstallDir;
+}
+
 void TInstaller::ProgressLine(const std::string& text) {
   if (TInstallerForm* form = InstallerForm) form->AddProgressLine(text);
   if (OnProgressLine) OnProgressLine(text);
@@ -155,8 +179,7 @@ void TInstaller::ProgressLine(const std::string& text) {
 
 void TInstaller::InstallTo(const std::string& launcherInstallDir, bool createDesktopIcon) {
   launcherInstallDir_ = launcherInstallDir;
-  const std::string& defaultApp = configuration_.DefaultAppInstallDir;
-  appInstallDir_ = IsAbsoluteInstallPath(defaultApp) ? defaultApp : launcherInstallDir_ + PathDelim + defaultApp;
+  appInstallDir_ = AppFolderFor(configuration_, scope_, launcherInstallDir_);
   const std::string launcherPath = launcherInstallDir_ + PathDelim + configuration_.LauncherExecutablePath;
   try {
     ForceFolder(launcherInstallDir_);
@@ -164,7 +187,8 @@ void TInstaller::InstallTo(const std::string& launcherInstallDir, bool createDes
     CopyRunningExecutable(launcherPath);
     synchronizer_->UpdatePublicKey = configuration_.UpdatePublicKey;
     synchronizer_->Synchronize(configuration_.BaseURL, configuration_.IgnoreFiles, appInstallDir_, *proxyConfig_, "");
-    WriteInstallDirs(launcherInstallDir_, appInstallDir_, configuration_.ProgramName, configuration_.Publisher);
+    WriteInstallDirs(launcherInstallDir_, appInstallDir_, configuration_.ProgramName, configuration_.Publisher,
+                     ScopeHive(scope_));
     if (proxyConfig_->HasProxy()) {
       ProgressLine(ssavingproxyconfiguration);
       proxyConfig_->Save(appInstallDir_);
@@ -172,13 +196,15 @@ void TInstaller::InstallTo(const std::string& launcherInstallDir, bool createDes
       ProgressLine(sdeletingproxyconfiguration);
       proxyConfig_->Delete(appInstallDir_);
     }
-    GrantFolderPermissions(appInstallDir_);
+    // Only the shared folder of an installation for all users is opened to
+    // them; the current user's own folder stays that user's.
+    if (scope_ != TInstallScope::User) GrantFolderPermissions(appInstallDir_);
     const std::string iconPath =
         WriteIconFile(configuration_.IconPicture.get(), launcherInstallDir_, configuration_.ProgramName);
-    CreateShortcut(launcherPath, "", GetCommonProgramsFolder(), configuration_.ProgramName, iconPath);
+    CreateShortcut(launcherPath, "", ProgramsFolderFor(scope_), configuration_.ProgramName, iconPath);
     if (createDesktopIcon)
-      CreateShortcut(launcherPath, "", GetCommonDesktopFolder(), configuration_.ProgramName, iconPath);
-    RegisterUninstallEntry(configuration_, launcherInstallDir_, appInstallDir_, iconPath);
+      CreateShortcut(launcherPath, "", DesktopFolderFor(scope_), configuration_.ProgramName, iconPath);
+    RegisterUninstallEntry(configuration_, launcherInstallDir_, appInstallDir_, iconPath, scope_);
     installed_ = true;
   } catch (...) {
     installed_ = false;

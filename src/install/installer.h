@@ -6,7 +6,9 @@
 // executable into the chosen folder, brings the client's files from the server,
 // records both folders, writes or removes the proxy settings file, opens the
 // client's folder to all users, writes the icon file and creates the shortcuts.
-// The client is never started from here.
+// An installation for the current user only (install/installscope.h) does the
+// same in that user's own folders and registry hive, and opens nothing to
+// others. The client is never started from here.
 
 #include <cstdint>
 #include <functional>
@@ -39,8 +41,11 @@ class TInstaller {
   void Install();
   // The same without the wizard (the silent installation): into
   // `launcherInstallDir`, with or without the desktop shortcut, with the proxy
-  // settings already in ProxyConfig().
+  // settings already in ProxyConfig(), for the scope set by SetScope.
   void InstallTo(const std::string& launcherInstallDir, bool createDesktopIcon);
+  // The wizard's choice of whom the installation is for changed: the folder
+  // field follows when it still holds the other choice's default folder.
+  void InstallScopeChange();
   void FillReport();
   void UpdateProgress(TFileSinchronizer* sender, const std::string& taskText, std::int32_t progress);
 
@@ -50,6 +55,10 @@ class TInstaller {
   bool Installed() const noexcept { return installed_; }
   const std::string& LauncherInstallDir() const noexcept { return launcherInstallDir_; }
   const std::string& AppInstallDir() const noexcept { return appInstallDir_; }
+  // Whom the installation is for (Machine or User); DefaultInstallScope at
+  // creation and at the start of Run, then the wizard's choice.
+  TInstallScope Scope() const noexcept { return scope_; }
+  void SetScope(TInstallScope scope) noexcept { scope_ = scope; }
   TProxyConfig& ProxyConfig() noexcept { return *proxyConfig_; }
   TFileSinchronizer& Synchronizer() noexcept { return *synchronizer_; }
 
@@ -62,6 +71,7 @@ class TInstaller {
   std::string launcherInstallDir_;
   std::string appInstallDir_;
   bool installed_ = false;
+  TInstallScope scope_ = TInstallScope::Machine;
 };
 
 // A folder setting is absolute when it is longer than two characters and

@@ -106,6 +106,22 @@ TInstallerForm::TInstallerForm() : TForm("InstallerForm"), Pause(SleepMs) {
   CreateDesktopIconCheckBox.SetBounds(16, 26, 420, 19);
   CreateDesktopIconCheckBox.SetCaption("Criar um ícone na área de trabalho.");
   CreateDesktopIconCheckBox.SetChecked(true);
+  // Hidden unless the package lets the user choose.
+  InstallScopeGroupBox.SetBounds(40, 220, 456, 72);
+  InstallScopeGroupBox.SetCaption(sinstallscopegroup);
+  InstallScopeGroupBox.SetTabOrder(3);
+  InstallScopeGroupBox.SetVisible(false);
+  AllUsersRadioButton.SetBounds(16, 22, 420, 19);
+  AllUsersRadioButton.SetCaption(sinstallscopeallusers);
+  AllUsersRadioButton.SetChecked(true);
+  AllUsersRadioButton.OnClick = [this](TControl&) {
+    if (OnInstallScopeChange) OnInstallScopeChange();
+  };
+  CurrentUserRadioButton.SetBounds(16, 44, 420, 19);
+  CurrentUserRadioButton.SetCaption(sinstallscopecurrentuser);
+  CurrentUserRadioButton.OnClick = [this](TControl&) {
+    if (OnInstallScopeChange) OnInstallScopeChange();
+  };
 
   // Page 3: summary.
   InstallSummaryMemo.SetBounds(16, 76, 472, 236);
@@ -181,6 +197,14 @@ void TInstallerForm::AddSummaryLine(const std::string& line) {
 void TInstallerForm::AddReportLine(const std::string& line) {
   InstallReportMemo.AddLine(line);
   InstallReportMemo.ScrollToLastLine();
+}
+
+void TInstallerForm::SetInstallScopeChoice(bool shown, bool currentUser) {
+  InstallScopeGroupBox.SetVisible(shown);
+  if (currentUser)
+    CurrentUserRadioButton.SetChecked(true);
+  else
+    AllUsersRadioButton.SetChecked(true);
 }
 
 void TInstallerForm::CopyProgressToReport() {

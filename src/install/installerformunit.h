@@ -31,6 +31,9 @@
 //   OnShowReport             each time the report page (5) is shown, after the
 //                            window emptied InstallReportMemo: fill it (e.g.
 //                            CopyProgressToReport, then AddReportLine).
+//   OnInstallScopeChange     when the user picks the other choice of whom the
+//                            installation is for (IsCurrentUserInstall), on
+//                            the folder page when SetInstallScopeChoice showed it.
 // Error classes are told apart by ClassName() only: a subclass of either
 // class takes the generic branch.
 //
@@ -76,6 +79,7 @@ class TInstallerForm : public TForm, public TProxyFieldAccess<TInstallerForm> {
   std::function<void()> OnShowSummary;
   std::function<void()> OnInstall;
   std::function<bool()> OnCheckLauncherVersion;
+  std::function<void()> OnInstallScopeChange;
   // Set when the wizard closes itself: the close handler then does not ask.
   bool CloseWithoutAsking = false;
   // The pause after a successful installation, before the report page shows
@@ -86,6 +90,10 @@ class TInstallerForm : public TForm, public TProxyFieldAccess<TInstallerForm> {
   std::string GetInstallDir() const { return InstallDirEdit.Text(); }
   void SetInstallDir(const std::string& v) { InstallDirEdit.SetText(v); }
   bool IsCreateDesktopIcon() const { return CreateDesktopIconCheckBox.Checked(); }
+  // Whom the installation is for: the group on the folder page is shown only
+  // when the user may choose (`shown`); `currentUser` selects "only for me".
+  void SetInstallScopeChoice(bool shown, bool currentUser);
+  bool IsCurrentUserInstall() const { return CurrentUserRadioButton.Checked(); }
   // Copies the picture into WelcomeImage (null clears it).
   void SetWelcomePicture(const TPicture* picture) { WelcomeImage.SetPicture(picture); }
   void SetStatus(const std::string& text) { InstallProgressStateLabel.SetCaption(text); }
@@ -137,6 +145,9 @@ class TInstallerForm : public TForm, public TProxyFieldAccess<TInstallerForm> {
   TButton InstallDirButton{&InstallParamsTabSheet, "InstallDirButton"};
   TGroupBox AdditionalInstallParamsGroupBox{&InstallParamsTabSheet, "AdditionalInstallParamsGroupBox"};
   TCheckBox CreateDesktopIconCheckBox{&AdditionalInstallParamsGroupBox, "CreateDesktopIconCheckBox"};
+  TGroupBox InstallScopeGroupBox{&InstallParamsTabSheet, "InstallScopeGroupBox"};
+  TRadioButton AllUsersRadioButton{&InstallScopeGroupBox, "AllUsersRadioButton"};
+  TRadioButton CurrentUserRadioButton{&InstallScopeGroupBox, "CurrentUserRadioButton"};
 
   TTabSheet InstallSummaryTabSheet{&InstallerPageControl, "InstallSummaryTabSheet"};
   TWizardHeader InstallSummaryHeader{&InstallSummaryTabSheet, "InstallSummary", "Sumário da instalação",

@@ -41,6 +41,7 @@ TSetupOptions ParseSetupOptions(const std::string& argumentsLine) {
   bool uninstall = false;
   bool help = false;
   bool hasSetupOption = false;
+  bool hasScopeOption = false;
   std::vector<std::string> finish;
   size_t at = 0;
   while (true) {
@@ -77,6 +78,11 @@ TSetupOptions ParseSetupOptions(const std::string& argumentsLine) {
       help = true;
     } else if (name == "/UNINSTALL") {
       uninstall = true;
+    } else if (name == "/ALLUSERS" || name == "/CURRENTUSER") {
+      const TInstallScope scope = name == "/ALLUSERS" ? TInstallScope::Machine : TInstallScope::User;
+      if (hasScopeOption && options.Scope != scope && options.Error.empty()) options.Error = ssetupscopeconflict;
+      options.Scope = scope;
+      hasScopeOption = true;
     } else if (name == "/NODESKTOP") {
       options.NoDesktop = true;
       hasSetupOption = true;
@@ -128,7 +134,7 @@ TSetupOptions ParseSetupOptions(const std::string& argumentsLine) {
     if (options.Error.empty() && (!options.Proxy.User.empty() || !options.Proxy.Password.empty()) &&
         options.Proxy.Host.empty())
       options.Error = ssetupproxyuserneedsproxy;
-  } else if (hasSetupOption && options.Error.empty()) {
+  } else if ((hasSetupOption || hasScopeOption) && options.Error.empty()) {
     options.Error = ssetupoptionsneedsilent;
   }
   return options;

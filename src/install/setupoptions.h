@@ -1,8 +1,9 @@
 #pragma once
 // The launcher's command line, in the spelling the most common Windows
 // installers use (deployment tools know it):
-//   /S [/D=<folder>] [/PROXY=host:port [/PROXYUSER=u /PROXYPASS=p]] [/NODESKTOP] [/LOG=<file>]
-//   /uninstall [/S]        /?
+//   /S [/ALLUSERS | /CURRENTUSER] [/D=<folder>] [/PROXY=host:port [/PROXYUSER=u /PROXYPASS=p]]
+//      [/NODESKTOP] [/LOG=<file>]
+//   /uninstall [/S] [/ALLUSERS | /CURRENTUSER]        /?
 // Option names ignore letter case. "/D=" must come last and takes the rest of
 // the line as it stands, so a folder with blanks needs no quotes. Other values
 // may be enclosed in double quotes.
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/launcherconfiguration.h"
 #include "platform/proxysettings.h"
 
 namespace kiv {
@@ -28,6 +30,8 @@ struct TSetupOptions {
   std::string InstallDir;
   TProxySettings Proxy;  // /PROXY, /PROXYUSER, /PROXYPASS; the password is never logged or shown
   bool NoDesktop = false;
+  // /ALLUSERS: Machine; /CURRENTUSER: User; neither: Ask (the package's choice).
+  TInstallScope Scope = TInstallScope::Ask;
   std::string LogFile;
   // FinishRemoval: the process to wait for, the file and the folder to remove.
   std::uint32_t ProcessId = 0;

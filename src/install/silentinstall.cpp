@@ -6,6 +6,7 @@
 
 #include "core/logfile.h"
 #include "install/installer.h"
+#include "install/installscope.h"
 #include "install/uninstaller.h"
 #include "platform/exception.h"
 #include "platform/fileretry.h"
@@ -59,17 +60,21 @@ std::int32_t TSilentInstall::Run() {
             RedactURLCredentials(c.BaseURL));
   if (!options_.Error.empty()) return fail(options_.Error, 2);
 
-  const std::string launcherDir = options_.InstallDir.empty() ? c.DefaultLauncherInstallDir : options_.InstallDir;
+  TInstallScope scope = TInstallScope::Machine;
+  const std::string scopeError = ResolveInstallScope(c, options_.Scope, scope);
+  if (!scopeError.empty()) return fail(scopeError, 2);
+  const TRegistryHive hive = ScopeHive(scope);
+  const std::string launcherDir = options_.InstallDir.empty() ? DefaultLauncherFolder(c, scope) : options_.InstallDir;
   if (!IsAbsoluteInstallPath(launcherDir) && !Utf8Path(launcherDir).is_absolute())
     return fail("Pasta de instalação inválida (informe um caminho completo): " + launcherDir, 2);
-  const std::string appDir =
-      IsAbsoluteInstallPath(c.DefaultAppInstallDir) || Utf8Path(c.DefaultAppInstallDir).is_absolute()
-          ? c.DefaultAppInstallDir
-          : launcherDir + PathDelim + c.DefaultAppInstallDir;
+  const std::string appDir = AppFolderFor(c, scope, launcherDir);
   const std::string launcher = launcherDir + PathDelim + c.LauncherExecutablePath;
-  log.Write("Pasta do lançador: " + launcherDir + "; pasta da aplicação: " + appDir);
+  log.Write(std::string(scope == TInstallScope::User ? "Instalação somente para o usuário atual"
+                                                     : "Instalação para todos os usuários") +
+            "; pasta do lançador: " + launcherDir + "; pasta da aplicação: " + appDir);
 
   TInstaller installer(c);
+  installer.SetScope(scope);
   installer.OnProgressLine = [&log](const std::string& text) { log.Write(text); };
   installer.Synchronizer().OnUpdateProgress = [&installer](TFileSinchronizer* sender, const std::string& text,
                                                            std::int32_t value) {
@@ -87,7 +92,7 @@ std::int32_t TSilentInstall::Run() {
   TBefore before;
   try {
     std::string l, a;
-    ReadInstallDirs(l, a, c.ProgramName, c.Publisher);
+    ReadInstallDirs(l, a, c.ProgramName, c.Publisher, hive);
     before.Record = !l.empty() || !a.empty();
   } catch (const Exception&) {
     before.Record = true;  // something is there: never remove it
@@ -110,13 +115,13 @@ std::int32_t TSilentInstall::Run() {
     // Undo what this attempt made; an earlier installation stays as it was.
     if (!before.Record) {
       try {
-        DeleteInstallRecord(c.ProgramName, c.Publisher);
+        DeleteInstallRecord(c.ProgramName, c.Publisher, hive);
         const std::string entryName = UninstallEntryName(c.ProgramName, c.Publisher);
-        DeleteUninstallEntry(TRegistryHive::Machine, entryName);
+        if (scope != TInstallScope::User) DeleteUninstallEntry(TRegistryHive::Machine, entryName);
         DeleteUninstallEntry(TRegistryHive::User, entryName);
       } catch (const Exception&) {
       }
-      for (const std::string& folder : {GetCommonProgramsFolder(), GetCommonDesktopFolder()})
+      for (const std::string& folder : {ProgramsFolderFor(scope), DesktopFolderFor(scope)})
         if (!folder.empty()) DeleteFileRetrying(folder + PathDelim + ShortcutFileName(c.ProgramName), 1000);
     }
     if (!before.AppDir) RemoveTree(appDir);

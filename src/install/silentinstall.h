@@ -3,10 +3,12 @@
 // (/S and its options): the wizard's steps with no window. The launcher
 // version is checked as the wizard checks it (an outdated launcher is logged
 // and the installation goes on, as a user would by default), the proxy comes
-// from /PROXY (none without it) and the desktop shortcut is made unless
-// /NODESKTOP. Each step goes to the /LOG file; a failure's reason goes to the
-// log and to the standard error, and what this attempt created is removed
-// again, so no partial installation remains.
+// from /PROXY (none without it), the desktop shortcut is made unless
+// /NODESKTOP, and the installation is for all users with /ALLUSERS, for the
+// current user with /CURRENTUSER, as the package allows (ResolveInstallScope;
+// a scope the package does not allow fails with status 2). Each step goes to the /LOG file; a failure's reason goes to
+// the log and to the standard error, and what this attempt created is removed again, so no partial installation
+// remains.
 
 #include <cstdint>
 #include <string>

@@ -9,6 +9,7 @@
 #include "core/resources.h"
 #include "gui/dialogs.h"
 #include "install/installer.h"
+#include "install/installscope.h"
 #include "platform/asciicase.h"
 #include "platform/commandline.h"
 #include "platform/deferreddelete.h"
@@ -73,11 +74,15 @@ bool IsRemovableInstallFolder(const std::string& folder) {
     const std::string shared = GetSpecialFolder(csidl);
     if (!shared.empty() && Normalized(shared) == path) return false;
   }
+  // The current user's own folders that an installation for that user uses.
+  for (const std::string& own : {GetSpecialFolder(CSIDL_LOCAL_APPDATA_ID), GetUserProgramFilesFolder(),
+                                 GetSpecialFolder(CSIDL_PROGRAMS_ID), GetSpecialFolder(CSIDL_DESKTOPDIRECTORY_ID)})
+    if (!own.empty() && Normalized(own) == path) return false;
   return true;
 }
 
 void RegisterUninstallEntry(const TLauncherConfiguration& configuration, const std::string& launcherInstallDir,
-                            const std::string& appInstallDir, const std::string& iconFile) {
+                            const std::string& appInstallDir, const std::string& iconFile, TInstallScope scope) {
   const std::string launcher = launcherInstallDir + PathDelim + configuration.LauncherExecutablePath;
   std::uintmax_t bytes = 0;
   std::error_code error;
@@ -96,7 +101,8 @@ void RegisterUninstallEntry(const TLauncherConfiguration& configuration, const s
   entry.EstimatedSizeKB = static_cast<std::uint32_t>(std::min<std::uintmax_t>((bytes + 1023) / 1024, 0xFFFFFFFFu));
   entry.UninstallString = BuildCommandLine(launcher, {"/uninstall"});
   entry.QuietUninstallString = BuildCommandLine(launcher, {"/uninstall", "/S"});
-  WriteUninstallEntry(IsProcessElevated() ? TRegistryHive::Machine : TRegistryHive::User,
+  const bool machine = scope != TInstallScope::User && IsProcessElevated();
+  WriteUninstallEntry(machine ? TRegistryHive::Machine : TRegistryHive::User,
                       UninstallEntryName(configuration.ProgramName, configuration.Publisher), entry);
 }
 
@@ -164,10 +170,13 @@ TUninstallResult TUninstaller::Run() {
   TUninstallEntry entry;
   bool machineEntry = false;
   bool userEntry = false;
+  TInstallScope scope = Scope;
   try {
-    ReadInstallDirs(launcherDir, appDir, c.ProgramName, c.Publisher);
+    if (scope == TInstallScope::Ask) scope = UninstallScope(c, ModuleFileName(), TInstallScope::Ask);
+    ReadInstallDirs(launcherDir, appDir, c.ProgramName, c.Publisher, ScopeHive(scope));
     const std::string entryName = UninstallEntryName(c.ProgramName, c.Publisher);
-    machineEntry = ReadUninstallEntry(TRegistryHive::Machine, entryName, entry);
+    // The machine's entry belongs to an installation for all users only.
+    if (scope != TInstallScope::User) machineEntry = ReadUninstallEntry(TRegistryHive::Machine, entryName, entry);
     userEntry = ReadUninstallEntry(TRegistryHive::User, entryName, entry);
   } catch (const Exception& error) {
     Tell(FormatStr(suninstallfailed, ErrorText(error)), true);
@@ -199,13 +208,13 @@ TUninstallResult TUninstaller::Run() {
 
   try {
     const std::string shortcut = ShortcutFileName(c.ProgramName);
-    for (const std::string& folder : {GetCommonProgramsFolder(), GetCommonDesktopFolder()})
+    for (const std::string& folder : {ProgramsFolderFor(scope), DesktopFolderFor(scope)})
       if (!folder.empty()) DeleteFileRetrying(folder + PathDelim + shortcut, WaitMs);
     if (!launcherDir.empty()) DeleteFileRetrying(launcherDir + PathDelim + c.ProgramName + ".ico", WaitMs);
     if (!appDir.empty()) RemoveClientFiles(appDir, keepUserData);
-    DeleteInstallRecord(c.ProgramName, c.Publisher);
+    DeleteInstallRecord(c.ProgramName, c.Publisher, ScopeHive(scope));
     const std::string entryName = UninstallEntryName(c.ProgramName, c.Publisher);
-    DeleteUninstallEntry(TRegistryHive::Machine, entryName);
+    if (scope != TInstallScope::User) DeleteUninstallEntry(TRegistryHive::Machine, entryName);
     DeleteUninstallEntry(TRegistryHive::User, entryName);
     if (!launcherDir.empty()) {
       const std::string launcher = launcherDir + PathDelim + c.LauncherExecutablePath;

@@ -30,6 +30,10 @@ class TUninstaller {
 
   TUninstallResult Run();
 
+  // Which installation goes: Machine or User; Ask (the default): found by
+  // UninstallScope (install/installscope.h). Removing the current user's
+  // never touches the machine's record, entry or shortcuts.
+  TInstallScope Scope = TInstallScope::Ask;
   // The switch the copy that removes the launcher file is started with.
   std::string FinishSwitch = "/kiv-finish-removal";
   // How long an ended client is waited for, and held files are retried.
@@ -47,19 +51,22 @@ class TUninstaller {
   bool quiet_;
 };
 
-// Writes the "Apps & features" entry of a finished installation: in the
-// machine's hive when this process has administrator rights (the installation
-// is for all users), in the user's otherwise. `iconFile` empty: the
-// launcher's own icon. Raises ERegistryException.
+// Writes the "Apps & features" entry of a finished installation. For all
+// users: in the machine's hive when this process has administrator rights, in
+// the user's otherwise. For the current user: in the user's hive. `iconFile`
+// empty: the launcher's own icon. Raises ERegistryException.
 void RegisterUninstallEntry(const TLauncherConfiguration& configuration, const std::string& launcherInstallDir,
-                            const std::string& appInstallDir, const std::string& iconFile);
+                            const std::string& appInstallDir, const std::string& iconFile,
+                            TInstallScope scope = TInstallScope::Machine);
 
 // The launcher version shown in the entry and written to the logs.
 inline constexpr const char* kLauncherVersion = "1.0";
 
 // Whether `folder` may be emptied and removed: an absolute folder below a
 // drive or share (never a root), none of the shell's shared folders (Program
-// Files, the common application data, Start menu, desktop) itself.
+// Files, the common application data, Start menu, desktop) itself, nor the
+// current user's own (local application data, programs folder, Start menu,
+// desktop).
 bool IsRemovableInstallFolder(const std::string& folder);
 
 }  // namespace kiv

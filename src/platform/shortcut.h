@@ -17,6 +17,10 @@ KIV_DECLARE_EXCEPTION(EShortcutError, Exception);
 // shell cannot deliver them (GetSpecialFolder).
 std::string GetCommonProgramsFolder();
 std::string GetCommonDesktopFolder();
+// The current user's own Start-menu Programs folder and desktop folder (for an
+// installation made for that user only), "" likewise.
+std::string GetUserProgramsFolder();
+std::string GetUserDesktopFolder();
 
 // The file name the shortcut `name` gets in a folder: name + ".lnk" on
 // Windows, name + ".desktop" elsewhere.

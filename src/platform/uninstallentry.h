@@ -13,8 +13,6 @@
 
 namespace kiv {
 
-enum class TRegistryHive { Machine, User };
-
 struct TUninstallEntry {
   std::string DisplayName;
   std::string Publisher;

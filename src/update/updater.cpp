@@ -68,7 +68,7 @@ void TUpdater::DoUpdate() {
           Log ? IgnoringUpdateLog(configuration_.IgnoreFiles, appInstallDir_, Log->FileName())
               : configuration_.IgnoreFiles;
       synchronizer_->Synchronize(configuration_.BaseURL, ignore, appInstallDir_, *proxyConfig_, "");
-      GrantFolderPermissions(appInstallDir_);
+      if (OpenFolderToAllUsers) GrantFolderPermissions(appInstallDir_);
       LogLine("Atualização concluída");
       done = true;
     } catch (const EDescriptorDownloadFailed& error) {

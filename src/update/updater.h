@@ -64,6 +64,11 @@ class TUpdater {
   // the errors and the decisions taken.
   TLogFile* Log = nullptr;
 
+  // After each successful update the client folder is opened to every user
+  // (an installation for all users); false for an installation for the
+  // current user only, whose folder stays that user's.
+  bool OpenFolderToAllUsers = true;
+
   // The pause after a successful update before the splash closes (1000 ms).
   std::function<void(unsigned milliseconds)> Pause;
 };

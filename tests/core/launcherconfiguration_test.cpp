@@ -162,6 +162,47 @@ TEST(LauncherConfigurationKeys, CheckUpdateProgramExitCodeValues) {
   }
 }
 
+TEST(LauncherConfigurationKeys, InstallScopeValues) {
+  const struct {
+    std::vector<std::string> lines;
+    TInstallScope scope;
+    const char* error;  // "" when the lines load
+  } cases[] = {
+      {{}, TInstallScope::Machine, ""},
+      {{"InstallScope="}, TInstallScope::Machine, ""},
+      {{"installscope=MACHINE"}, TInstallScope::Machine, ""},
+      {{"InstallScope=user"}, TInstallScope::User, ""},
+      {{"InstallScope=Ask"}, TInstallScope::Ask, ""},
+      {{"InstallScope=machine", "OnlyAdmin=true"}, TInstallScope::Machine, ""},
+      {{"InstallScope= user"}, TInstallScope::Machine, "InstallScope: \" user\" is not machine, user or ask"},
+      {{"InstallScope=everyone"}, TInstallScope::Machine, "InstallScope: \"everyone\" is not machine, user or ask"},
+      // One user's installation never asks for administrator rights.
+      {{"InstallScope=user", "OnlyAdmin=true"},
+       TInstallScope::User,
+       "OnlyAdmin=true goes with InstallScope=machine only"},
+      {{"InstallScope=ask", "OnlyAdmin=true"},
+       TInstallScope::Ask,
+       "OnlyAdmin=true goes with InstallScope=machine only"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lines.empty() ? "" : c.lines[0]);
+    std::vector<std::string> lines = c.lines;
+    lines.insert(lines.begin(), {"ProgramName=P", "DefaultLauncherInstallDir=C:\\P", "DefaultAppInstallDir=app"});
+    TLauncherConfiguration config;
+    if (*c.error == 0) {
+      config.LoadFromLines(lines);
+      EXPECT_EQ(config.InstallScope, c.scope);
+      continue;
+    }
+    try {
+      config.LoadFromLines(lines);
+      ADD_FAILURE() << "loaded";
+    } catch (const EConfigurationError& e) {
+      EXPECT_EQ(e.Message(), c.error);
+    }
+  }
+}
+
 TEST(LauncherConfigurationKeys, LookupRules) {
   SetSpecialFolderRootForTesting("");
   TLauncherConfiguration c;

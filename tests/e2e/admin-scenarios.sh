@@ -22,7 +22,9 @@ admin_state() {
     echo "shortcut $lnk: $(drv lnk "$lnk" 2>&1 | tr -d '\r' | tr '\n' ' ')"
   done
   (cd "$(e2e_unix 'C:\KIV E2E')" 2>/dev/null && find . -type f -print0 | sort -z | xargs -0 -r sha1sum | sed 's/^/launcher /')
-  (cd "$(app_unix)" 2>/dev/null && find . -type f ! -path './log/*' -print0 | sort -z | xargs -0 -r sha1sum | sed 's/^/app /')
+  # Not the digest cache: it holds the files' times, which differ from run to run.
+  (cd "$(app_unix)" 2>/dev/null && find . -type f ! -path './log/*' ! -name .kivdigests -print0 | sort -z |
+    xargs -0 -r sha1sum | sed 's/^/app /')
 }
 
 # Nothing of the installation is left (the user's data aside, when named).
@@ -48,12 +50,18 @@ admin_start() {
   LAUNCHER_PID=$E2E_PID
 }
 
-# Starts a command line as the registry holds it ("<exe>" args).
+# Starts a command line as the registry holds it ("<exe>" args, or <exe> args
+# when the path has no blank).
 admin_run_command() {
   local line=$1 exe args
-  exe=${line#\"}
-  exe=${exe%%\"*}
-  args=${line:$((${#exe} + 2))}
+  if [ "${line:0:1}" = '"' ]; then
+    exe=${line#\"}
+    exe=${exe%%\"*}
+    args=${line:$((${#exe} + 2))}
+  else
+    exe=${line%% *}
+    args=${line:${#exe}}
+  fi
   # shellcheck disable=SC2086
   admin_start "$exe" $args
 }
@@ -95,10 +103,11 @@ s_admin() {
   admin_silent_part "$wizard"
 }
 
-# Runs the package silently with the given options; sets SILENT_RC.
+# Runs the package (SILENT_PACKAGE, default the machine's) silently with the
+# given options; sets SILENT_RC.
 admin_silent() {
   local end
-  admin_start "$(e2e_win "$work/kiv-launcher.exe")" "$@"
+  admin_start "$(e2e_win "${SILENT_PACKAGE:-$work/kiv-launcher.exe}")" "$@"
   end=$((SECONDS + 120))
   while kill -0 "$LAUNCHER_PID" 2>/dev/null && [ $SECONDS -lt $end ]; do
     drv exists "$WIZARD" && { fail "the wizard appeared in a silent installation"; break; }

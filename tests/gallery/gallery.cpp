@@ -45,11 +45,15 @@ void ShowSplash() {
   Application().Run();
 }
 
-void ShowWizardPage(int page) {
+// `choice`: the folder page of a package that lets the user choose whom the
+// installation is for, "only for me" chosen.
+void ShowWizardPage(int page, bool choice = false) {
   auto form = CreateForm<TInstallerForm>();
   const TPicture welcome(WelcomePng(160, 320));
   form->SetWelcomePicture(&welcome);
-  form->SetInstallDir("C:\\Program Files\\Talvor\\KIV Desktop");
+  form->SetInstallDir(choice ? "C:\\Users\\joão\\AppData\\Local\\Programs\\KIV Desktop"
+                             : "C:\\Program Files\\Talvor\\KIV Desktop");
+  form->SetInstallScopeChoice(choice, choice);
   if (page == 1) {
     form->SetManualProxy(true);
     form->SetServidor("proxy.empresa.com.br");
@@ -119,6 +123,7 @@ std::map<std::string, TItem> Items() {
   for (int page = 0; page <= 5; ++page) {
     items["wizard-" + std::to_string(page)] = [page] { ShowWizardPage(page); };
   }
+  items["wizard-2-scope"] = [] { ShowWizardPage(2, true); };
   items["folder"] = [] {
     std::string chosen;
     SelectDirectory("Selecionar Pasta", "C:\\windows", chosen);

@@ -193,6 +193,38 @@ TEST_F(InstallerFormTest, KeyboardOrderOfProxyAndFolderPages) {
             (std::vector<TControl*>{&form->InstallDirEdit, &form->InstallDirButton, &form->CreateDesktopIconCheckBox}));
 }
 
+TEST_F(InstallerFormTest, ChoiceOfWhomForIsShownOnlyWhenThePackageAllowsIt) {
+  int changes = 0;
+  form->OnInstallScopeChange = [&] { ++changes; };
+  GoTo(2);
+  EXPECT_FALSE(form->InstallScopeGroupBox.IsShowing()) << "hidden by default: the package's own choice";
+  EXPECT_FALSE(form->IsCurrentUserInstall());
+
+  NewForm();
+  form->OnInstallScopeChange = [&] { ++changes; };
+  form->SetInstallScopeChoice(true, true);
+  GoTo(2);
+  EXPECT_TRUE(form->InstallScopeGroupBox.IsShowing());
+  EXPECT_EQ(form->InstallScopeGroupBox.Caption(), "Instalar para");
+  EXPECT_EQ(form->AllUsersRadioButton.Caption(), "Todos os usuários deste computador");
+  EXPECT_EQ(form->CurrentUserRadioButton.Caption(), "Somente para mim (sem direitos de administrador)");
+  EXPECT_TRUE(form->IsCurrentUserInstall());
+  EXPECT_FALSE(form->AllUsersRadioButton.Checked());
+  const std::vector<TControl*> seq = form->TabSequence();
+  EXPECT_EQ(std::vector<TControl*>(seq.begin(), seq.begin() + 5),
+            (std::vector<TControl*>{&form->InstallDirEdit, &form->InstallDirButton, &form->CreateDesktopIconCheckBox,
+                                    &form->AllUsersRadioButton, &form->CurrentUserRadioButton}));
+  headless::Click(form->AllUsersRadioButton);
+  EXPECT_FALSE(form->IsCurrentUserInstall());
+  EXPECT_EQ(changes, 1);
+  headless::Click(form->AllUsersRadioButton);  // already chosen: no change
+  EXPECT_EQ(changes, 1);
+  headless::Click(form->CurrentUserRadioButton);
+  EXPECT_TRUE(form->IsCurrentUserInstall());
+  EXPECT_EQ(changes, 2);
+  EXPECT_EQ(form->PageIndex(), 2);
+}
+
 TEST_F(InstallerFormTest, ButtonsDefaultAndFocusOnEveryPage) {
   struct Expect {
     int Page;

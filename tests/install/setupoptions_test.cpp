@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/resources.h"
+
 namespace kiv {
 namespace {
 
@@ -50,6 +52,32 @@ TEST(SetupOptions, ModesAndValues) {
   }
 }
 
+TEST(SetupOptions, InstallScopeForTheSilentInstallationAndTheUninstallation) {
+  const struct {
+    const char* line;
+    TSetupMode mode;
+    TInstallScope scope;
+  } cases[] = {
+      {"/S", TSetupMode::Silent, TInstallScope::Ask},
+      {"/S /CURRENTUSER", TSetupMode::Silent, TInstallScope::User},
+      {"/s /currentuser /allusers /allusers", TSetupMode::Silent, TInstallScope::Machine},
+      {"/S /AllUsers /D=C:\\KIV", TSetupMode::Silent, TInstallScope::Machine},
+      // After /D= it is part of the folder.
+      {"/S /D=C:\\KIV /CURRENTUSER", TSetupMode::Silent, TInstallScope::Ask},
+      {"/uninstall /CurrentUser", TSetupMode::Uninstall, TInstallScope::User},
+      {"/uninstall /S /ALLUSERS", TSetupMode::Uninstall, TInstallScope::Machine},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const TSetupOptions o = ParseSetupOptions(c.line);
+    EXPECT_EQ(o.Mode, c.mode);
+    EXPECT_EQ(o.Scope, c.scope);
+  }
+  EXPECT_EQ(ParseSetupOptions("/s /currentuser /allusers /allusers").Error, ssetupscopeconflict);
+  EXPECT_EQ(ParseSetupOptions("/S /AllUsers /D=C:\\KIV").Error, "");
+  EXPECT_EQ(ParseSetupOptions("/uninstall /CurrentUser").Error, "");
+}
+
 TEST(SetupOptions, MistakesAreReportedWithoutThePassword) {
   const struct {
     const char* line;
@@ -60,8 +88,11 @@ TEST(SetupOptions, MistakesAreReportedWithoutThePassword) {
       {"/S /PROXY=:80", "Proxy inválido (use /PROXY=servidor:porta): :80"},
       {"/S /PROXYUSER=u /PROXYPASS=segredo", "/PROXYUSER e /PROXYPASS exigem /PROXY"},
       {"/S /SENHA=segredo", "Opção desconhecida: /SENHA"},
-      {"/uninstall /D=C:\\x", "/uninstall aceita apenas /S"},
+      {"/uninstall /D=C:\\x", "/uninstall aceita apenas /S, /ALLUSERS e /CURRENTUSER"},
       {"/NODESKTOP", "Estas opções exigem /S"},
+      {"/CURRENTUSER", "Estas opções exigem /S"},
+      {"/S /ALLUSERS /CURRENTUSER", "/ALLUSERS e /CURRENTUSER não podem ser usadas juntas"},
+      {"/uninstall /currentuser /S /allusers", "/ALLUSERS e /CURRENTUSER não podem ser usadas juntas"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);

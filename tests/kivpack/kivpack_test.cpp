@@ -32,6 +32,11 @@ TEST(KivPack, ConfigChecksNameTheKeyAtFault) {
       {kConf + "UpdatePublicKey=RWQ-not-a-key\n", "UpdatePublicKey: Chave pública não está no formato do minisign"},
       {kConf + "UpdatePublicKey=RWQBAgMEBQYHCGtra2tra2tra2tra2tra2tra2tra2tra2tra2tra2tr\n", ""},
       {" UpdatePublicKey =RWQ\n" + kConf, "linha 1: a chave UpdatePublicKey"},
+      {kConf + "InstallScope=user\n", ""},
+      {kConf + "InstallScope=Ask\n", ""},
+      {kConf + "InstallScope=todos\n", "InstallScope: \"todos\" is not machine, user or ask"},
+      {kConf + "InstallScope=ask\nOnlyAdmin=true\n", "OnlyAdmin=true goes with InstallScope=machine only"},
+      {"InstallScope = user\n" + kConf, "linha 1: a chave InstallScope"},
   };
   for (const auto& [text, expected] : cases) {
     const std::string problem = CheckLauncherConf(text);

@@ -62,6 +62,24 @@ TEST_F(InstallRecordTest, KeysWithAndWithoutPublisherAreDistinct) {
   EXPECT_EQ(app, "C:\\B");
 }
 
+// The machine's record and the current user's are two records: writing and
+// deleting one leaves the other as it was.
+TEST_F(InstallRecordTest, EachHiveKeepsItsOwnRecord) {
+  WriteInstallDirs("C:\\Program Files\\K", "C:\\ProgramData\\K", program_, publisher_, TRegistryHive::Machine);
+  WriteInstallDirs("C:\\Users\\u\\K", "C:\\Users\\u\\K\\app", program_, publisher_, TRegistryHive::User);
+  std::string launcher, app;
+  ReadInstallDirs(launcher, app, program_, publisher_, TRegistryHive::User);
+  EXPECT_EQ(launcher, "C:\\Users\\u\\K");
+  EXPECT_EQ(app, "C:\\Users\\u\\K\\app");
+  EXPECT_TRUE(DeleteInstallRecord(program_, publisher_, TRegistryHive::User));
+  EXPECT_FALSE(DeleteInstallRecord(program_, publisher_, TRegistryHive::User));
+  ReadInstallDirs(launcher, app, program_, publisher_, TRegistryHive::User);
+  EXPECT_EQ(launcher + app, "");
+  ReadInstallDirs(launcher, app, program_, publisher_);
+  EXPECT_EQ(launcher, "C:\\Program Files\\K");
+  EXPECT_EQ(app, "C:\\ProgramData\\K");
+}
+
 TEST_F(InstallRecordTest, SecondWriteReplacesBothValues) {
   WriteInstallDirs("C:\\First launcher folder", "C:\\First app folder", program_, "");
   WriteInstallDirs("D:\\L", "", program_, "");

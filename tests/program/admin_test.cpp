@@ -9,6 +9,7 @@
 #include "core/logfile.h"
 #include "core/resources.h"
 #include "gui/headless/headless.h"
+#include "install/installscope.h"
 #include "install/silentinstall.h"
 #include "install/uninstaller.h"
 #include "platform/comapartment.h"
@@ -20,6 +21,7 @@
 #include "platform/specialfolder.h"
 #include "platform/uninstallentry.h"
 #include "programfixture.h"
+#include "support/folderaccess.h"
 #include "update/updatelog.h"
 #include "update/updater.h"
 
@@ -138,6 +140,89 @@ TEST_F(AdminTest, SilentInstallThenUninstallKeepingUserData) {
   EXPECT_EQ(again.Run(), urRemoved);
   ASSERT_EQ(headless::ShownDialogs().size(), 1u);
   EXPECT_EQ(headless::ShownDialogs()[0].Text, FormatStr(suninstallnothing, "KIV Teste"));
+}
+
+// /S /CURRENTUSER, then the quiet uninstallation of that installation: the
+// machine's installation of the same program is never touched.
+TEST_F(AdminTest, SilentInstallForTheCurrentUserAndItsUninstallation) {
+  TRelease release("admin-user");
+  KIV_REQUIRE_SERVERS(release);
+  release.Add("kiv-cliente.exe", "client");
+  release.Publish();
+  configuration.BaseURL = release.BaseURL();
+  configuration.InstallScope = TInstallScope::Ask;
+  for (const std::string& folder : {GetUserProgramsFolder(), GetUserDesktopFolder()})
+    std::filesystem::create_directories(Utf8Path(folder));
+  const std::string entryName = UninstallEntryName("KIV Teste", "Talvor");
+  // The machine's installation, with its entry and its shortcuts.
+  const std::string machineDir = PathUtf8(root.Path() / "Programas" / "KIV Máquina");
+  WriteFile(Utf8Path(machineDir) / "kiv-launcher.exe", "machine launcher");
+  WriteInstallDirs(machineDir, machineDir + PathDelim + "app", "KIV Teste", "Talvor", TRegistryHive::Machine);
+  TUninstallEntry machineEntry;
+  machineEntry.DisplayName = "KIV Teste (máquina)";
+  WriteUninstallEntry(TRegistryHive::Machine, entryName, machineEntry);
+  WriteFile(Shortcut(GetCommonProgramsFolder()), "machine shortcut");
+
+  const std::string launcherDir = PathUtf8(root.Path() / "Local" / "Programs" / "KIV Teste");
+  const std::string logName = PathUtf8(root.Path() / "install.log");
+  const TSetupOptions options = ParseSetupOptions("/S /CURRENTUSER /LOG=" + logName + " /D=" + launcherDir);
+  ASSERT_EQ(options.Error, "");
+  TSilentInstall install(configuration, options);
+  ASSERT_EQ(install.Run(), 0) << install.FailureReason();
+  const std::string appDir = launcherDir + PathDelim + "app";
+  EXPECT_EQ(ReadFile(Utf8Path(appDir) / "kiv-cliente.exe"), "client");
+  std::string storedLauncher, storedApp;
+  ReadInstallDirs(storedLauncher, storedApp, "KIV Teste", "Talvor", TRegistryHive::User);
+  EXPECT_EQ(storedLauncher, launcherDir);
+  TUninstallEntry entry;
+  ASSERT_TRUE(ReadUninstallEntry(TRegistryHive::User, entryName, entry));
+  EXPECT_EQ(entry.QuietUninstallString, "\"" + launcherDir + PathDelim + "kiv-launcher.exe\" /uninstall /S");
+  EXPECT_TRUE(std::filesystem::exists(Shortcut(GetUserProgramsFolder())));
+  EXPECT_TRUE(std::filesystem::exists(Shortcut(GetUserDesktopFolder())));
+  EXPECT_FALSE(testsupport::IsOpenToAllUsers(appDir));
+  EXPECT_NE(ReadFile(Utf8Path(logName)).find("Instalação somente para o usuário atual"), std::string::npos);
+
+  // The quiet uninstallation from the package: with both installed, the user's own goes.
+  TUninstaller uninstaller(configuration, true);
+  uninstaller.WaitMs = 500;
+  EXPECT_EQ(uninstaller.Run(), urRemoved) << uninstaller.LastMessage;
+  ReadInstallDirs(storedLauncher, storedApp, "KIV Teste", "Talvor", TRegistryHive::User);
+  EXPECT_EQ(storedLauncher + storedApp, "");
+  EXPECT_FALSE(ReadUninstallEntry(TRegistryHive::User, entryName, entry));
+  EXPECT_FALSE(std::filesystem::exists(Shortcut(GetUserProgramsFolder())));
+  EXPECT_FALSE(std::filesystem::exists(Shortcut(GetUserDesktopFolder())));
+  EXPECT_FALSE(std::filesystem::exists(Utf8Path(appDir)));
+  // The machine's installation as it was.
+  ReadInstallDirs(storedLauncher, storedApp, "KIV Teste", "Talvor", TRegistryHive::Machine);
+  EXPECT_EQ(storedLauncher, machineDir);
+  ASSERT_TRUE(ReadUninstallEntry(TRegistryHive::Machine, entryName, entry));
+  EXPECT_EQ(entry.DisplayName, "KIV Teste (máquina)");
+  EXPECT_EQ(ReadFile(Shortcut(GetCommonProgramsFolder())), "machine shortcut");
+  EXPECT_EQ(ReadFile(Utf8Path(machineDir) / "kiv-launcher.exe"), "machine launcher");
+
+  // Under Wine these are the prefix's real registry and folders.
+  DeleteInstallRecord("KIV Teste", "Talvor", TRegistryHive::Machine);
+  DeleteUninstallEntry(TRegistryHive::Machine, entryName);
+  std::filesystem::remove(Shortcut(GetCommonProgramsFolder()));
+}
+
+TEST_F(AdminTest, SilentInstallRefusesTheScopeThePackageDoesNotAllow) {
+  const std::string launcherDir = PathUtf8(root.Path() / "KIV");
+  const struct {
+    TInstallScope allowed;
+    const char* option;
+    const char* reason;
+  } cases[] = {{TInstallScope::Machine, "/CURRENTUSER", ssetupscopemachineonly},
+               {TInstallScope::User, "/ALLUSERS", ssetupscopeuseronly}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.option);
+    configuration.InstallScope = c.allowed;
+    const TSetupOptions options = ParseSetupOptions(std::string("/S ") + c.option + " /D=" + launcherDir);
+    TSilentInstall install(configuration, options);
+    EXPECT_EQ(install.Run(), 2);
+    EXPECT_EQ(install.FailureReason(), c.reason);
+    EXPECT_FALSE(std::filesystem::exists(Utf8Path(launcherDir)));
+  }
 }
 
 TEST_F(AdminTest, UninstallSaidNoOrEverythingRemoved) {

@@ -7,6 +7,7 @@
 
 #include "gui/headless/headless.h"
 #include "install/installerformunit.h"
+#include "install/installscope.h"
 #include "platform/comapartment.h"
 #include "platform/installrecord.h"
 #include "platform/modulefile.h"
@@ -14,7 +15,9 @@
 #include "platform/oserror.h"
 #include "platform/shortcut.h"
 #include "platform/specialfolder.h"
+#include "platform/uninstallentry.h"
 #include "programfixture.h"
+#include "support/folderaccess.h"
 
 namespace kiv {
 namespace {
@@ -103,6 +106,7 @@ TEST_F(InstallerTest, InstallsFromTheServerAndReports) {
   EXPECT_TRUE(std::filesystem::exists(Utf8Path(GetCommonProgramsFolder()) / ShortcutFileName("KIV Teste")));
   EXPECT_TRUE(std::filesystem::exists(Utf8Path(GetCommonDesktopFolder()) / ShortcutFileName("KIV Teste")));
   EXPECT_FALSE(std::filesystem::exists(Utf8Path(TProxyConfig::FilePath(appDir))));
+  EXPECT_TRUE(testsupport::IsOpenToAllUsers(appDir)) << "the shared client folder is opened to every user";
   const auto& progress = form->InstallProgressMemo.Lines();
   EXPECT_NE(std::find(progress.begin(), progress.end(), "Excluindo arquivo de configuração de proxy..."),
             progress.end());
@@ -116,6 +120,100 @@ TEST_F(InstallerTest, InstallsFromTheServerAndReports) {
   EXPECT_EQ(report[report.size() - 2], "");
   EXPECT_EQ(report.back(), "Clique em \"Finalizar\" para encerrar o instalador.");
   EXPECT_EQ(report.size(), progress.size() + 4);
+}
+
+// The wizard's choice of whom the installation is for: the folder field and
+// the summary follow it; a folder the user typed stays.
+TEST_F(InstallerTest, ChoiceOfWhomForMovesTheDefaultFolderAndShowsInTheSummary) {
+  configuration.InstallScope = TInstallScope::Ask;
+  configuration.DefaultAppInstallDir = "C:\\ProgramData\\KIV Teste";
+  TInstaller installer(configuration);
+  installer.SetScope(TInstallScope::Machine);
+  auto form = CreateForm<TInstallerForm>();
+  form->OnInstallScopeChange = [&] { installer.InstallScopeChange(); };
+  form->SetInstallScopeChoice(true, false);
+  form->SetInstallDir(configuration.DefaultLauncherInstallDir);
+  form->CreateDesktopIconCheckBox.SetChecked(false);
+  form->Show();
+  form->InstallerPageControl.SetActivePageIndex(TInstallerForm::pgParams);
+  const std::string own = DefaultLauncherFolder(configuration, TInstallScope::User);
+
+  headless::Click(form->CurrentUserRadioButton);
+  EXPECT_EQ(installer.Scope(), TInstallScope::User);
+  EXPECT_EQ(form->GetInstallDir(), own);
+  EXPECT_EQ(Summary(installer, *form),
+            (std::vector<std::string>{"Baixar aplicação de: ", "\thttp://kiv.example/release", "",
+                                      "Instalar lançador na pasta: ", "\t" + own, "", "Instalar aplicação na pasta: ",
+                                      "\t" + own + PathDelim + "app", "", "Instalar somente para o usuário atual; ", "",
+                                      "Criar entradas no menu do sistema; ", "", "Sem proxy"}));
+
+  headless::Click(form->AllUsersRadioButton);
+  EXPECT_EQ(installer.Scope(), TInstallScope::Machine);
+  EXPECT_EQ(form->GetInstallDir(), "C:\\Programas\\KIV");
+  const auto lines = Summary(installer, *form);
+  ASSERT_GE(lines.size(), 10u);
+  EXPECT_EQ(lines[7], "\tC:\\ProgramData\\KIV Teste");
+  EXPECT_EQ(lines[9], "Instalar para todos os usuários do computador; ");
+
+  form->SetInstallDir("D:\\Meus Programas\\KIV");
+  headless::Click(form->CurrentUserRadioButton);
+  EXPECT_EQ(form->GetInstallDir(), "D:\\Meus Programas\\KIV") << "a folder of the user's own stays";
+  EXPECT_EQ(installer.Scope(), TInstallScope::User);
+}
+
+// "Only for me": the user's own folders, hive and shortcuts; nothing of the
+// machine's is written, and the client folder is not opened to other users.
+TEST_F(InstallerTest, OnlyForMeInstallsIntoTheUsersOwnPlaces) {
+  TRelease release("installer-user");
+  KIV_REQUIRE_SERVERS(release);
+  release.Add("kiv-cliente.exe", "client");
+  release.Publish();
+  configuration.BaseURL = release.BaseURL();
+  configuration.InstallScope = TInstallScope::User;
+  configuration.DefaultAppInstallDir = PathUtf8(root.Path() / "ProgramData" / "KIV");  // the machine's: not used
+  for (const std::string& folder :
+       {GetCommonProgramsFolder(), GetCommonDesktopFolder(), GetUserProgramsFolder(), GetUserDesktopFolder()})
+    std::filesystem::create_directories(Utf8Path(folder));
+  const std::string launcherDir = PathUtf8(root.Path() / "Local" / "Programs" / "KIV Teste");
+  const std::string entryName = UninstallEntryName("KIV Teste", "Talvor");
+  std::error_code ignored;
+  std::filesystem::remove(Utf8Path(GetCommonProgramsFolder()) / ShortcutFileName("KIV Teste"), ignored);
+  std::filesystem::remove(Utf8Path(GetCommonDesktopFolder()) / ShortcutFileName("KIV Teste"), ignored);
+  DeleteInstallRecord("KIV Teste", "Talvor");
+  DeleteUninstallEntry(TRegistryHive::Machine, entryName);
+
+  TInstaller installer(configuration);
+  EXPECT_EQ(installer.Scope(), TInstallScope::User);
+  installer.Synchronizer().Downloader().Pause = [](unsigned) {};
+  auto form = CreateForm<TInstallerForm>();
+  form->SetInstallDir(launcherDir);
+  installer.Install();
+
+  EXPECT_TRUE(installer.Installed());
+  const std::string appDir = launcherDir + PathDelim + "app";
+  EXPECT_EQ(installer.AppInstallDir(), appDir);
+  EXPECT_EQ(ReadFile(Utf8Path(appDir) / "kiv-cliente.exe"), "client");
+  std::string storedLauncher, storedApp;
+  ReadInstallDirs(storedLauncher, storedApp, "KIV Teste", "Talvor", TRegistryHive::User);
+  EXPECT_EQ(storedLauncher, launcherDir);
+  EXPECT_EQ(storedApp, appDir);
+  ReadInstallDirs(storedLauncher, storedApp, "KIV Teste", "Talvor", TRegistryHive::Machine);
+  EXPECT_EQ(storedLauncher + storedApp, "") << "nothing in the machine's record";
+  TUninstallEntry entry;
+  EXPECT_TRUE(ReadUninstallEntry(TRegistryHive::User, entryName, entry));
+  EXPECT_EQ(entry.InstallLocation, launcherDir);
+  EXPECT_FALSE(ReadUninstallEntry(TRegistryHive::Machine, entryName, entry));
+  for (const std::string& folder : {GetUserProgramsFolder(), GetUserDesktopFolder()})
+    EXPECT_TRUE(std::filesystem::exists(Utf8Path(folder) / ShortcutFileName("KIV Teste"))) << folder;
+  for (const std::string& folder : {GetCommonProgramsFolder(), GetCommonDesktopFolder()})
+    EXPECT_FALSE(std::filesystem::exists(Utf8Path(folder) / ShortcutFileName("KIV Teste"))) << folder;
+  EXPECT_FALSE(testsupport::IsOpenToAllUsers(appDir));
+
+  // Under Wine these are the prefix's real registry and the user's real folders.
+  DeleteInstallRecord("KIV Teste", "Talvor", TRegistryHive::User);
+  DeleteUninstallEntry(TRegistryHive::User, entryName);
+  for (const std::string& folder : {GetUserProgramsFolder(), GetUserDesktopFolder()})
+    std::filesystem::remove(Utf8Path(folder) / ShortcutFileName("KIV Teste"), ignored);
 }
 
 TEST_F(InstallerTest, EmptyInstallFolderFailsAndTheReportSaysSo) {

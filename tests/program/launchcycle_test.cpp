@@ -14,6 +14,7 @@
 #include "platform/oserror.h"
 #include "platform/processlist.h"
 #include "programfixture.h"
+#include "support/folderaccess.h"
 #include "support/testsupport.h"
 
 namespace kiv {
@@ -72,6 +73,7 @@ TEST_F(LaunchCycleTest, InstalledLauncherUpdatesStartsTheClientAndReportsItsExit
   launcher.Run();
 
   EXPECT_EQ(ReadFile(Utf8Path(appDir) / "data" / "readme.txt"), "published");
+  EXPECT_TRUE(testsupport::IsOpenToAllUsers(appDir)) << "the machine's client folder is opened after the update";
   const std::string log = ReadFile(Utf8Path(appDir) / "log" / "kiv-launcher.log");
   EXPECT_NE(log.find("ARG two words"), std::string::npos) << log;
   EXPECT_NE(log.find("####"), std::string::npos) << "standard error lands in the log";
@@ -213,6 +215,31 @@ TEST_F(LaunchCycleTest, AnyOtherPathThanTheRegisteredOneShowsTheWizard) {
     EXPECT_EQ(headless::ShownDialogs()[0].Text, "Deseja realmente cancelar a instalação?");
     EXPECT_FALSE(std::filesystem::exists(Utf8Path(appDir) / "log")) << "the client is never started";
   }
+}
+
+// An installation for the current user: its record is found in the user's
+// hive while the machine's names another folder; the update leaves the client
+// folder the user's own.
+TEST_F(LaunchCycleTest, TheUsersOwnInstallationUpdatesAndRunsWithoutOpeningItsFolder) {
+  TRelease release("launchcycle-user");
+  KIV_REQUIRE_SERVERS(release);
+  release.Add("data/readme.txt", "published");
+  release.Publish();
+  Pack(release.BaseURL(), "--kiv-exit=0", InstalledPath());
+  WriteInstallDirs(PathUtf8(root.Path() / "machine"), appDir, "KIV Teste", "Talvor", TRegistryHive::Machine);
+  WriteInstallDirs(launcherDir, appDir, "KIV Teste", "Talvor", TRegistryHive::User);
+
+  TLauncher launcher;
+  launcher.Run();
+
+  EXPECT_EQ(launcher.InstallScope, TInstallScope::User);
+  EXPECT_EQ(launcher.LauncherInstallDir, launcherDir);
+  EXPECT_EQ(ReadFile(Utf8Path(appDir) / "data" / "readme.txt"), "published");
+  EXPECT_TRUE(headless::ShownDialogs().empty());
+  EXPECT_TRUE(std::filesystem::exists(Utf8Path(appDir) / "log" / "kiv-launcher.log")) << "the client ran";
+  EXPECT_FALSE(testsupport::IsOpenToAllUsers(appDir));
+  // Under Wine the records are the prefix's real registry.
+  DeleteInstallRecord("KIV Teste", "Talvor", TRegistryHive::User);
 }
 
 }  // namespace

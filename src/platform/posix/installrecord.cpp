@@ -1,5 +1,5 @@
-// The registry record kept in files: the root folder stands for
-// HKEY_LOCAL_MACHINE, every key level is a folder, every value a file whose
+// The registry record kept in files: a root folder stands for each hive
+// (HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER), every key level is a folder, every value a file whose
 // first line names its type (REG_SZ, REG_EXPAND_SZ, REG_DWORD, ...) and whose
 // remaining bytes are the data exactly as written.
 
@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,9 +17,17 @@
 namespace kiv {
 namespace {
 
-std::string& Root() {
-  static std::string root = "/var/lib/kiv-launcher/registry";
+// "" for the defaults.
+std::string& TestRoot() {
+  static std::string root;
   return root;
+}
+
+std::string Root(TRegistryHive hive) {
+  if (!TestRoot().empty()) return hive == TRegistryHive::Machine ? TestRoot() : TestRoot() + "/HKCU";
+  if (hive == TRegistryHive::Machine) return "/var/lib/kiv-launcher/registry";
+  const char* home = std::getenv("HOME");
+  return std::string(home ? home : "/tmp") + "/.local/share/kiv-launcher/registry";
 }
 
 // A key level as a folder name: "/" and "%" are escaped, and "", "." and ".."
@@ -39,8 +48,8 @@ std::string EncodeLevel(const std::string& level) {
   return out;
 }
 
-std::filesystem::path KeyFolder(const std::string& programName, const std::string& publisher) {
-  std::filesystem::path folder = Root();
+std::filesystem::path KeyFolder(const std::string& programName, const std::string& publisher, TRegistryHive hive) {
+  std::filesystem::path folder = Root(hive);
   const std::string key = InstallRecordKey(programName, publisher).substr(1);
   size_t start = 0;
   while (true) {
@@ -85,13 +94,13 @@ void WriteString(const std::filesystem::path& folder, const std::string& name, c
 
 }  // namespace
 
-void SetInstallRecordRootForTesting(const std::string& root) { Root() = root; }
+void SetInstallRecordRootForTesting(const std::string& root) { TestRoot() = root; }
 
 void ReadInstallDirs(std::string& launcherInstallDir, std::string& appInstallDir, const std::string& programName,
-                     const std::string& publisher) {
+                     const std::string& publisher, TRegistryHive hive) {
   launcherInstallDir.clear();
   appInstallDir.clear();
-  const std::filesystem::path folder = KeyFolder(programName, publisher);
+  const std::filesystem::path folder = KeyFolder(programName, publisher, hive);
   std::error_code error;
   if (!std::filesystem::is_directory(folder, error)) return;
   launcherInstallDir = ReadString(folder, "LauncherInstallDir");
@@ -99,8 +108,8 @@ void ReadInstallDirs(std::string& launcherInstallDir, std::string& appInstallDir
 }
 
 void WriteInstallDirs(const std::string& launcherInstallDir, const std::string& appInstallDir,
-                      const std::string& programName, const std::string& publisher) {
-  const std::filesystem::path folder = KeyFolder(programName, publisher);
+                      const std::string& programName, const std::string& publisher, TRegistryHive hive) {
+  const std::filesystem::path folder = KeyFolder(programName, publisher, hive);
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error || !std::filesystem::is_directory(folder, error) || access(folder.c_str(), W_OK) != 0)
@@ -109,8 +118,8 @@ void WriteInstallDirs(const std::string& launcherInstallDir, const std::string& 
   WriteString(folder, "AppInstallDir", appInstallDir);
 }
 
-bool DeleteInstallRecord(const std::string& programName, const std::string& publisher) {
-  const std::filesystem::path folder = KeyFolder(programName, publisher);
+bool DeleteInstallRecord(const std::string& programName, const std::string& publisher, TRegistryHive hive) {
+  const std::filesystem::path folder = KeyFolder(programName, publisher, hive);
   std::error_code error;
   if (!std::filesystem::is_directory(folder, error)) return false;
   std::filesystem::remove_all(folder, error);

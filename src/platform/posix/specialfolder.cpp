@@ -20,9 +20,17 @@ std::string GetSpecialFolder(int csidl) {
       return Root() + "/usr/share/applications";
     case CSIDL_COMMON_DESKTOPDIRECTORY_ID:
       return Root() + "/Desktop";
+    case CSIDL_LOCAL_APPDATA_ID:
+      return Root() + "/home/.local/share";
+    case CSIDL_PROGRAMS_ID:
+      return Root() + "/home/.local/share/applications";
+    case CSIDL_DESKTOPDIRECTORY_ID:
+      return Root() + "/home/Desktop";
     default:
       return "";
   }
 }
+
+std::string GetUserProgramFilesFolder() { return GetSpecialFolder(CSIDL_LOCAL_APPDATA_ID) + "/Programs"; }
 
 }  // namespace kiv

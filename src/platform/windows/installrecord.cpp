@@ -13,6 +13,8 @@ namespace {
 // The 32-bit view, so the 32-bit and 64-bit builds read and write one record.
 constexpr REGSAM kView = KEY_WOW64_32KEY;
 
+HKEY Root(TRegistryHive hive) { return hive == TRegistryHive::Machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER; }
+
 std::wstring SubKey(const std::string& programName, const std::string& publisher) {
   // The registry calls take the path below the root without the leading "\".
   return Widen(InstallRecordKey(programName, publisher).substr(1));
@@ -55,11 +57,11 @@ void WriteString(HKEY key, const wchar_t* name, const char* nameUtf8, const std:
 void SetInstallRecordRootForTesting(const std::string&) {}
 
 void ReadInstallDirs(std::string& launcherInstallDir, std::string& appInstallDir, const std::string& programName,
-                     const std::string& publisher) {
+                     const std::string& publisher, TRegistryHive hive) {
   launcherInstallDir.clear();
   appInstallDir.clear();
   TRegKey key;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, SubKey(programName, publisher).c_str(), 0, KEY_READ | kView, key.Out()) !=
+  if (RegOpenKeyExW(Root(hive), SubKey(programName, publisher).c_str(), 0, KEY_READ | kView, key.Out()) !=
       ERROR_SUCCESS)
     return;
   launcherInstallDir = ReadString(key.Get(), L"LauncherInstallDir", "LauncherInstallDir");
@@ -67,34 +69,35 @@ void ReadInstallDirs(std::string& launcherInstallDir, std::string& appInstallDir
 }
 
 void WriteInstallDirs(const std::string& launcherInstallDir, const std::string& appInstallDir,
-                      const std::string& programName, const std::string& publisher) {
+                      const std::string& programName, const std::string& publisher, TRegistryHive hive) {
   TRegKey key;
   // Creates the key or opens the existing one. An existing key that cannot be
   // opened for writing is reported too: nothing would be recorded otherwise,
   // and the installation would look complete while the record is stale.
-  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, SubKey(programName, publisher).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+  if (RegCreateKeyExW(Root(hive), SubKey(programName, publisher).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                       KEY_ALL_ACCESS | kView, nullptr, key.Out(), nullptr) != ERROR_SUCCESS)
     throw ERegistryException("Failed to create key: \"" + InstallRecordKey(programName, publisher) + "\"");
   WriteString(key.Get(), L"LauncherInstallDir", "LauncherInstallDir", launcherInstallDir);
   WriteString(key.Get(), L"AppInstallDir", "AppInstallDir", appInstallDir);
 }
 
-bool DeleteInstallRecord(const std::string& programName, const std::string& publisher) {
-  const LSTATUS status = RegDeleteKeyExW(HKEY_LOCAL_MACHINE, SubKey(programName, publisher).c_str(), kView, 0);
+bool DeleteInstallRecord(const std::string& programName, const std::string& publisher, TRegistryHive hive) {
+  const HKEY root = Root(hive);
+  const LSTATUS status = RegDeleteKeyExW(root, SubKey(programName, publisher).c_str(), kView, 0);
   if (status == ERROR_FILE_NOT_FOUND || status == ERROR_PATH_NOT_FOUND) return false;
   if (status != ERROR_SUCCESS)
     throw ERegistryException("Failed to delete key: \"" + InstallRecordKey(programName, publisher) + "\"");
   // The publisher's key goes only when empty: the call refuses a key with subkeys.
   if (!publisher.empty()) {
     TRegKey parent;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, (L"SOFTWARE\\" + Widen(publisher)).c_str(), 0, KEY_READ | kView,
-                      parent.Out()) == ERROR_SUCCESS) {
+    if (RegOpenKeyExW(root, (L"SOFTWARE\\" + Widen(publisher)).c_str(), 0, KEY_READ | kView, parent.Out()) ==
+        ERROR_SUCCESS) {
       DWORD subkeys = 0;
       DWORD values = 0;
       if (RegQueryInfoKeyW(parent.Get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr,
                            nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
           subkeys == 0 && values == 0)
-        RegDeleteKeyExW(HKEY_LOCAL_MACHINE, (L"SOFTWARE\\" + Widen(publisher)).c_str(), kView, 0);
+        RegDeleteKeyExW(root, (L"SOFTWARE\\" + Widen(publisher)).c_str(), kView, 0);
     }
   }
   return true;
