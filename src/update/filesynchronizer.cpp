@@ -369,10 +369,10 @@ void TFileSinchronizer::PlaceStagedFiles(const TFileHashList& instantUpgrade, co
     }
   files.insert(files.end(), run_.StagedUnlisted.begin(), run_.StagedUnlisted.end());
   if (files.empty()) return;
-  DoProgress(splacingfiles, kDownloadPhase.End());
   // Obsolete files or folders where new files go are removed only now: until
   // here the old release stays whole.
   ClearTheWay(run_.LocalDir, targets, toDelete, FileRetryTimeoutMs);
+  DoProgress(splacingfiles, kDownloadPhase.End());
   kiv::PlaceStagedFiles(run_.LocalDir, TStaging(run_.LocalDir), files, FileRetryTimeoutMs,
                         [this](std::size_t, std::size_t) { DoProgress("", kDownloadPhase.End()); });
 }

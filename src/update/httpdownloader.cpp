@@ -83,7 +83,13 @@ class TFileTarget final : public TDownloadTarget {
     const std::string folder = ExtractFileDir(fileName_);
     if (!folder.empty()) ForceDirectories(folder);
     // LongPath: a client path may pass MAX_PATH on Windows.
-    stream_ = CreateUniqueFile(LongPath(fileName_) + ".", THTTPDownloader::kDownloadTempSuffix);
+    // A file system error, as every other of a download.
+    try {
+      stream_ = CreateUniqueFile(LongPath(fileName_) + ".", THTTPDownloader::kDownloadTempSuffix);
+    } catch (const EFCreateError& error) {
+      const unsigned long code = LastOSErrorCode();
+      throw EOSError(error.Message(), code);
+    }
   }
 
   void Discard() noexcept {
