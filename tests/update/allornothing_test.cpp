@@ -18,6 +18,7 @@
 #include "platform/paths.h"
 #include "platform/processlist.h"
 #include "platform/sha1.h"
+#include "platform/uniquefile.h"
 #include "publisher.h"
 #include "servedsync.h"
 #include "support/testsupport.h"
@@ -374,6 +375,21 @@ TEST(StagingTest, NotEnoughRoomGivesBothSizes) {
     EXPECT_NE(error.Message().find(" livres"), std::string::npos) << error.Message();
   }
   EXPECT_NO_THROW(CheckRoomFor(folder.Utf8(), 1));
+}
+
+// Two writers of one target (two launchers, or two entries of one file) never
+// share a temporary file, and nothing that stands at a chosen name is opened.
+TEST(StagingTest, TemporaryFilesHaveNamesOfTheirOwn) {
+  testsupport::TTempFolder folder("unique");
+  const std::string prefix = JoinPath(folder.Utf8(), "target.bin.");
+  auto first = CreateUniqueFile(prefix, ".kivdownload");
+  auto second = CreateUniqueFile(prefix, ".kivdownload");
+  EXPECT_NE(first->FileName(), second->FileName());
+  EXPECT_EQ(first->FileName().rfind(prefix, 0), 0u);
+  first->Write("1", 1);
+  first->Close();
+  EXPECT_THROW(TFileStream(first->FileName(), TFileStream::fmCreateNew), EFCreateError);
+  EXPECT_EQ(ReadFile(first->FileName()), "1");
 }
 
 }  // namespace
