@@ -44,7 +44,9 @@
 //    local copy (EFileVerificationFailed names the file and both digests);
 //  - a list that names one file twice (compared as the file system compares
 //    names), or names the synchroniser's own .kivstaging, .kivplacement or
-//    .kivlock, changes nothing and raises EDescriptorDownloadFailed;
+//    .kivlock, raises EDescriptorDownloadFailed before any client file is
+//    touched (it has replaced SHA1SUMS by then, and is refused again at the
+//    next start until the publisher corrects it);
 //  - an archive places only the files the list names for it (each checked);
 //    its other entries are not extracted. A link entry (EUnsafePath), an entry
 //    whose local header names it otherwise, or one whose data grows past its
