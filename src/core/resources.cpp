@@ -49,6 +49,17 @@ const char* const slistsignatureinvalid =
     "A assinatura da lista de arquivos do servidor não confere com a chave do publicador; a lista foi recusada: %s";
 const char* const slistreleaseolder =
     "A lista de arquivos do servidor é de uma publicação mais antiga que a já instalada e foi recusada: %s";
+const char* const sduplicatelistedname = "Lista de arquivos recusada: o arquivo %s aparece nela mais de uma vez";
+const char* const snotenoughspace =
+    "Espaço insuficiente em disco para a atualização em %s: são necessários %s, há %s livres";
+const char* const swaitingforotherupdate = "Aguardando o fim de outra atualização desta instalação...";
+const char* const sfolderbusy =
+    "A pasta %s está sendo atualizada por outra execução do launcher (talvez de outro usuário); tente novamente em "
+    "alguns instantes";
+const char* const splacingfiles = "Instalando os arquivos da nova versão...";
+const char* const sfinishingcutupdate = "Concluindo a atualização interrompida...";
+const char* const srefetchinglist =
+    "Um arquivo recebido não confere com a lista de arquivos; baixando a lista novamente...";
 
 const char* const suninstallconfirm = "Deseja realmente remover o %s e todos os seus arquivos deste computador?";
 const char* const suninstallkeepuserdata =

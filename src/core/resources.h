@@ -43,6 +43,13 @@ extern const char* const skillpreviousapplicationfailed;
 extern const char* const slistsignaturemissing;
 extern const char* const slistsignatureinvalid;
 extern const char* const slistreleaseolder;
+extern const char* const sduplicatelistedname;
+extern const char* const snotenoughspace;
+extern const char* const swaitingforotherupdate;
+extern const char* const sfolderbusy;
+extern const char* const splacingfiles;
+extern const char* const sfinishingcutupdate;
+extern const char* const srefetchinglist;
 
 extern const char* const suninstallconfirm;
 extern const char* const suninstallkeepuserdata;

@@ -10,11 +10,14 @@ namespace kiv {
 
 class TFileStream : public TStream {
  public:
-  enum TMode { fmOpenRead, fmCreate };
+  enum TMode { fmOpenRead, fmCreate, fmCreateNew };
 
   // fmOpenRead: an existing file, read only, others may read it too; raises
   // EFOpenError "Unable to open file \"<path>\": <system text>".
   // fmCreate: creates or truncates the file for writing; raises EFCreateError.
+  // fmCreateNew: creates the file for writing only when nothing (not even a
+  // link) stands at the path, so that a name chosen for a temporary file in a
+  // folder other users may write to cannot be taken over; raises EFCreateError.
   TFileStream(const std::string& fileName, TMode mode);
   ~TFileStream() override;
   TFileStream(const TFileStream&) = delete;

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <random>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/embeddedunzipper.h"
 #include "core/resources.h"
@@ -16,11 +17,14 @@
 #include "platform/nativepath.h"
 #include "platform/oserror.h"
 #include "platform/paths.h"
+#include "platform/sleep.h"
 #include "update/digestcache.h"
 #include "update/foldercleanup.h"
 #include "update/listsignature.h"
 #include "update/listvalidators.h"
 #include "update/paralleldownloads.h"
+#include "update/placementjournal.h"
+#include "update/staging.h"
 
 namespace kiv {
 
@@ -33,6 +37,9 @@ constexpr char kVersionInfoName[] = "VERSAOINFO";
 constexpr char kListTempSuffix[] = ".kivlist";
 constexpr char kVerifySuffix[] = ".kivverify";
 constexpr char kExtractFolderPrefix[] = ".kivextract-";
+// Held for the length of a synchronisation (platform/folderlock.h).
+constexpr char kLockFileName[] = ".kivlock";
+constexpr unsigned kLockPollMs = 250;
 
 // Where each phase of a synchronisation lies on the overall scale of 0 to 100
 // that OnUpdateProgress reports; a phase maps its own 0..100 into its range.
@@ -133,7 +140,13 @@ bool ReadLocalList(const std::string& path, std::string& bytes) {
 // The synchroniser's own files in the client folder: never listed, never
 // deletion candidates.
 std::vector<std::string> OwnFiles() {
-  return {kFileListName, TDigestCache::kFileName, kListValidatorsName, kListReleaseFileName};
+  return {kFileListName,
+          TDigestCache::kFileName,
+          kListValidatorsName,
+          kListReleaseFileName,
+          kLockFileName,
+          TPlacementJournal::kFileName,
+          std::string(TStaging::kFolderName) + "/"};
 }
 
 // After a successful synchronisation: the downloaded files were checked
@@ -238,11 +251,18 @@ void TFileSinchronizer::Synchronize(const std::string& BaseURL, const std::vecto
   if (LocalDir.empty()) RaiseOSError("Cannot create the folder \"\"", LastOSErrorCode() ? LastOSErrorCode() : 2);
   ForceDirectories(LocalDir);
   if (!UpgradeSourceDir.empty()) ForceDirectories(UpgradeSourceDir);
+  const std::unique_ptr<TFolderLock> lock = LockFolder();
+  const TStaging staging(LocalDir);
+  run_.StagingDir = staging.Folder();
+  // Before anything else: the client may be started on this folder even
+  // when the list cannot be had.
+  FinishCutPlacement();
 
   DoProgress(sdownloadingversionfiles, kListPhase.Start + 1);
   UseProxy(ProxyConfig);
   downloader_->OnStatus = [this](TDownloadStatus status, const std::string& value) { ForwardStatus(status, value); };
   FetchFileListConditionally(BaseURL + "/" + kFileListName, run_.Remote);
+  CheckListedNames(run_.Remote);
 
   DoProgress(sloadingversionfiles, kListPhase.Start + 2);
   std::vector<std::string> patterns = OwnFiles();
@@ -255,24 +275,49 @@ void TFileSinchronizer::Synchronize(const std::string& BaseURL, const std::vecto
   TDigestCache digests;
   digests.Load(JoinPath(LocalDir, TDigestCache::kFileName));
   TFileHashList unchanged, instantUpgrade, toDelete;
-  CompareFileHashes(
-      UpgradeSourceDir, LocalDir, ignoreList, run_.Remote, unchanged, instantUpgrade, run_.ToDownload, toDelete,
-      [this](const std::string& text, std::int32_t value) { DoProgress(text, kComparePhase.At(value)); }, &digests);
+  std::vector<std::string> targets;
+  // Until the placement begins, a failure leaves the client's files as they
+  // were; what was staged goes with it.
+  try {
+    staging.MakeEmpty();
+    for (bool refetched = false;;) {
+      CompareFileHashes(
+          UpgradeSourceDir, LocalDir, ignoreList, run_.Remote, unchanged, instantUpgrade, run_.ToDownload, toDelete,
+          [this](const std::string& text, std::int32_t value) { DoProgress(text, kComparePhase.At(value)); },
+          &digests);
 
-  DoProgress(sfilestoheld + std::to_string(unchanged.size()), kComparePhase.End());
-  DoProgress(sfilestoinstantaneousupgrade + std::to_string(instantUpgrade.size()), kComparePhase.End());
-  DoProgress(sfilestodownload + std::to_string(run_.ToDownload.size()), kComparePhase.End());
-  DoProgress(sfilestodelete + std::to_string(toDelete.size()), kComparePhase.End());
+      DoProgress(sfilestoheld + std::to_string(unchanged.size()), kComparePhase.End());
+      DoProgress(sfilestoinstantaneousupgrade + std::to_string(instantUpgrade.size()), kComparePhase.End());
+      DoProgress(sfilestodownload + std::to_string(run_.ToDownload.size()), kComparePhase.End());
+      DoProgress(sfilestodelete + std::to_string(toDelete.size()), kComparePhase.End());
 
-  PrepareTargets(instantUpgrade, toDelete);
-  if (!instantUpgrade.empty()) {
-    DoProgress(scopyinginstantaneousupgradefiles, kCopyPhase.Start);
-    CopyUpgradeFiles(instantUpgrade);
+      targets = PrepareTargets(instantUpgrade);
+      try {
+        if (!instantUpgrade.empty()) {
+          DoProgress(scopyinginstantaneousupgradefiles, kCopyPhase.Start);
+          CopyUpgradeFiles(instantUpgrade);
+        }
+        if (!run_.ToDownload.empty()) {
+          DoProgress(sdownloadingapplicationfiles, kDownloadPhase.Start);
+          DownloadFiles(run_.ToDownload);
+        }
+        break;
+      } catch (const EFileVerificationFailed&) {
+        // The list may have been replaced by a publication in progress after
+        // it was fetched: one more, unconditional look before giving up.
+        if (refetched) throw;
+        refetched = true;
+      }
+      DoProgress(srefetchinglist, lastProgress_);
+      RefetchFileList();
+    }
+  } catch (...) {
+    staging.Remove();
+    throw;
   }
-  if (!run_.ToDownload.empty()) {
-    DoProgress(sdownloadingapplicationfiles, kDownloadPhase.Start);
-    DownloadFiles(run_.ToDownload);
-  }
+  PlaceStagedFiles(instantUpgrade, targets, toDelete);
+  staging.Remove();
+
   if (!toDelete.empty()) {
     DoProgress(sdeletingunusedapplicationfiles, kDeletePhase.Start);
     DeleteFiles(toDelete);
@@ -282,7 +327,60 @@ void TFileSinchronizer::Synchronize(const std::string& BaseURL, const std::vecto
   DoProgress("", kDone);
 }
 
-void TFileSinchronizer::PrepareTargets(const TFileHashList& instantUpgrade, const TFileHashList& toDelete) {
+std::unique_ptr<TFolderLock> TFileSinchronizer::LockFolder() {
+  // Two launchers (of two users, or one user's two sessions) must not stage,
+  // place or delete in one folder at once, nor clear each other's temporary
+  // files. The second waits with a message: going on without updating could
+  // start the client while the first one swaps its files.
+  const std::string lockFile = JoinPath(run_.LocalDir, kLockFileName);
+  std::unique_ptr<TFolderLock> lock = TFolderLock::TryAcquire(lockFile);
+  if (lock) return lock;
+  DoProgress(swaitingforotherupdate, lastProgress_);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(FolderLockWaitMs);
+  for (;;) {
+    SleepMs(kLockPollMs);
+    lock = TFolderLock::TryAcquire(lockFile);
+    if (lock) return lock;
+    if (std::chrono::steady_clock::now() >= deadline) throw EFolderBusy(FormatStr(sfolderbusy, run_.LocalDir));
+    DoProgress("", lastProgress_);  // the window stays responsive while it waits
+  }
+}
+
+void TFileSinchronizer::FinishCutPlacement() {
+  if (PathKind(JoinPath(run_.LocalDir, TPlacementJournal::kFileName)) == TPathKind::None) return;
+  DoProgress(sfinishingcutupdate, lastProgress_);
+  kiv::FinishCutPlacement(run_.LocalDir, JoinPath(run_.LocalDir, kFileListName), TStaging(run_.LocalDir),
+                          FileRetryTimeoutMs, [this](std::size_t, std::size_t) { DoProgress("", lastProgress_); });
+}
+
+void TFileSinchronizer::CheckListedNames(const TFileHashList& remote) {
+  // Two entries of one file would be staged and placed over each other, and
+  // which one wins would depend on timing.
+  std::unordered_set<std::string> seen;
+  const std::string reserved[] = {FileNameKey(TStaging::kFolderName), FileNameKey(TPlacementJournal::kFileName),
+                                  FileNameKey(kLockFileName)};
+  for (const TFileHash& entry : remote) {
+    const std::string key = FileNameKey(entry.FileName);
+    if (!seen.insert(key).second)
+      throw EDescriptorDownloadFailed(
+          FormatStr(sdownloaddescriptorfailed, FormatStr(sduplicatelistedname, "\"" + entry.FileName + "\"")));
+    const std::string top = key.substr(0, key.find('/'));
+    if (std::find(std::begin(reserved), std::end(reserved), top) != std::end(reserved))
+      throw EDescriptorDownloadFailed(FormatStr(
+          sdownloaddescriptorfailed, "Lista de arquivos recusada: o nome \"" + entry.FileName + "\" é do launcher"));
+  }
+}
+
+void TFileSinchronizer::RefetchFileList() {
+  // Without validators the list is fetched whole, whatever a cache or the
+  // server's clock would say.
+  DeleteQuietly(JoinPath(run_.LocalDir, kListValidatorsName));
+  run_.Remote.clear();
+  FetchFileListConditionally(run_.BaseURL + "/" + kFileListName, run_.Remote);
+  CheckListedNames(run_.Remote);
+}
+
+std::vector<std::string> TFileSinchronizer::PrepareTargets(const TFileHashList& instantUpgrade) {
   // Every place a file goes, checked before the first is written.
   std::vector<std::string> targets;
   for (const TFileHashList* list : {&instantUpgrade, static_cast<const TFileHashList*>(&run_.ToDownload)})
@@ -291,7 +389,34 @@ void TFileSinchronizer::PrepareTargets(const TFileHashList& instantUpgrade, cons
       if (!entry.Archive.empty()) targets.push_back(entry.Archive);
     }
   for (const std::string& target : targets) CheckWriteTarget(run_.LocalDir, target);
+  return targets;
+}
+
+void TFileSinchronizer::PlaceStagedFiles(const TFileHashList& instantUpgrade, const std::vector<std::string>& targets,
+                                         const TFileHashList& toDelete) {
+  // What this call staged, in the list's order.
+  TFileHashList files;
+  for (const TFileHashList* list : {&instantUpgrade, static_cast<const TFileHashList*>(&run_.ToDownload)})
+    for (const TFileHash& entry : *list) {
+      const auto staged = run_.Staged.find(FileNameKey(entry.FileName));
+      if (staged != run_.Staged.end() && staged->second.Digest == entry.Digest) files.push_back(staged->second);
+    }
+  files.insert(files.end(), run_.StagedUnlisted.begin(), run_.StagedUnlisted.end());
+  if (files.empty()) return;
+  // Obsolete files or folders where new files go are removed only now: until
+  // here the old release stays whole.
   ClearTheWay(run_.LocalDir, targets, toDelete, FileRetryTimeoutMs);
+  DoProgress(splacingfiles, kDownloadPhase.End());
+  kiv::PlaceStagedFiles(run_.LocalDir, TStaging(run_.LocalDir), files, FileRetryTimeoutMs,
+                        [this](std::size_t, std::size_t) { DoProgress("", kDownloadPhase.End()); });
+}
+
+std::string TFileSinchronizer::StagedPath(const std::string& relative) const {
+  return JoinPath(run_.StagingDir, relative);
+}
+
+void TFileSinchronizer::CheckRoomForStaging(std::int64_t bytes) const {
+  if (bytes > 0) CheckRoomFor(run_.StagingDir, static_cast<std::uint64_t>(bytes));
 }
 
 std::string TFileSinchronizer::FetchFileList(const std::string& url, const std::vector<std::string>& requestHeaders,
@@ -437,15 +562,20 @@ void TFileSinchronizer::FetchFileListConditionally(const std::string& listURL, T
 void TFileSinchronizer::CopyUpgradeFiles(const TFileHashList& files) {
   const std::int64_t n = static_cast<std::int64_t>(files.size());
   for (std::int64_t i = 0; i < n; ++i) {
-    const std::string& path = files[static_cast<std::size_t>(i)].FileName;
+    const TFileHash& entry = files[static_cast<std::size_t>(i)];
+    const std::string& path = entry.FileName;
     DoProgress(scopyingfile + path, kCopyPhase.At(i * 100 / n));
-    const std::string target = JoinPath(run_.LocalDir, path);
+    const std::string target = StagedPath(path);
     const std::string temporary = target + kVerifySuffix;
     ForceDirectories(ExtractFileDir(target));
-    // A failed copy is not reported and does not stop the phase.
+    // A failed copy is not reported and does not stop the phase; the file is
+    // then not placed.
     const bool copied = TryCopyFile(JoinPath(run_.UpgradeSourceDir, path), temporary);
     try {
-      if (copied) MoveFileReplacingRetrying(temporary, target, FileRetryTimeoutMs);
+      if (copied) {
+        MoveFileReplacingRetrying(temporary, target, FileRetryTimeoutMs);
+        run_.Staged[FileNameKey(path)] = entry;
+      }
     } catch (const Exception&) {
     }
     DeleteQuietly(temporary);
@@ -454,9 +584,16 @@ void TFileSinchronizer::CopyUpgradeFiles(const TFileHashList& files) {
 }
 
 void TFileSinchronizer::DownloadFiles(const TFileHashList& files) {
+  // A file staged earlier in this call (before the list was fetched again)
+  // with the digest the list gives now is not fetched again.
+  const auto staged = [this](const TFileHash& entry) {
+    const auto found = run_.Staged.find(FileNameKey(entry.FileName));
+    return found != run_.Staged.end() && found->second.Digest == entry.Digest;
+  };
   listaStrings archives;
   for (const TFileHash& entry : files)
-    if (!entry.Archive.empty() && std::find(archives.begin(), archives.end(), entry.Archive) == archives.end())
+    if (!entry.Archive.empty() && !staged(entry) &&
+        std::find(archives.begin(), archives.end(), entry.Archive) == archives.end())
       archives.push_back(entry.Archive);
   const std::int64_t a = static_cast<std::int64_t>(archives.size());
   for (std::int64_t j = 0; j < a; ++j) DownloadFile(archives[static_cast<std::size_t>(j)], j, a, nullptr);
@@ -468,17 +605,19 @@ void TFileSinchronizer::DownloadFiles(const TFileHashList& files) {
   std::vector<TDownloadJob> jobs;
   for (std::size_t i = 0; i < files.size(); ++i) {
     const TFileHash& entry = files[i];
-    if (!entry.Archive.empty() || IsKivZip(entry.FileName)) continue;
+    if (!entry.Archive.empty() || IsKivZip(entry.FileName) || staged(entry)) continue;
+    CheckWriteTarget(run_.StagingDir, entry.FileName);
     job[i] = jobs.size();
     jobs.push_back(TDownloadJob{AddDigestParameter(run_.BaseURL + "/" + EncodeURLPath(entry.FileName), entry.Digest),
-                                JoinPath(run_.LocalDir, entry.FileName), entry.Digest});
+                                StagedPath(entry.FileName), entry.Digest});
   }
-  TParallelDownloads transfers(*downloader_, std::move(jobs), FileRetryTimeoutMs);
+  TParallelDownloads transfers(*downloader_, std::move(jobs), FileRetryTimeoutMs, TParallelDownloads::kMaxTransfers,
+                               [this](std::int64_t length) { CheckRoomForStaging(length); });
   for (std::int64_t i = 0; i < n; ++i) {
     const TFileHash& entry = files[static_cast<std::size_t>(i)];
     if (!entry.Archive.empty()) continue;
     if (job[static_cast<std::size_t>(i)] == kNone) {
-      DownloadFile(entry.FileName, i, n, &entry);
+      if (IsKivZip(entry.FileName)) DownloadFile(entry.FileName, i, n, &entry);
       continue;
     }
     DoProgress(sdownloadingfile + entry.FileName, kDownloadPhase.At(i * 100 / n));
@@ -486,6 +625,7 @@ void TFileSinchronizer::DownloadFiles(const TFileHashList& files) {
     for (const auto& [status, value] : outcome.Events) ForwardStatus(status, value);
     if (outcome.Error) std::rethrow_exception(outcome.Error);
     if (!outcome.Matched) RaiseMismatch(entry.FileName, entry.Digest, outcome.Actual);
+    run_.Staged[FileNameKey(entry.FileName)] = entry;
     DoProgress(sfiledownloaded + entry.FileName, kDownloadPhase.At((i + 1) * 100 / n));
   }
 }
@@ -493,34 +633,43 @@ void TFileSinchronizer::DownloadFiles(const TFileHashList& files) {
 void TFileSinchronizer::DownloadFile(const std::string& name, std::int64_t index, std::int64_t count,
                                      const TFileHash* entry) {
   CheckWriteTarget(run_.LocalDir, name);
-  const std::string target = JoinPath(run_.LocalDir, name);
+  CheckWriteTarget(run_.StagingDir, name);
+  const std::string target = StagedPath(name);
   DoProgress(sdownloadingfile + name, kDownloadPhase.At(index * 100 / count));
   // One URL per content (a listed file's digest, an archive's lines), the
   // same for every client, so that a cache between may serve it.
   const std::string url = AddDigestParameter(run_.BaseURL + "/" + EncodeURLPath(name),
                                              entry != nullptr ? entry->Digest : ArchiveDigest(run_.Remote, name));
   const TDownloadSizeLimit limit(*downloader_, entry == nullptr || IsKivZip(name) ? kMaxArchiveBytes : 0);
+  // Each answer's announced length must fit before its body is written.
+  struct TLengthGuard {
+    THTTPDownloader& downloader;
+    THeaderMonitor previous;
+    ~TLengthGuard() { downloader.OnHeader = std::move(previous); }
+  } guard{*downloader_, downloader_->OnHeader};
+  downloader_->OnHeader = [this, &guard](const std::vector<std::string>& headers) {
+    if (guard.previous) guard.previous(headers);
+    CheckRoomForStaging(AnnouncedBodyLength(downloader_->HTTPSender().ResultCode(), headers));
+  };
   TSHA1Digest actual{};
   if (IsKivZip(name)) {
-    // A listed archive is checked as it streams in; a damaged one never takes
-    // its place.
+    // A listed archive is checked as it streams in; a damaged one is never
+    // unpacked.
     if (entry == nullptr) {
       downloader_->Download(url, target);
     } else if (!downloader_->DownloadIfDigest(url, target, entry->Digest, actual, FileRetryTimeoutMs)) {
       RaiseMismatch(name, entry->Digest, actual);
     }
-    // A damaged archive raises here and stays for the next run's deletion scan.
     ExtractArchive(target, name);
     DeleteFileRetrying(target, FileRetryTimeoutMs);
   } else if (entry != nullptr) {
-    // Hashed while it is written to the downloader's temporary file beside the
-    // target, which replaces the listed file only when the digest matches: a
-    // damaged or tampered download never stands in for it.
     if (!downloader_->DownloadIfDigest(url, target, entry->Digest, actual, FileRetryTimeoutMs))
       RaiseMismatch(name, entry->Digest, actual);
+    run_.Staged[FileNameKey(name)] = *entry;
   } else {
-    // An archive of another kind: fetched and left in place as it is.
+    // An archive of another kind: fetched and placed as it is.
     downloader_->Download(url, target);
+    run_.StagedUnlisted.push_back(TFileHash{name, SHA1OfFile(target), ""});
   }
   DoProgress(sfiledownloaded + name, kDownloadPhase.At((index + 1) * 100 / count));
 }
@@ -560,16 +709,20 @@ void TFileSinchronizer::ExtractArchive(const std::string& archivePath, const std
     const std::string key = FileNameKey(JoinRelative(archiveFolder, name));
     if (wanted.count(key) != 0) chosen[key] = i;
   }
+  std::uint64_t declared = 0;
   for (const auto& [key, entry] : wanted) {
-    if (chosen.count(key) == 0)
+    const auto found = chosen.find(key);
+    if (found == chosen.end())
       throw EFileVerificationFailed("O arquivo \"" + entry->FileName + "\" listado não veio no arquivo compactado \"" +
                                     archiveName + "\"");
+    declared += entries[found->second].Size;
   }
+  CheckRoomForStaging(static_cast<std::int64_t>(declared));
 
-  // Extracted into a folder of its own inside LocalDir (same volume: the files
-  // are then moved into place by renaming) under names of our own, checked
-  // there, then moved to the paths the list gives.
-  const std::string extractDir = JoinPath(run_.LocalDir, kExtractFolderPrefix + RandomHex());
+  // Extracted into a folder of its own inside the staging folder under names
+  // of our own, checked there, then moved to their listed paths in the
+  // staging folder.
+  const std::string extractDir = JoinPath(run_.StagingDir, kExtractFolderPrefix + RandomHex());
   struct TExtracted {
     const TFileHash* listed;
     std::string temporary;
@@ -583,7 +736,7 @@ void TFileSinchronizer::ExtractArchive(const std::string& archivePath, const std
     });
     unzipper.SetOnCreateStream([&](const TFullZipFileEntry&) -> std::unique_ptr<TStream> {
       return std::make_unique<TFileStream>(JoinPath(extractDir, std::to_string(extracted.size())),
-                                           TFileStream::fmCreate);
+                                           TFileStream::fmCreateNew);
     });
     unzipper.SetOnDoneStream([&](std::unique_ptr<TStream> stream, const TFullZipFileEntry& zipEntry, bool complete) {
       auto& file = static_cast<TFileStream&>(*stream);
@@ -599,9 +752,11 @@ void TFileSinchronizer::ExtractArchive(const std::string& archivePath, const std
       if (actual != file.listed->Digest) RaiseMismatch(file.listed->FileName, file.listed->Digest, actual);
     }
     for (const TExtracted& file : extracted) {
-      const std::string target = JoinPath(run_.LocalDir, file.listed->FileName);
+      CheckWriteTarget(run_.StagingDir, file.listed->FileName);
+      const std::string target = StagedPath(file.listed->FileName);
       ForceDirectories(ExtractFileDir(target));
       MoveFileReplacingRetrying(file.temporary, target, FileRetryTimeoutMs);
+      run_.Staged[FileNameKey(file.listed->FileName)] = *file.listed;
     }
   } catch (...) {
     RemoveTreeQuietly(extractDir);

@@ -7,6 +7,31 @@
 // except those covered by the ignore patterns. Progress goes to
 // OnUpdateProgress as a text and an overall value from 0 to 100.
 //
+// All or nothing: nothing of a new release becomes visible in LocalDir until
+// every file it needs is there and verified.
+//  - one synchronisation of a folder at a time, across all users and
+//    sessions: the lock file .kivlock in LocalDir is held for the whole call;
+//    a second call waits for it up to FolderLockWaitMs, showing
+//    swaitingforotherupdate, then raises EFolderBusy;
+//  - a placement cut off by a killed launcher or a power cut (the journal
+//    .kivplacement is there) is finished first, before the list is fetched,
+//    placing only what the local list names and what still has its digest
+//    (update/placementjournal.h);
+//  - every file to copy or download is staged first: downloaded, unpacked
+//    and verified in the staging folder .kivstaging inside LocalDir, which
+//    starts empty. Before each download the volume must have room for the
+//    length the answer announces, and before unpacking an archive for the
+//    sizes of what it yields (ENotEnoughSpace gives both sizes). Any failure
+//    up to here leaves the files of LocalDir as they were (the new SHA1SUMS
+//    aside) and removes the staging folder;
+//  - a downloaded file that does not have its listed digest (a publication
+//    in progress) makes the list be fetched again, unconditionally, once; the
+//    files are then compared and staged anew (what is staged already with the
+//    same digest is kept). A second mismatch raises EFileVerificationFailed;
+//  - then the files are placed in one short phase of renames, recorded in the
+//    journal first; a rename that fails even after FileRetryTimeoutMs raises
+//    and leaves the journal for the next call to finish. Deletions follow.
+//
 // Safety rules on top of that cycle:
 //  - the list is downloaded to a temporary name and read to its end before it
 //    replaces the local SHA1SUMS; a list that does not read to its end (empty
@@ -17,6 +42,11 @@
 //    anything is written;
 //  - every listed file is checked against its digest before it replaces the
 //    local copy (EFileVerificationFailed names the file and both digests);
+//  - a list that names one file twice (compared as the file system compares
+//    names), or names the synchroniser's own .kivstaging, .kivplacement or
+//    .kivlock, raises EDescriptorDownloadFailed before any client file is
+//    touched (it has replaced SHA1SUMS by then, and is refused again at the
+//    next start until the publisher corrects it);
 //  - an archive places only the files the list names for it (each checked);
 //    its other entries are not extracted. A link entry (EUnsafePath), an entry
 //    whose local header names it otherwise, or one whose data grows past its
@@ -41,9 +71,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/exception.h"
+#include "platform/folderlock.h"
 #include "proxy/proxyconfig.h"
 #include "update/filecomparation.h"
 #include "update/httpdownloader.h"
@@ -60,6 +92,9 @@ using TUpdateProgressEvent =
 // Message: sdownloaddescriptorfailed with the class name and message of the
 // download's error, or the description of the list's fault.
 KIV_DECLARE_EXCEPTION(EDescriptorDownloadFailed, Exception);
+
+// Another synchronisation of the same folder went on for longer than the wait.
+KIV_DECLARE_EXCEPTION(EFolderBusy, Exception);
 
 // A downloaded file does not have its listed digest, or an archive lacks a
 // file the list says it carries.
@@ -94,6 +129,10 @@ class TFileSinchronizer {
   // How long a replacement or deletion of a briefly held file is retried.
   unsigned FileRetryTimeoutMs = 3000;
 
+  // How long a synchronisation waits for another one of the same folder to
+  // end before it raises EFolderBusy (the user may then retry or give up).
+  unsigned FolderLockWaitMs = 120000;
+
   // The minisign public key (base64 line) the list must be signed with; empty:
   // the list is taken unsigned. See update/listsignature.h.
   std::string UpdatePublicKey;
@@ -107,6 +146,9 @@ class TFileSinchronizer {
     std::vector<std::string> ListAnswerHeaders;  // header lines of the last list answer with a body
     TFileHashList Remote;                        // the list as it stands after the fetch
     TFileHashList ToDownload;                    // the listed files this call fetches
+    std::string StagingDir;                      // where they are staged (TStaging::Folder)
+    std::unordered_map<std::string, TFileHash> Staged;  // by file-name key: staged and verified this call
+    TFileHashList StagedUnlisted;                       // archives of another kind, placed as they came
   };
 
   void DoProgress(const std::string& taskText, std::int32_t value);
@@ -117,7 +159,15 @@ class TFileSinchronizer {
   // when the server answered "not modified".
   std::string FetchFileList(const std::string& url, const std::vector<std::string>& requestHeaders,
                             TFileHashList& remote);
-  void PrepareTargets(const TFileHashList& instantUpgrade, const TFileHashList& toDelete);
+  std::unique_ptr<TFolderLock> LockFolder();
+  void FinishCutPlacement();
+  void CheckListedNames(const TFileHashList& remote);
+  void RefetchFileList();
+  std::vector<std::string> PrepareTargets(const TFileHashList& instantUpgrade);
+  void PlaceStagedFiles(const TFileHashList& instantUpgrade, const std::vector<std::string>& targets,
+                        const TFileHashList& toDelete);
+  std::string StagedPath(const std::string& relative) const;
+  void CheckRoomForStaging(std::int64_t bytes) const;
   void CopyUpgradeFiles(const TFileHashList& files);
   void DownloadFiles(const TFileHashList& files);
   void DownloadFile(const std::string& name, std::int64_t index, std::int64_t count, const TFileHash* entry);

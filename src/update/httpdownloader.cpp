@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
-#include <fstream>
 #include <string_view>
 #include <system_error>
 
@@ -15,6 +14,7 @@
 #include "platform/oserror.h"
 #include "platform/sha1.h"
 #include "platform/sleep.h"
+#include "platform/uniquefile.h"
 
 namespace kiv {
 
@@ -34,31 +34,28 @@ class TDownloadTarget {
 
 namespace {
 
-// Streams the body to FileName + kDownloadTempSuffix, in the target's folder
-// so that the final rename stays on one volume. FileName changes only in
-// Commit; a target destroyed without Commit removes its temporary file.
+// Streams the body to a temporary file in the target's folder (FileName, a
+// dot, a random part and kDownloadTempSuffix, created exclusively: no other
+// writer shares it and no planted link is written through), so that the
+// final rename stays on one volume. FileName changes only in Commit; a target
+// destroyed without Commit removes its temporary file.
 class TFileTarget final : public TDownloadTarget {
  public:
-  explicit TFileTarget(const std::string& fileName)
-      : fileName_(fileName), tempName_(fileName + THTTPDownloader::kDownloadTempSuffix) {}
+  explicit TFileTarget(const std::string& fileName) : fileName_(fileName) {}
 
   ~TFileTarget() override {
-    if (committed_) return;
-    stream_.close();
-    std::error_code ignored;
-    std::filesystem::remove(Utf8Path(LongPath(tempName_)), ignored);
+    if (!committed_) Discard();
   }
 
   void Append(const char* data, std::size_t size) override {
-    if (!stream_.is_open()) Open();
-    stream_.write(data, static_cast<std::streamsize>(size));
-    if (!stream_) RaiseLastOSError("Cannot write \"" + tempName_ + "\"");
+    if (!stream_) Open();
+    stream_->Write(data, size);
     if (digest_) digest_->Update(data, size);
     size_ += static_cast<std::int64_t>(size);
   }
 
   void Restart() override {
-    stream_.close();
+    Discard();
     Open();
     size_ = 0;
     if (digest_) digest_ = std::make_unique<TSHA1Context>();
@@ -70,30 +67,45 @@ class TFileTarget final : public TDownloadTarget {
   TSHA1Digest BodyDigest() { return digest_->Final(); }
 
   void Commit(unsigned retryTimeoutMs = 0) {
-    if (!stream_.is_open()) Open();  // an empty body still makes an (empty) file
-    stream_.close();
-    if (!stream_) RaiseLastOSError("Cannot write \"" + tempName_ + "\"");
+    if (!stream_) Open();  // an empty body still makes an (empty) file
+    stream_->Close();
+    const std::string tempName = stream_->FileName();
     if (retryTimeoutMs > 0)
-      MoveFileReplacingRetrying(tempName_, fileName_, retryTimeoutMs);
+      MoveFileReplacingRetrying(tempName, fileName_, retryTimeoutMs);
     else
-      MoveFileReplacing(tempName_, fileName_);
+      MoveFileReplacing(tempName, fileName_);
     committed_ = true;
   }
 
  private:
   void Open() {
-    // A folder that cannot be created is reported by the open that follows.
+    // A folder that cannot be created is reported by the creation that follows.
     const std::string folder = ExtractFileDir(fileName_);
     if (!folder.empty()) ForceDirectories(folder);
-    stream_.clear();
     // LongPath: a client path may pass MAX_PATH on Windows.
-    stream_.open(Utf8Path(LongPath(tempName_)), std::ios::binary | std::ios::out | std::ios::trunc);
-    if (!stream_.is_open()) RaiseLastOSError("Cannot create \"" + tempName_ + "\"");
+    // A file system error, as every other of a download.
+    try {
+      stream_ = CreateUniqueFile(LongPath(fileName_) + ".", THTTPDownloader::kDownloadTempSuffix);
+    } catch (const EFCreateError& error) {
+      const unsigned long code = LastOSErrorCode();
+      throw EOSError(error.Message(), code);
+    }
+  }
+
+  void Discard() noexcept {
+    if (!stream_) return;
+    const std::string tempName = stream_->FileName();
+    try {
+      stream_->Close();
+    } catch (...) {
+    }
+    stream_.reset();
+    std::error_code ignored;
+    std::filesystem::remove(Utf8Path(tempName), ignored);
   }
 
   std::string fileName_;
-  std::string tempName_;
-  std::ofstream stream_;
+  std::unique_ptr<TFileStream> stream_;
   std::unique_ptr<TSHA1Context> digest_;
   bool committed_ = false;
 };

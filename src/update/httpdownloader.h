@@ -5,7 +5,9 @@
 // growing pause, and reports its progress as a stream of status events.
 //
 // The body is written, as it arrives, to a temporary file in the target's
-// folder (named FileName + kDownloadTempSuffix) which replaces FileName only
+// folder (FileName + "." + a random part + kDownloadTempSuffix, created
+// exclusively: two downloads of one target never share it, and nothing
+// planted at that name is written through) which replaces FileName only
 // when the download succeeded: a failed download leaves FileName untouched
 // and removes its temporary file.
 //

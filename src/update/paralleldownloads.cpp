@@ -3,11 +3,16 @@
 #include <algorithm>
 #include <memory>
 
+#include "update/staging.h"
+
 namespace kiv {
 
 TParallelDownloads::TParallelDownloads(const THTTPDownloader& settings, std::vector<TDownloadJob> jobs,
-                                       unsigned replaceRetryMs, unsigned transfers)
-    : jobs_(std::move(jobs)), replaceRetryMs_(replaceRetryMs), pool_(jobs_.size()) {
+                                       unsigned replaceRetryMs, unsigned transfers, TLengthCheck checkLength)
+    : jobs_(std::move(jobs)),
+      replaceRetryMs_(replaceRetryMs),
+      checkLength_(std::move(checkLength)),
+      pool_(jobs_.size()) {
   settings_.Proxy = settings.Proxy;
   settings_.CABundle = settings.HTTPSender().CABundle;
   settings_.ConnectTimeoutMs = settings.HTTPSender().ConnectTimeoutMs;
@@ -30,6 +35,13 @@ void TParallelDownloads::Work() {
         downloader->HTTPSender().ConnectTimeoutMs = settings_.ConnectTimeoutMs;
         downloader->HTTPSender().StallTimeoutSeconds = settings_.StallTimeoutSeconds;
         downloader->Pause = settings_.Pause;
+        if (checkLength_) {
+          THTTPDownloader& self = *downloader;
+          downloader->OnHeader = [this, &self](const std::vector<std::string>& headers) {
+            const std::int64_t length = AnnouncedBodyLength(self.HTTPSender().ResultCode(), headers);
+            if (length >= 0) checkLength_(length);
+          };
+        }
       }
       downloader->OnStatus = [&outcome](TDownloadStatus status, const std::string& value) {
         outcome.Events.emplace_back(status, value);

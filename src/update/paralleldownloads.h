@@ -6,13 +6,19 @@
 // the target, digest checked while the body is written and before the file
 // is replaced, resumption, redirects, proxy with credentials.
 //
+// Before a body is written, the length its answer announces is handed to a
+// check of the caller's (on the transfer's thread), which may refuse it by
+// raising: that file's outcome then carries the exception.
+//
 // The caller takes the outcomes in the batch's order (Wait), together with
 // the status events of each file, so that the progress it shows keeps the
 // order of a sequential run. Work starts in the constructor; the destructor
 // lets the transfers under way finish, skips the rest and joins the threads.
 
 #include <cstddef>
+#include <cstdint>
 #include <exception>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,14 +43,17 @@ struct TDownloadOutcome {
   std::exception_ptr Error;                                     // the download's exception, if any
 };
 
+// (announced body length in bytes); called from several threads at once.
+using TLengthCheck = std::function<void(std::int64_t length)>;
+
 class TParallelDownloads {
  public:
   static constexpr unsigned kMaxTransfers = 4;
 
   // `settings`: proxy, certificate authorities, time-outs and pause are taken
-  // from it (it is not used by the threads).
+  // from it (it is not used by the threads). `checkLength` may be empty.
   TParallelDownloads(const THTTPDownloader& settings, std::vector<TDownloadJob> jobs, unsigned replaceRetryMs,
-                     unsigned transfers = kMaxTransfers);
+                     unsigned transfers = kMaxTransfers, TLengthCheck checkLength = nullptr);
   ~TParallelDownloads();
   TParallelDownloads(const TParallelDownloads&) = delete;
   TParallelDownloads& operator=(const TParallelDownloads&) = delete;
@@ -65,6 +74,7 @@ class TParallelDownloads {
   TSettings settings_;
   std::vector<TDownloadJob> jobs_;
   unsigned replaceRetryMs_;
+  TLengthCheck checkLength_;
   TWorkerPool<TDownloadOutcome> pool_;  // last: its threads read the members above
 };
 

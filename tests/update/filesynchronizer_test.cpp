@@ -86,7 +86,8 @@ class SynchronizerTest : public ServedSyncTest {
     std::map<std::string, std::string> tree;
     for (const std::string& file : ListFilesRecursive(localDir))
       // The synchroniser's own files aside (the digest cache may learn more each run).
-      if (file != TDigestCache::kFileName && file != kListValidatorsName) tree[file] = ReadFile(localDir, file);
+      if (file != TDigestCache::kFileName && file != kListValidatorsName && file != ".kivlock")
+        tree[file] = ReadFile(localDir, file);
     return tree;
   }
 
@@ -277,7 +278,7 @@ TEST_F(SynchronizerTest, MissingListRaisesWithTheDownloadError) {
     EXPECT_EQ(error.Message(), FormatStr(sdownloaddescriptorfailed, "EDownloadFailed 404 Not Found"));
   }
   EXPECT_EQ(ReadFile(localDir, "SHA1SUMS"), "previous list");
-  EXPECT_EQ(ListFilesRecursive(localDir).size(), 1u);
+  EXPECT_EQ(LocalTree().size(), 1u);
 }
 
 TEST_F(SynchronizerTest, UnsafePathsInTheListAreRefusedBeforeAnythingIsWritten) {
@@ -367,10 +368,10 @@ TEST_F(SynchronizerTest, HostileArchiveEntriesAreRefusedBeforeAnythingIsPlaced) 
       EXPECT_NE(e.Message().find(c.entry.name), std::string::npos) << e.Message();
     }
     EXPECT_EQ(error, c.error);
-    // The refused archive stays for the next run's deletion scan.
+    // The refused archive went with the staging folder it came to.
     std::set<std::string> files;
     for (const auto& [file, content] : LocalTree()) files.insert(file);
-    EXPECT_EQ(files, (std::set<std::string>{"SHA1SUMS", "pkg.kivzip"}));
+    EXPECT_EQ(files, (std::set<std::string>{"SHA1SUMS"}));
     for (const auto& entry : fs::directory_iterator(Utf8Path(localDir)))
       EXPECT_EQ(PathUtf8(entry.path().filename()).find(".kivextract"), std::string::npos);
   }
@@ -427,8 +428,9 @@ TEST_F(SynchronizerTest, ReplacementWaitsForABrieflyHeldFile) {
   WriteFile(localDir, "a.txt", "old");
   sync.FileRetryTimeoutMs = 5000;
   std::thread release;
+  // Held while the new release is placed.
   onReport = [&](const std::string& text) {
-    if (text == "Baixando arquivo: a.txt") {
+    if (text == splacingfiles) {
       fs::remove(Utf8Path(JoinPath(localDir, "a.txt")));
       WriteFile(localDir, "a.txt/inside", "x");
       release = std::thread([this] {

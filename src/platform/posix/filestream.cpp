@@ -22,7 +22,9 @@ TFileStream::TFileStream(const std::string& fileName, TMode mode)
     if (!handle_->fd.Valid())
       throw EFOpenError("Unable to open file \"" + fileName + "\": " + SystemErrorMessage(LastOSErrorCode()));
   } else {
-    handle_->fd.Reset(::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    // O_EXCL also refuses a link at the path, dangling or not.
+    const int how = mode == fmCreateNew ? O_CREAT | O_EXCL | O_NOFOLLOW : O_CREAT | O_TRUNC;
+    handle_->fd.Reset(::open(fileName.c_str(), O_WRONLY | how | O_CLOEXEC, 0644));
     if (!handle_->fd.Valid())
       throw EFCreateError("Unable to create file \"" + fileName + "\": " + SystemErrorMessage(LastOSErrorCode()));
   }

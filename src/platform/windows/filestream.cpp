@@ -20,8 +20,9 @@ TFileStream::TFileStream(const std::string& fileName, TMode mode)
     if (!handle_->file.Valid())
       throw EFOpenError("Unable to open file \"" + fileName + "\": " + SystemErrorMessage(LastOSErrorCode()));
   } else {
-    handle_->file.Reset(CreateFileW(WidePath(fileName).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+    // CREATE_NEW fails on anything at the path, a link included.
+    handle_->file.Reset(CreateFileW(WidePath(fileName).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                    mode == fmCreateNew ? CREATE_NEW : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!handle_->file.Valid())
       throw EFCreateError("Unable to create file \"" + fileName + "\": " + SystemErrorMessage(LastOSErrorCode()));
   }

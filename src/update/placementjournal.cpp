@@ -1,0 +1,174 @@
+#include "update/placementjournal.h"
+
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+
+#include "platform/fileops.h"
+#include "platform/fileretry.h"
+#include "platform/filestream.h"
+#include "platform/filewalk.h"
+#include "platform/paths.h"
+#include "platform/sha1.h"
+#include "platform/uniquefile.h"
+
+namespace kiv {
+
+namespace {
+
+constexpr std::string_view kHeader = "kivplacement 1";
+constexpr std::string_view kEnd = "end";
+// A journal names the files of one release: a file far larger than any list
+// is not one.
+constexpr std::int64_t kMaxJournalBytes = 64ll << 20;
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool ParseLine(std::string_view line, TFileHash& entry) {
+  constexpr std::size_t kHex = 40;
+  if (line.size() <= kHex + 2 || line.substr(kHex, 2) != "  ") return false;
+  for (std::size_t i = 0; i < entry.Digest.size(); ++i) {
+    const int high = HexValue(line[2 * i]);
+    const int low = HexValue(line[2 * i + 1]);
+    if (high < 0 || low < 0) return false;
+    entry.Digest[i] = static_cast<std::uint8_t>(high * 16 + low);
+  }
+  entry.FileName = std::string(line.substr(kHex + 2));
+  entry.Archive.clear();
+  return true;
+}
+
+// Nothing but a file, or nothing, where the file goes, and real folders (or
+// nothing) on the way. A normal placement has cleared the way before its
+// journal was written; anything else found there now was put there since.
+bool Placeable(const std::string& localDir, const std::string& relative) {
+  const std::string path = ToForwardSlashes(relative);
+  for (std::size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+    const TPathKind kind = PathKind(JoinPath(localDir, path.substr(0, slash)));
+    if (kind == TPathKind::None) return true;
+    if (kind != TPathKind::Folder) return false;
+  }
+  const TPathKind kind = PathKind(JoinPath(localDir, path));
+  return kind == TPathKind::None || kind == TPathKind::File;
+}
+
+void MoveIntoPlace(const std::string& localDir, const TStaging& staging, const TFileHash& entry, unsigned retryMs) {
+  const std::string target = JoinPath(localDir, entry.FileName);
+  ForceDirectories(ExtractFileDir(target));
+  MoveFileReplacingRetrying(staging.PathOf(entry.FileName), target, retryMs);
+}
+
+}  // namespace
+
+TPlacementJournal::TPlacementJournal(const std::string& localDir)
+    : localDir_(localDir), path_(JoinPath(localDir, kFileName)) {}
+
+void TPlacementJournal::Write(const TFileHashList& files) const {
+  std::string text(kHeader);
+  text += '\n';
+  for (const TFileHash& entry : files) text += SHA1ToHex(entry.Digest) + "  " + entry.FileName + "\n";
+  text += kEnd;
+  text += '\n';
+  // ".kivtemp": a temporary left by a crash is removed by the next run.
+  std::unique_ptr<TFileStream> stream = CreateUniqueFile(path_ + ".", ".kivtemp");
+  const std::string temporary = stream->FileName();
+  try {
+    stream->Write(text.data(), text.size());
+    stream->Close();
+    MoveFileReplacing(temporary, path_);
+  } catch (...) {
+    stream.reset();
+    DeleteFileRetrying(temporary, 0);
+    throw;
+  }
+}
+
+bool TPlacementJournal::Read(TFileHashList& files) const {
+  files.clear();
+  std::string text;
+  try {
+    TFileStream stream(path_, TFileStream::fmOpenRead);
+    if (stream.Size() > kMaxJournalBytes) return false;
+    text.resize(static_cast<std::size_t>(stream.Size()));
+    std::size_t got = 0;
+    while (got < text.size()) {
+      const std::size_t step = stream.Read(text.data() + got, text.size() - got);
+      if (step == 0) break;
+      got += step;
+    }
+    text.resize(got);
+  } catch (const Exception&) {
+    return false;
+  }
+  std::string_view rest(text);
+  bool headerSeen = false;
+  while (!rest.empty()) {
+    const std::size_t end = rest.find('\n');
+    if (end == std::string_view::npos) return false;  // no line is cut in a journal that was written whole
+    const std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(end + 1);
+    if (!headerSeen) {
+      if (line != kHeader) return false;
+      headerSeen = true;
+    } else if (line == kEnd) {
+      return rest.empty();
+    } else {
+      TFileHash entry;
+      if (!ParseLine(line, entry)) return false;
+      files.push_back(std::move(entry));
+    }
+  }
+  return false;
+}
+
+void TPlacementJournal::Remove(unsigned retryMs) const { DeleteFileRetrying(path_, retryMs); }
+
+void PlaceStagedFiles(const std::string& localDir, const TStaging& staging, const TFileHashList& files,
+                      unsigned retryMs, const TPlacementProgress& progress) {
+  const TPlacementJournal journal(localDir);
+  journal.Write(files);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    MoveIntoPlace(localDir, staging, files[i], retryMs);
+    if (progress) progress(i + 1, files.size());
+  }
+  journal.Remove(retryMs);
+}
+
+bool FinishCutPlacement(const std::string& localDir, const std::string& listPath, const TStaging& staging,
+                        unsigned retryMs, const TPlacementProgress& progress) {
+  const TPlacementJournal journal(localDir);
+  if (PathKind(JoinPath(localDir, TPlacementJournal::kFileName)) == TPathKind::None) return false;
+  TFileHashList entries;
+  TFileHashList listed;
+  const THashListEnd listEnd = ReadFileHashList(listPath, listed).End;
+  if (journal.Read(entries) && (listEnd == THashListEnd::Complete || listEnd == THashListEnd::TrailingEmptyLines)) {
+    std::unordered_map<std::string, TSHA1Digest> listedDigests;
+    for (const TFileHash& entry : listed) listedDigests.emplace(FileNameKey(entry.FileName), entry.Digest);
+    TFileHashList toPlace;
+    for (const TFileHash& entry : entries) {
+      if (!UnsafePathReason(entry.FileName).empty() || !WindowsNameReason(entry.FileName).empty()) continue;
+      const auto found = listedDigests.find(FileNameKey(entry.FileName));
+      if (found == listedDigests.end() || found->second != entry.Digest) continue;
+      // Placed already, or never staged.
+      const std::string staged = staging.PathOf(entry.FileName);
+      if (PathKind(staged) != TPathKind::File || !StaysInside(staging.Folder(), staged)) continue;
+      if (!Placeable(localDir, entry.FileName) || !StaysInside(localDir, JoinPath(localDir, entry.FileName))) continue;
+      if (SHA1OfFile(staged) != entry.Digest) continue;
+      toPlace.push_back(entry);
+    }
+    for (std::size_t i = 0; i < toPlace.size(); ++i) {
+      MoveIntoPlace(localDir, staging, toPlace[i], retryMs);
+      if (progress) progress(i + 1, toPlace.size());
+    }
+  }
+  journal.Remove(retryMs);
+  staging.Remove();
+  return true;
+}
+
+}  // namespace kiv

@@ -1,0 +1,79 @@
+#include "update/staging.h"
+
+#include <charconv>
+#include <cstdio>
+#include <string_view>
+
+#include "core/resources.h"
+#include "platform/asciicase.h"
+#include "platform/fileretry.h"
+#include "platform/filewalk.h"
+#include "platform/freespace.h"
+#include "platform/oserror.h"
+
+namespace kiv {
+
+TStaging::TStaging(const std::string& localDir) : folder_(JoinPath(localDir, kFolderName)) {}
+
+std::string TStaging::PathOf(const std::string& relative) const { return JoinPath(folder_, relative); }
+
+void TStaging::MakeEmpty() const {
+  switch (PathKind(folder_)) {
+    case TPathKind::None:
+      break;
+    case TPathKind::Folder:
+    case TPathKind::Link:
+      // A link goes itself; what it points to is never entered.
+      RemoveTreeQuietly(folder_);
+      break;
+    default:
+      DeleteFileRetrying(folder_, 0);
+      break;
+  }
+  if (!CreateFolder(folder_) || PathKind(folder_) != TPathKind::Folder || !ListFolder(folder_).empty())
+    RaiseLastOSError("Cannot create the folder \"" + folder_ + "\"");
+}
+
+void TStaging::Remove() const { RemoveTreeQuietly(folder_); }
+
+void CheckRoomFor(const std::string& folder, std::uint64_t bytes) {
+  std::uint64_t free = 0;
+  if (!FreeSpaceOf(folder, free) || free >= bytes) return;
+  throw ENotEnoughSpace(FormatStr(FormatStr(FormatStr(snotenoughspace, folder), ByteCountText(bytes)),
+                                  ByteCountText(free)));
+}
+
+std::int64_t AnnouncedBodyLength(int resultCode, const std::vector<std::string>& headers) {
+  if (resultCode != 200 && resultCode != 206) return -1;
+  constexpr std::string_view kName = "content-length:";
+  for (const std::string& line : headers) {
+    if (line.size() < kName.size() || !EqualsIgnoringCase(std::string_view(line).substr(0, kName.size()), kName))
+      continue;
+    const std::size_t begin = line.find_first_not_of(" \t", kName.size());
+    if (begin == std::string::npos) return -1;
+    std::int64_t value = -1;
+    const auto [end, ec] = std::from_chars(line.data() + begin, line.data() + line.size(), value);
+    return ec == std::errc() && value >= 0 ? value : -1;
+  }
+  return -1;
+}
+
+std::string ByteCountText(std::uint64_t bytes) {
+  static const char* const kUnits[] = {"bytes", "KB", "MB", "GB", "TB"};
+  if (bytes < 1024) return std::to_string(bytes) + " bytes";
+  double value = static_cast<double>(bytes);
+  int unit = 0;
+  while (value >= 1024 && unit < 4) {
+    value /= 1024;
+    ++unit;
+  }
+  // Decimal comma, as the rest of the catalogue writes numbers.
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f %s", value, kUnits[unit]);
+  std::string result = text;
+  for (char& c : result)
+    if (c == '.') c = ',';
+  return result + " (" + std::to_string(bytes) + " bytes)";
+}
+
+}  // namespace kiv

@@ -1,0 +1,61 @@
+#pragma once
+// The staging folder of a client folder: where a synchronisation downloads,
+// unpacks and verifies every file of the new release before any of them
+// takes its place (update/placementjournal.h). It lies inside the client
+// folder, so the files are then placed by renaming on one volume.
+//
+// The client folder of a per-machine installation is writable by every user:
+// nothing found in the staging folder when a synchronisation begins is taken
+// on trust. A synchronisation starts from an empty staging folder (a cut
+// placement aside, which is finished first and verifies what it places), and
+// removes it when it ends.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/exception.h"
+
+namespace kiv {
+
+// The volume lacks the room for what is to be staged.
+KIV_DECLARE_EXCEPTION(ENotEnoughSpace, Exception);
+
+class TStaging {
+ public:
+  // Name of the staging folder in the client folder.
+  static constexpr const char* kFolderName = ".kivstaging";
+
+  explicit TStaging(const std::string& localDir);
+
+  const std::string& Folder() const noexcept { return folder_; }
+  // Where the file listed as `relative` is staged.
+  std::string PathOf(const std::string& relative) const;
+
+  // An empty, real staging folder: whatever stood at its name (files of an
+  // earlier run, a file, a link: only the link itself is removed) is removed
+  // first. Raises EOSError when the folder cannot be made.
+  void MakeEmpty() const;
+
+  // Removes the staging folder with what it holds; failures are ignored (the
+  // next synchronisation empties it again).
+  void Remove() const;
+
+ private:
+  std::string folder_;
+};
+
+// Raises ENotEnoughSpace, with both sizes, when `bytes` more do not fit on the
+// volume of `folder`. A volume whose free space the system cannot tell is
+// given the benefit of the doubt: the write itself then reports a full disk.
+void CheckRoomFor(const std::string& folder, std::uint64_t bytes);
+
+// The body length an answer announces ("Content-Length:", any letter case)
+// when its status is 200 or 206; -1 otherwise (a redirect, an error page, no
+// length given). `headers`: the header lines as the HTTP client gives them.
+std::int64_t AnnouncedBodyLength(int resultCode, const std::vector<std::string>& headers);
+
+// "12,3 MB"-style text of a byte count for messages.
+std::string ByteCountText(std::uint64_t bytes);
+
+}  // namespace kiv

@@ -1,0 +1,396 @@
+// All-or-nothing updates against the real nginx: a synchronisation ended at
+// random moments (in a process of its own), cut off by the server, fed a list
+// that changes under it, a list naming one file twice, and two
+// synchronisations of one folder at once.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <random>
+#include <set>
+#include <thread>
+
+#include "core/resources.h"
+#include "platform/childprocess.h"
+#include "platform/fileops.h"
+#include "platform/fileretry.h"
+#include "platform/filewalk.h"
+#include "platform/paths.h"
+#include "platform/processlist.h"
+#include "platform/sha1.h"
+#include "platform/uniquefile.h"
+#include "publisher.h"
+#include "servedsync.h"
+#include "support/testsupport.h"
+#include "update/placementjournal.h"
+#include "update/staging.h"
+
+namespace kiv {
+namespace {
+
+using testsupport::Env;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+
+// A URL where nothing answers: the list cannot be had, as when the user's
+// network is down and the user goes on without updating.
+constexpr char kDeadURL[] = "http://127.0.0.1:9/none";
+
+std::string SyncHelperPath() {
+  const std::string program = PathDelim == '\\' ? "kivsynchelper.exe" : "kivsynchelper";
+  return JoinPath(ToNativeSlashes(testsupport::HostPath(Env("KIV_BINARY_DIR"))), "tests/synchelper/" + program);
+}
+
+// The listed files of a published release, read back from its SHA1SUMS.
+TFileHashList ListOf(const std::string& releaseDir) {
+  TFileHashList list;
+  EXPECT_EQ(ReadFileHashList(JoinPath(releaseDir, "SHA1SUMS"), list).End, THashListEnd::Complete);
+  return list;
+}
+
+// How many files of `list` the folder holds with their listed digest.
+std::size_t Matching(const std::string& folder, const TFileHashList& list) {
+  std::size_t count = 0;
+  for (const TFileHash& entry : list)
+    if (FileExists(JoinPath(folder, entry.FileName)) && SHA1OfFile(JoinPath(folder, entry.FileName)) == entry.Digest)
+      ++count;
+  return count;
+}
+
+void CopyFolder(const std::string& from, const std::string& to) {
+  for (const std::string& file : ListFilesRecursive(from)) {
+    ForceDirectories(ExtractFileDir(JoinPath(to, file)));
+    ASSERT_TRUE(TryCopyFile(JoinPath(from, file), JoinPath(to, file))) << file;
+  }
+}
+
+// Two releases of 130 files each: most files change between them, some go,
+// some come, a folder becomes a file, and forty small files travel in an
+// archive.
+class AllOrNothingTest : public ::testing::Test {
+ protected:
+  AllOrNothingTest() : oldRelease("old"), newRelease("new"), work("allornothing") {}
+
+  void SetUp() override {
+    ASSERT_TRUE(oldRelease.Available() && newRelease.Available())
+        << "test servers not running: scripts/servers.sh start and source its env file";
+    std::mt19937 random(11);
+    const auto content = [&random](const std::string& tag, int i, std::size_t size) {
+      std::string text = tag + " " + std::to_string(i) + "\n";
+      while (text.size() < size) text.push_back(static_cast<char>('a' + random() % 26));
+      return text;
+    };
+    for (int i = 0; i < 130; ++i) {
+      const std::string name = (i < 40 ? "lib/j" : "bin/f") + std::to_string(i) + (i < 40 ? ".jar" : ".dat");
+      const std::size_t size = i < 40 ? 2000 : 8000 + static_cast<std::size_t>(i) * 100;
+      if (i < 120) WriteFile(oldRelease.Path(), name, content("old", i, size));
+      if (i >= 5) WriteFile(newRelease.Path(), name, i % 10 == 7 && i < 120 ? content("old", i, size) : content("new", i, size));
+    }
+    WriteFile(oldRelease.Path(), "conf/mode/a.txt", "old folder\n");
+    WriteFile(newRelease.Path(), "conf/mode", "now a file\n");
+    for (testsupport::TServedFolder* release : {&oldRelease, &newRelease}) {
+      TPublishOptions options;
+      options.ReleaseDir = release->Path();
+      options.Archives.push_back(TArchiveSpec{"lib/libs.kivzip", {"lib/*.jar"}});
+      Publish(options);
+    }
+    oldList = ListOf(oldRelease.Path());
+    newList = ListOf(newRelease.Path());
+    // The client folder at the old release, kept as it is for every round.
+    pristine = JoinPath(work.Utf8(), "pristine");
+    TFileSinchronizer sync;
+    sync.Synchronize(oldRelease.URL(), {}, pristine, proxy, "");
+    ASSERT_EQ(Matching(pristine, oldList), oldList.size());
+  }
+
+  std::string FreshClient(int round) {
+    const std::string folder = JoinPath(work.Utf8(), "client" + std::to_string(round));
+    CopyFolder(pristine, folder);
+    return folder;
+  }
+
+  // The state the client would start on after a kill: the next start's
+  // synchronisation finishes a cut placement before anything else, then
+  // finds the server unreachable.
+  void ExpectWholeRelease(const std::string& folder, const std::string& what) {
+    TFileSinchronizer recovery;
+    recovery.FileRetryTimeoutMs = 300;
+    EXPECT_THROW(recovery.Synchronize(kDeadURL, {}, folder, proxy, ""), EDescriptorDownloadFailed) << what;
+    const bool wholeNew = Matching(folder, newList) == newList.size();
+    bool wholeOld = Matching(folder, oldList) == oldList.size();
+    for (const TFileHash& entry : newList)
+      if (!IsListed(entry.FileName, oldList) && FileExists(JoinPath(folder, entry.FileName))) wholeOld = false;
+    EXPECT_TRUE(wholeOld || wholeNew) << what << ": " << Matching(folder, oldList) << " of " << oldList.size()
+                                      << " old files, " << Matching(folder, newList) << " of " << newList.size()
+                                      << " new files";
+  }
+
+  void ExpectNextRunCompletes(const std::string& folder, const std::string& what) {
+    TFileSinchronizer next;
+    next.FileRetryTimeoutMs = 300;
+    ASSERT_NO_THROW(next.Synchronize(newRelease.URL(), {}, folder, proxy, "")) << what;
+    EXPECT_EQ(Matching(folder, newList), newList.size()) << what;
+    EXPECT_EQ(PathKind(JoinPath(folder, TStaging::kFolderName)), TPathKind::None) << what;
+    EXPECT_EQ(PathKind(JoinPath(folder, TPlacementJournal::kFileName)), TPathKind::None) << what;
+    for (const TFileHash& entry : oldList) {
+      if (!IsListed(entry.FileName, newList) && entry.FileName.rfind("conf/mode/", 0) != 0) {
+        EXPECT_FALSE(FileExists(JoinPath(folder, entry.FileName))) << what << ": " << entry.FileName;
+      }
+    }
+  }
+
+  testsupport::TServedFolder oldRelease, newRelease;
+  testsupport::TTempFolder work;
+  std::string pristine;
+  TFileHashList oldList, newList;
+  TProxyConfig proxy;
+};
+
+TEST_F(AllOrNothingTest, AKilledUpdateLeavesOneWholeReleaseAndTheNextRunCompletes) {
+  // A whole run first: its length and the number of its progress reports.
+  const std::string countFile = JoinPath(work.Utf8(), "reports.txt");
+  const auto started = std::chrono::steady_clock::now();
+  {
+    auto child = TChildProcess::Start(SyncHelperPath(), {newRelease.URL(), FreshClient(0), "--report-count=" + countFile},
+                                      TChildOutput::Discard);
+    ASSERT_EQ(child->Wait(), 0);
+  }
+  const auto duration = std::chrono::steady_clock::now() - started;
+  const long long reports = std::atoll(ReadFile(countFile).c_str());
+  ASSERT_GT(reports, 100);
+
+  const unsigned seed = static_cast<unsigned>(std::random_device()());
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<double> within(0.0, 1.0);
+  // Kills from outside, spread over the run's length (one per slice), then
+  // kills at progress reports spread over all of them: the placement's
+  // renames, a few milliseconds in all, are hit only that way.
+  constexpr int kTimedRounds = 20;
+  constexpr int kReportRounds = 10;
+  for (int round = 1; round <= kTimedRounds + kReportRounds; ++round) {
+    const std::string folder = FreshClient(round);
+    std::vector<std::string> arguments = {newRelease.URL(), folder};
+    std::string what;
+    if (round <= kTimedRounds) {
+      const auto delay = std::chrono::duration_cast<std::chrono::microseconds>(
+          duration * ((round - 1 + within(random)) / kTimedRounds));
+      what = "killed after " + std::to_string(delay.count()) + " us";
+      auto child = TChildProcess::Start(SyncHelperPath(), arguments, TChildOutput::Discard);
+      std::this_thread::sleep_for(delay);
+      KillProcess(child->Id());
+      child->Wait();
+    } else {
+      const int slice = round - kTimedRounds - 1;
+      const long long at =
+          1 + static_cast<long long>((slice + within(random)) * static_cast<double>(reports) / kReportRounds);
+      what = "killed at report " + std::to_string(at) + " of " + std::to_string(reports);
+      arguments.push_back("--kill-at-report=" + std::to_string(at));
+      auto child = TChildProcess::Start(SyncHelperPath(), arguments, TChildOutput::Discard);
+      child->Wait();
+    }
+    ExpectWholeRelease(folder, what);
+    ExpectNextRunCompletes(folder, what);
+    RemoveTreeQuietly(folder);
+    if (HasFailure()) break;
+  }
+}
+
+// Failures before the placement: the old release stays whole.
+TEST_F(AllOrNothingTest, AFailedUpdateLeavesTheOldReleaseAsItWas) {
+  struct TCase {
+    const char* what;
+    const char* file;  // of the new release, spoilt on the server
+    bool remove;       // true: missing (404); false: another content (wrong digest)
+  };
+  const TCase cases[] = {
+      {"a file the list names is not on the server yet", "bin/f100.dat", true},
+      {"the archive is not there", "lib/libs.kivzip", true},
+      {"a file arrives damaged", "bin/f110.dat", false},
+  };
+  int round = 100;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string served = JoinPath(newRelease.Path(), c.file);
+    const std::string saved = ReadFile(served);
+    if (c.remove)
+      ASSERT_TRUE(DeleteFileRetrying(served, 0));
+    else
+      WriteFile(served, saved + "tampered");
+    const std::string folder = FreshClient(++round);
+    TFileSinchronizer sync;
+    EXPECT_THROW(sync.Synchronize(newRelease.URL(), {}, folder, proxy, ""), Exception);
+    EXPECT_EQ(Matching(folder, oldList), oldList.size());
+    for (const TFileHash& entry : newList) {
+      if (!IsListed(entry.FileName, oldList)) {
+        EXPECT_FALSE(FileExists(JoinPath(folder, entry.FileName))) << entry.FileName;
+      }
+    }
+    EXPECT_EQ(PathKind(JoinPath(folder, TStaging::kFolderName)), TPathKind::None);
+    WriteFile(served, saved);
+    ExpectNextRunCompletes(folder, c.what);
+  }
+}
+
+// A cut placement found at the next start is finished only with what the
+// local list vouches for: the journal and staging folder lie where any user
+// may write.
+TEST_F(AllOrNothingTest, ACutPlacementIsFinishedWithVerifiedFilesOnly) {
+  const std::string folder = FreshClient(200);
+  // As a placement cut after its journal: the new list in place, the way
+  // cleared (the old folder where a new file goes removed), files staged.
+  ASSERT_TRUE(TryCopyFile(JoinPath(newRelease.Path(), "SHA1SUMS"), JoinPath(folder, "SHA1SUMS")));
+  RemoveTreeQuietly(JoinPath(folder, "conf/mode"));
+  const TStaging staging(folder);
+  TFileHashList journal;
+  for (const TFileHash& entry : newList) {
+    if (!entry.Archive.empty()) continue;
+    WriteFile(staging.PathOf(entry.FileName), ReadFile(newRelease.Path(), entry.FileName));
+    journal.push_back(TFileHash{entry.FileName, entry.Digest, ""});
+  }
+  // Planted by someone else: a file the list does not name, and a listed file
+  // whose staged copy is not what the journal claims.
+  WriteFile(staging.PathOf("bin/planted.exe"), "planted\n");
+  journal.push_back(TFileHash{"bin/planted.exe", SHA1OfBuffer("planted\n"), ""});
+  WriteFile(staging.PathOf("bin/f50.dat"), "forged\n");
+  for (TFileHash& entry : journal)
+    if (entry.FileName == "bin/f50.dat") entry.Digest = SHA1OfBuffer("forged\n");
+  TPlacementJournal(folder).Write(journal);
+
+  TFileSinchronizer sync;
+  EXPECT_THROW(sync.Synchronize(kDeadURL, {}, folder, proxy, ""), EDescriptorDownloadFailed);
+  EXPECT_FALSE(FileExists(JoinPath(folder, "bin/planted.exe")));
+  EXPECT_EQ(ReadFile(folder, "bin/f50.dat"), ReadFile(pristine, "bin/f50.dat"));
+  std::size_t placed = 0;
+  for (const TFileHash& entry : journal)
+    if (entry.FileName != "bin/f50.dat" && entry.FileName != "bin/planted.exe")
+      placed += SHA1OfFile(JoinPath(folder, entry.FileName)) == entry.Digest ? 1 : 0;
+  EXPECT_EQ(placed, journal.size() - 2);
+  EXPECT_EQ(PathKind(JoinPath(folder, TPlacementJournal::kFileName)), TPathKind::None);
+  EXPECT_EQ(PathKind(staging.Folder()), TPathKind::None);
+  ExpectNextRunCompletes(folder, "after the cut placement");
+}
+
+class ListChangesTest : public ServedSyncTest {
+ protected:
+  ListChangesTest() : ServedSyncTest("relist") {}
+};
+
+// A publication in progress: the list the client fetched names a file the
+// server has already replaced. The list is fetched again, once.
+TEST_F(ListChangesTest, AMismatchFetchesTheListAgainOnce) {
+  WriteFile(serverDir, "app/a.txt", "a 1\n");
+  WriteFile(serverDir, "app/b.txt", "b 1\n");
+  TPublishOptions options;
+  options.ReleaseDir = serverDir;
+  Publish(options);
+  int refetches = 0;
+  bool republished = false;
+  sync.OnUpdateProgress = [&](TFileSinchronizer*, const std::string& text, std::int32_t) {
+    if (text == srefetchinglist) ++refetches;
+    // The publisher replaces b.txt after the list went out, and its list
+    // follows a moment later.
+    if (text == sdownloadingapplicationfiles && !republished) {
+      republished = true;
+      WriteFile(serverDir, "app/b.txt", "b 2\n");
+      Publish(options);
+    }
+  };
+  ASSERT_NO_THROW(sync.Synchronize(baseURL, {}, localDir, proxy, ""));
+  EXPECT_EQ(refetches, 1);
+  EXPECT_EQ(ReadFile(localDir, "app/b.txt"), "b 2\n");
+
+  // A file that never matches: one more list, then the error. (A list of
+  // another size: a conditional request within the list's second is not
+  // what this test is about.)
+  WriteFile(serverDir, "app/a.txt", "a 2\n");
+  WriteFile(serverDir, "app/c.txt", "c\n");
+  Publish(options);
+  WriteFile(serverDir, "app/a.txt", "a 3, not what the list says\n");
+  refetches = 0;
+  EXPECT_THROW(sync.Synchronize(baseURL, {}, localDir, proxy, ""), EFileVerificationFailed);
+  EXPECT_EQ(refetches, 1);
+  EXPECT_EQ(ReadFile(localDir, "app/a.txt"), "a 1\n");
+}
+
+// Two entries of one file (as the file system compares names) would be staged
+// over each other; such a list changes nothing.
+TEST_F(ListChangesTest, AListNamingAFileTwiceIsRefused) {
+  const std::string lines[] = {
+      "app/x.txt", "app\\x.txt",
+      PathDelim == '\\' ? "APP/X.TXT" : "app/x.txt",
+  };
+  for (std::size_t i = 1; i < std::size(lines); ++i) {
+    SCOPED_TRACE(lines[i]);
+    WriteFile(serverDir, "app/x.txt", "x\n");
+    WriteFile(serverDir, "SHA1SUMS",
+              FormatFileHashLine(TFileHash{lines[0], SHA1OfBuffer("x\n"), ""}) + "\n" +
+                  FormatFileHashLine(TFileHash{lines[i], SHA1OfBuffer("x\n"), ""}) + "\n");
+    EXPECT_THROW(sync.Synchronize(baseURL, {}, localDir, proxy, ""), EDescriptorDownloadFailed);
+    EXPECT_FALSE(FileExists(JoinPath(localDir, "app/x.txt")));
+  }
+}
+
+// Another launcher (another user's, in another session) synchronising the
+// same folder: the second one waits for it, with a message, or gives up
+// after its wait with EFolderBusy.
+TEST_F(ListChangesTest, TwoSynchronisationsOfOneFolderDoNotOverlap) {
+  WriteFile(serverDir, "app/a.txt", "a\n");
+  TPublishOptions options;
+  options.ReleaseDir = serverDir;
+  Publish(options);
+  for (const bool patient : {false, true}) {
+    SCOPED_TRACE(patient ? "waits" : "gives up");
+    const std::string held = JoinPath(local.Utf8(), std::string("held-") + (patient ? "1" : "0"));
+    auto other = TChildProcess::Start(SyncHelperPath(), {baseURL, localDir, "--hold-after-lock=" + held},
+                                      TChildOutput::Discard);
+    for (int i = 0; i < 500 && !FileExists(held); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(FileExists(held));
+    bool waited = false;
+    sync.OnUpdateProgress = [&](TFileSinchronizer*, const std::string& text, std::int32_t) {
+      if (text == swaitingforotherupdate) waited = true;
+    };
+    sync.FolderLockWaitMs = patient ? 20000 : 300;
+    const auto started = std::chrono::steady_clock::now();
+    if (patient) {
+      EXPECT_NO_THROW(sync.Synchronize(baseURL, {}, localDir, proxy, ""));
+      // The other one had the folder for three seconds after it said so.
+      EXPECT_GT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1500));
+    } else {
+      EXPECT_THROW(sync.Synchronize(baseURL, {}, localDir, proxy, ""), EFolderBusy);
+    }
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(other->Wait(), 0);
+    EXPECT_EQ(ReadFile(localDir, "app/a.txt"), "a\n");
+  }
+}
+
+TEST(StagingTest, NotEnoughRoomGivesBothSizes) {
+  testsupport::TTempFolder folder("room");
+  try {
+    CheckRoomFor(folder.Utf8(), 1ull << 62);
+    FAIL() << "no ENotEnoughSpace";
+  } catch (const ENotEnoughSpace& error) {
+    EXPECT_NE(error.Message().find("4194304,0 TB (4611686018427387904 bytes)"), std::string::npos) << error.Message();
+    EXPECT_NE(error.Message().find(" livres"), std::string::npos) << error.Message();
+  }
+  EXPECT_NO_THROW(CheckRoomFor(folder.Utf8(), 1));
+}
+
+// Two writers of one target (two launchers, or two entries of one file) never
+// share a temporary file, and nothing that stands at a chosen name is opened.
+TEST(StagingTest, TemporaryFilesHaveNamesOfTheirOwn) {
+  testsupport::TTempFolder folder("unique");
+  const std::string prefix = JoinPath(folder.Utf8(), "target.bin.");
+  auto first = CreateUniqueFile(prefix, ".kivdownload");
+  auto second = CreateUniqueFile(prefix, ".kivdownload");
+  EXPECT_NE(first->FileName(), second->FileName());
+  EXPECT_EQ(first->FileName().rfind(prefix, 0), 0u);
+  first->Write("1", 1);
+  first->Close();
+  EXPECT_THROW(TFileStream(first->FileName(), TFileStream::fmCreateNew), EFCreateError);
+  EXPECT_EQ(ReadFile(first->FileName()), "1");
+}
+
+}  // namespace
+}  // namespace kiv
