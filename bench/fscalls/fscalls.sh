@@ -45,7 +45,9 @@ native_counts() {  # <log>: prints stats per file, files opened, folders opened
   local stats opened folders
   stats=$(grep -cE '(newfstatat|fstatat64|statx)\([0-9]+, "[^/"]' "$log")
   stats=$((stats + $(grep -E '(stat|lstat|newfstatat|statx)\(' "$log" | grep -c "\"$folder/")))
-  opened=$(grep -E 'open(at)?\(' "$log" | grep "\"$folder/" | grep -v O_DIRECTORY | grep -vc ' = -1')
+  # The file list itself aside: the bench reads it to know what to check.
+  opened=$(grep -E 'open(at)?\(' "$log" | grep "\"$folder/" | grep -v "\"$folder/SHA1SUMS\"" | grep -v O_DIRECTORY |
+    grep -vc ' = -1')
   folders=$(grep -E 'open(at)?\(' "$log" | grep -E "\"$folder(/|\")" | grep O_DIRECTORY | grep -vc ' = -1')
   awk -v s="$stats" -v n="$files" -v o="$opened" -v f="$folders" 'BEGIN { printf "%.2f %d %d", s / n, o, f }'
 }
@@ -77,7 +79,7 @@ winfolder="Z:${folder//\//\\}"
 wine_counts() {  # <trace>: files opened, folders opened (NtCreateFile below the folder)
   local pattern=${winfolder//\\/\\\\\\\\}
   awk -v p="$pattern" '
-    /NtCreateFile/ && index(tolower($0), tolower(p)) {
+    /NtCreateFile/ && index(tolower($0), tolower(p)) && !index($0, "SHA1SUMS\"") {
       match($0, /options=[0-9a-f]+/); o = strtonum("0x" substr($0, RSTART + 8, RLENGTH - 8))
       if (and(o, 0x40)) files++; else dirs++
     }

@@ -132,7 +132,18 @@ std::string RealPath(const std::string& path) {
 std::string LongPath(const std::string& path) { return Narrow(WidePath(path)); }
 
 std::string FileNameKey(const std::string& pathIn) {
-  const std::string path = ToForwardSlashes(pathIn);
+  std::string path = ToForwardSlashes(pathIn);
+  // Names in ASCII, nearly all of them, are upper-cased here at no cost (every
+  // mapping agrees on those letters); others go through the system's.
+  bool ascii = true;
+  for (char& c : path) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      ascii = false;
+      break;
+    }
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  if (ascii) return path;
   std::wstring wide = Widen(path);
   if (wide.empty()) return path;
   // NTFS compares names by upper-casing them character by character, without
