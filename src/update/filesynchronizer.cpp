@@ -115,9 +115,7 @@ void DeleteQuietly(const std::string& path) {
 
 // The synchroniser's own files in the client folder: never listed, never
 // deletion candidates.
-std::vector<std::string> OwnFiles() {
-  return {kFileListName, kListValidatorsName, kListReleaseFileName};
-}
+std::vector<std::string> OwnFiles() { return {kFileListName, kListValidatorsName, kListReleaseFileName}; }
 
 // After a successful synchronisation: what the comparison found unchanged.
 // Downloaded files are left out: their facts, read now, could be those of

@@ -1,11 +1,10 @@
 // Who else may write a folder, from its owner and mode bits.
-#include "platform/folderwriters.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/folderpermission.h"
+#include "platform/folderwriters.h"
 #include "support/testsupport.h"
 
 namespace kiv {

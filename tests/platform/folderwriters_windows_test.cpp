@@ -3,12 +3,11 @@
 // Everyone), so what this shows under Wine is the reading of the list; the
 // accounts Windows itself puts there (Users, Authenticated Users, CREATOR
 // OWNER, TrustedInstaller) are checked on Windows only.
-#include "platform/folderwriters.h"
-
 #include <gtest/gtest.h>
 
-#include "platform/folderpermission.h"
 #include "platform/filewalk.h"
+#include "platform/folderpermission.h"
+#include "platform/folderwriters.h"
 #include "support/testsupport.h"
 
 namespace kiv {

@@ -216,8 +216,8 @@ TEST_F(DigestCacheTest, KeptInTheUsersStateFolder) {
   TDigestCache cache(kKeepAll);
   cache.Load(TDigestCache::FileFor(folder));
   TFileHashList unchanged, upgrade, download, remove;
-  CompareFileHashes("", folder, {}, {{"a.bin", SHA1OfBuffer("a"), ""}}, unchanged, upgrade, download, remove,
-                    nullptr, &cache);
+  CompareFileHashes("", folder, {}, {{"a.bin", SHA1OfBuffer("a"), ""}}, unchanged, upgrade, download, remove, nullptr,
+                    &cache);
   EXPECT_EQ(unchanged.size(), 1u);
   EXPECT_NO_THROW(cache.Save(""));
 }

@@ -33,8 +33,8 @@ class TTrustedWriters {
         sids_.emplace_back(static_cast<const BYTE*>(sid), static_cast<const BYTE*>(sid) + GetLengthSid(sid));
       }
     }
-    for (const WELL_KNOWN_SID_TYPE type : {WinLocalSystemSid, WinBuiltinAdministratorsSid, WinCreatorOwnerSid,
-                                           WinCreatorOwnerRightsSid}) {
+    for (const WELL_KNOWN_SID_TYPE type :
+         {WinLocalSystemSid, WinBuiltinAdministratorsSid, WinCreatorOwnerSid, WinCreatorOwnerRightsSid}) {
       std::vector<BYTE> sid(SECURITY_MAX_SID_SIZE);
       DWORD size = static_cast<DWORD>(sid.size());
       if (CreateWellKnownSid(type, nullptr, sid.data(), &size)) {
@@ -71,8 +71,8 @@ bool OtherUsersMayWrite(const std::string& folder) {
   PACL dacl = nullptr;
   TLocalPtr<void> descriptor;
   std::wstring path = WidePath(folder);
-  if (GetNamedSecurityInfoW(path.data(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
-                            &owner, nullptr, &dacl, nullptr,
+  if (GetNamedSecurityInfoW(path.data(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
+                            nullptr, &dacl, nullptr,
                             reinterpret_cast<PSECURITY_DESCRIPTOR*>(descriptor.Out())) != ERROR_SUCCESS)
     return true;
   if (!trusted.Contains(owner)) return true;  // an owner may always rewrite the access list
