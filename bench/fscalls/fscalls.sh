@@ -15,7 +15,7 @@
 #   bench/fscalls/fscalls.sh [folder]     (default: /tmp/kiv-bench-noopcheck, shared with
 #                                          bench_noopcheck; generated when missing)
 # Environment: KIV_WINEPREFIX (default /tmp/wineprefix-fscalls, copied from the setup's
-# prefix), KIV_BENCH_NO_WINE=1 skips the Wine half.
+# prefix), KIV_BENCH_NO_WINE=1 skips the Wine half, KIV_BENCH_NO_NATIVE=1 the native one.
 # Builds: build/native and build/win64 are made when bench_noopcheck is missing.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -54,6 +54,7 @@ native_counts() {  # <log>: prints stats per file, files opened, folders opened
 echo "fscalls: no-op check of $files files (1 GiB) with the digest cache warm; $folder"
 row "" seconds "stat/file" "files opened" "dirs opened" "hashed"
 for kind in own opened; do
+  [ "${KIV_BENCH_NO_NATIVE:-}" = 1 ] && break
   chmod go-w "$folder"
   mode=--check
   [ $kind = opened ] && mode=--open
@@ -77,13 +78,20 @@ export WINEPREFIX=${KIV_WINEPREFIX:-/tmp/wineprefix-fscalls} WINEDEBUG=-all
 [ -d "$WINEPREFIX" ] || cp -a "$KIV_CACHE/wineprefix" "$WINEPREFIX" || die "no Wine prefix"
 winfolder="Z:${folder//\//\\}"
 wine_counts() {  # <trace>: files opened, folders opened (NtCreateFile below the folder)
-  local pattern=${winfolder//\\/\\\\\\\\}
-  awk -v p="$pattern" '
-    /NtCreateFile/ && index(tolower($0), tolower(p)) && !index($0, "SHA1SUMS\"") {
-      match($0, /options=[0-9a-f]+/); o = strtonum("0x" substr($0, RSTART + 8, RLENGTH - 8))
-      if (and(o, 0x40)) files++; else dirs++
-    }
-    END { printf "%d %d", files, dirs }' "$1"
+  python3 - "$1" "$winfolder" <<'PY'
+import re, sys
+files = dirs = 0
+folder = sys.argv[2].lower().replace("\\", "\\\\")
+for line in open(sys.argv[1], errors="replace"):
+    if "NtCreateFile" not in line or folder not in line.lower() or 'SHA1SUMS"' in line:
+        continue
+    options = re.search(r"options=([0-9a-f]+)", line)
+    if options and int(options.group(1), 16) & 0x40:  # FILE_NON_DIRECTORY_FILE
+        files += 1
+    else:
+        dirs += 1
+print(files, dirs)
+PY
 }
 for kind in own opened; do
   chmod go-w "$folder"
