@@ -14,7 +14,7 @@ packages=(
   libz-mingw-w64-dev
   wine64 fonts-wine xvfb xdotool imagemagick x11-utils
   clang-14 libclang-rt-14-dev
-  nginx-light tinyproxy openssl curl python3 file ccache
+  nginx-light tinyproxy openssl curl python3 file ccache strace
   libsodium-dev minisign osslsigncode autoconf automake libtool
 )
 

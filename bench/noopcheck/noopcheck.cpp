@@ -4,11 +4,18 @@
 // over the same tree and prints the ratios side by side:
 //   - no cache: every file hashed (on all cores);
 //   - first run after the cache was written;
-//   - warm: best of three runs with the cache (target: at most 0.05);
+//   - warm: best of three runs with the cache (target: at most 0.05), in a
+//     folder of the user's own and in one opened to all users (a per-machine
+//     installation), where a cache entry counts only with a change stamp;
 //   - 1% of the files touched (their last-write time moved) since the cache was written.
 //   bench_noopcheck [folder]   (default: <temp>/kiv-bench-noopcheck; kept for reruns)
 //   bench_noopcheck --generate <folder>   only makes the folder (when missing), for the
 //                                         benchmarks that serve the same client (bench/winstart)
+//   bench_noopcheck --check <folder>      one check with the user's digest cache, nothing
+//                                         timed, for tracing its file-system calls (bench/fscalls);
+//                                         prints what was hashed; fails when not in step
+//   bench_noopcheck --open <folder>       opens the folder to all users (as a per-machine
+//                                         installation does), then --check
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -19,9 +26,12 @@
 #include <iostream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/filewalk.h"
+#include "platform/folderpermission.h"
+#include "platform/folderwriters.h"
 #include "platform/fspath.h"
 #include "platform/sha1.h"
 #include "update/digestcache.h"
@@ -70,14 +80,16 @@ void Generate(const std::string& folder) {
   std::ofstream(fs::path(folder) / ".complete") << "ok";
 }
 
-// One check as a synchronisation makes it; false when the folder is not in step.
-bool Check(const std::string& folder, const kiv::TFileHashList& remote, bool useCache) {
-  const std::string cachePath = kiv::JoinPath(folder, kiv::TDigestCache::kFileName);
+// One check as a synchronisation makes it; false when the folder is not in
+// step. `known`: entries the cache held before.
+bool Check(const std::string& folder, const kiv::TFileHashList& remote, bool useCache, std::size_t* known = nullptr) {
+  const std::string cachePath = useCache ? kiv::TDigestCache::FileFor(folder) : std::string();
   kiv::TDigestCache cache;
   if (useCache) cache.Load(cachePath);
+  if (known != nullptr) *known = cache.KnownCount();
   kiv::TFileHashList unchanged, upgrade, download, remove;
-  kiv::CompareFileHashes("", folder, {"SHA1SUMS", ".complete", kiv::TDigestCache::kFileName}, remote, unchanged,
-                         upgrade, download, remove, nullptr, useCache ? &cache : nullptr);
+  kiv::CompareFileHashes("", folder, {"SHA1SUMS", ".complete"}, remote, unchanged, upgrade, download, remove, nullptr,
+                         useCache ? &cache : nullptr);
   if (useCache) cache.Save(cachePath);
   return unchanged.size() == remote.size() && download.empty() && remove.empty();
 }
@@ -99,10 +111,20 @@ int main(int argc, char** argv) {
     std::cerr << "cannot read the generated SHA1SUMS\n";
     return 1;
   }
+  if (argc > 2 && (std::string(argv[1]) == "--check" || std::string(argv[1]) == "--open")) {
+    if (std::string(argv[1]) == "--open") kiv::GrantFolderPermissions(folder);
+    std::size_t known = 0;
+    const bool inStep = Check(folder, remote, true, &known);
+    std::printf("check: %zu files, %zu known to the cache, other users may write the folder: %s\n", remote.size(),
+                known, kiv::OtherUsersMayWrite(folder) ? "yes" : "no");
+    return inStep ? 0 : 1;
+  }
   const std::string command = "cd '" + folder + "' && sha1sum --quiet -c SHA1SUMS";
   // Warm the cache with one pass of each.
   if (std::system(command.c_str()) != 0) return 1;
-  fs::remove(fs::path(folder) / kiv::TDigestCache::kFileName);
+  // A folder of the user's own, without a cache.
+  fs::permissions(folder, fs::perms::group_write | fs::perms::others_write, fs::perm_options::remove);
+  fs::remove(kiv::TDigestCache::FileFor(folder));
   bool inStep = true;
   double noCache = 1e9, reference = 1e9;
   for (int round = 0; round < 3; ++round) {
@@ -117,6 +139,15 @@ int main(int argc, char** argv) {
   double warm = 1e9;
   for (int round = 0; round < 3; ++round)
     warm = std::min(warm, Seconds([&] { inStep &= Check(folder, remote, true); }));
+  // Opened to all users: every file's mode (and so its change time) changes
+  // once; the cache learns them again after they have settled.
+  kiv::GrantFolderPermissions(folder);
+  std::this_thread::sleep_for(kiv::TDigestCache::kSettle + std::chrono::seconds(1));
+  const double openedWriting = Seconds([&] { inStep &= Check(folder, remote, true); });
+  double openedWarm = 1e9;
+  for (int round = 0; round < 3; ++round)
+    openedWarm = std::min(openedWarm, Seconds([&] { inStep &= Check(folder, remote, true); }));
+  fs::permissions(folder, fs::perms::group_write | fs::perms::others_write, fs::perm_options::remove);
   // 1%: every hundredth file gets another last-write time (content unchanged).
   for (std::size_t i = 0; i < remote.size(); i += 100) {
     const fs::path path = fs::path(folder) / remote[i].FileName;
@@ -137,6 +168,8 @@ int main(int argc, char** argv) {
   row("cache being written", writing, "");
   row("first run after the cache", first, "");
   row("warm, cache (best of 3)", warm, "(target <= 0.05)");
+  row("opened to all users: cache written", openedWriting, "");
+  row("opened to all users: warm (best of 3)", openedWarm, "(target <= 0.05)");
   row("1% of the files touched", touched, "");
   return 0;
 }

@@ -142,9 +142,11 @@ EOF
 # or when the launcher downloaded anything but the lists.
 start() {
   local which=$1 caches=$2 page=$3 t0 t1 mark calls=$a/client-calls.log
+  # The digest cache lies in the user's state folder of the bench's own prefix.
+  local digests=("$work"/prefix/drive_c/users/*/AppData/Local/KIV/state)
   case $caches in
-    none) rm -f "$a/.kivdigests" "$a/.kivlistvalidators" ;;
-    nodigests) rm -f "$a/.kivdigests" ;;
+    none) rm -rf "${digests[@]}" "$a/.kivlistvalidators" ;;
+    nodigests) rm -rf "${digests[@]}" ;;
   esac
   [ "$which" = client ] || cp "$work/$which.exe" "$l/kiv-launcher.exe"
   rm -f "$calls" "$a/client-control.log"

@@ -25,18 +25,19 @@ std::string JoinPath(const std::string& folder, const std::string& relative) {
   return folder + PathDelim + ToNativeSlashes(relative);
 }
 
-static void WalkInto(const std::string& folder, const std::string& relative, std::vector<TFolderEntry>& entries) {
-  for (TFolderEntry& child : ListFolder(relative.empty() ? folder : JoinPath(folder, relative))) {
+static void WalkInto(const std::string& folder, const std::string& relative, TListing what,
+                     std::vector<TFolderEntry>& entries) {
+  for (TFolderEntry& child : ListFolder(relative.empty() ? folder : JoinPath(folder, relative), what)) {
     if (!relative.empty()) child.Name = relative + "/" + child.Name;
     const bool enter = child.Kind == TPathKind::Folder;
     entries.push_back(std::move(child));
-    if (enter) WalkInto(folder, std::string(entries.back().Name), entries);
+    if (enter) WalkInto(folder, std::string(entries.back().Name), what, entries);
   }
 }
 
-std::vector<TFolderEntry> ListEntriesRecursive(const std::string& folder) {
+std::vector<TFolderEntry> ListEntriesRecursive(const std::string& folder, TListing what) {
   std::vector<TFolderEntry> entries;
-  WalkInto(folder, std::string(), entries);
+  WalkInto(folder, std::string(), what, entries);
   return entries;
 }
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/fileidentity.h"
 #include "platform/nativepath.h"
 
 namespace kiv {
@@ -37,15 +38,28 @@ TPathKind PathKind(const std::string& path);
 struct TFolderEntry {
   std::string Name;  // relative to the folder listed, "/" between folders
   TPathKind Kind = TPathKind::None;
+  // A regular file's facts as its folder's listing gave them (HasFacts), its
+  // change stamp where listings carry one (ListingsCarryChangeStamps). A link
+  // to a file has none here: ReadFileFacts reads them through the link.
+  TFileFacts Facts;
+  bool HasFacts = false;
 };
+
+// What a listing gives besides names and kinds. Facts: every regular file's
+// facts, from the listing itself where the system keeps them in the folder's
+// index (Windows: no file is opened, the volume serial is asked once per
+// folder) or from one stat of each file that is not a link (POSIX, relative
+// to the open folder; no file is opened). Names: facts only where they come
+// at no cost.
+enum class TListing { Names, Facts };
 
 // The entries directly inside `folder` ("." and ".." left out); empty when it
 // cannot be opened.
-std::vector<TFolderEntry> ListFolder(const std::string& folder);
+std::vector<TFolderEntry> ListFolder(const std::string& folder, TListing what = TListing::Names);
 
 // Every entry below `folder`, real subfolders walked (links never), a folder
 // listed before its contents; names relative to `folder`.
-std::vector<TFolderEntry> ListEntriesRecursive(const std::string& folder);
+std::vector<TFolderEntry> ListEntriesRecursive(const std::string& folder, TListing what = TListing::Names);
 
 // Every regular file below `folder`, all subfolders included, as paths relative
 // to it with "/" between folders, in the order of a recursive directory walk.

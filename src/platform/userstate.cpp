@@ -16,6 +16,8 @@ std::string& BaseForTesting() {
 // The system's part: the user's local application data (with the launcher's
 // own folder name), "" when there is none.
 std::string UserLocalDataFolder();
+// Takes from a state folder of the user's any right of others to write it.
+void KeepToUser(const std::string& folder);
 
 void SetUserStateBaseForTesting(const std::string& base) { BaseForTesting() = base; }
 
@@ -24,6 +26,7 @@ std::string UserStateFolder(const std::string& clientFolder) {
   if (base.empty() || clientFolder.empty()) return "";
   const std::string folder = JoinPath(JoinPath(base, "state"), SHA1ToHex(SHA1OfBuffer(FileNameKey(clientFolder))));
   if (!ForceDirectories(folder)) return "";
+  KeepToUser(folder);
   return folder;
 }
 

@@ -8,16 +8,20 @@
 #include "platform/fileops.h"
 #include "platform/fileretry.h"
 #include "platform/filewalk.h"
+#include "platform/folderwriters.h"
 #include "platform/fspath.h"
 #include "platform/oserror.h"
 #include "platform/paths.h"
+#include "platform/userstate.h"
 
 namespace kiv {
 
 namespace {
 
 // First line of the file; a cache of another version is not read at all.
-constexpr char kHeader[] = "kiv-digest-cache 1";
+constexpr char kHeader[] = "kiv-digest-cache 2";
+// Name of the cache file in the user's state folder of a client folder.
+constexpr char kCacheName[] = "digests";
 // Last line: this word and the SHA-1 of every byte before the line.
 constexpr char kTrailer[] = "end ";
 constexpr char kTempSuffix[] = ".kivtemp";
@@ -41,10 +45,10 @@ bool ParseNumber(std::string_view& rest, T& value) {
   return true;
 }
 
-// "<size> <write time> <volume> <index> <digest> <path>"
+// "<size> <write time> <change time> <volume> <index> <change stamp> <digest> <path>"
 bool ParseEntry(std::string_view line, std::string& relative, TFileFacts& facts, TSHA1Digest& digest) {
-  if (!ParseNumber(line, facts.Size) || !ParseNumber(line, facts.WriteTime) || !ParseNumber(line, facts.Volume) ||
-      !ParseNumber(line, facts.Index))
+  if (!ParseNumber(line, facts.Size) || !ParseNumber(line, facts.WriteTime) || !ParseNumber(line, facts.ChangeTime) ||
+      !ParseNumber(line, facts.Volume) || !ParseNumber(line, facts.Index) || !ParseNumber(line, facts.ChangeStamp))
     return false;
   if (line.size() < 42 || line[40] != ' ' || !ParseDigest(line.substr(0, 40), digest)) return false;
   relative.assign(line.substr(41));
@@ -53,8 +57,16 @@ bool ParseEntry(std::string_view line, std::string& relative, TFileFacts& facts,
 
 }  // namespace
 
+std::string TDigestCache::FileFor(const std::string& clientFolder) {
+  const std::string state = UserStateFolder(clientFolder);
+  if (state.empty() || OtherUsersMayWrite(state)) return "";
+  return JoinPath(state, kCacheName);
+}
+
 void TDigestCache::Load(const std::string& path) {
   known_.clear();
+  loaded_ = std::chrono::steady_clock::now();
+  if (path.empty()) return;
   std::ifstream file(Utf8Path(path), std::ios::binary);
   if (!file) return;
   std::stringstream whole;
@@ -92,7 +104,9 @@ void TDigestCache::Load(const std::string& path) {
   known_ = std::move(entries);
 }
 
-bool TDigestCache::Lookup(const std::string& relative, const TFileFacts& facts, TSHA1Digest& digest) const {
+bool TDigestCache::Lookup(const std::string& relative, const TFileFacts& facts, TSHA1Digest& digest,
+                          bool stampRequired) const {
+  if (known_.empty() || (stampRequired && facts.ChangeStamp == 0)) return false;
   const auto found = known_.find(FileNameKey(relative));
   if (found == known_.end() || !(found->second.Facts == facts)) return false;
   digest = found->second.Digest;
@@ -104,6 +118,7 @@ void TDigestCache::Record(const std::string& relative, const TFileFacts& facts, 
 }
 
 void TDigestCache::Save(const std::string& path) const {
+  if (path.empty()) return;
   const std::string temporary = path + kTempSuffix;
   struct TRemoveOnFailure {
     const std::string& path;
@@ -117,16 +132,22 @@ void TDigestCache::Save(const std::string& path) const {
   std::ofstream file(Utf8Path(temporary), std::ios::binary | std::ios::trunc);
   if (!file) RaiseOSError("Cannot create \"" + temporary + "\"", errno ? static_cast<unsigned long>(errno) : 5);
   // The temporary file's own time is the moment of writing on the clock of
-  // the file system the entries' times come from.
+  // the file system the entries' times come from (the client folder's clock
+  // may differ, as on a network share: the margin covers small drifts only).
+  // Going back by the time since Load gives the moment the facts began to be
+  // read, however long the hashing took.
   TFileFacts stamp;
   if (!ReadFileFacts(temporary, stamp)) RaiseLastOSError("Cannot examine \"" + temporary + "\"");
-  const std::int64_t settledBefore = stamp.WriteTime - kSettleSeconds * WriteTimeTicksPerSecond();
+  const auto back =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - loaded_) + settle_;
+  const std::int64_t settledBefore = stamp.WriteTime - back.count() * WriteTimeTicksPerSecond() / 1000;
 
   std::string text = std::string(kHeader) + "\n";
   for (const auto& [key, entry] : recorded_) {
-    if (entry.Facts.WriteTime > settledBefore) continue;
+    if (entry.Facts.WriteTime > settledBefore || entry.Facts.ChangeTime > settledBefore) continue;
     text += std::to_string(entry.Facts.Size) + ' ' + std::to_string(entry.Facts.WriteTime) + ' ' +
-            std::to_string(entry.Facts.Volume) + ' ' + std::to_string(entry.Facts.Index) + ' ' +
+            std::to_string(entry.Facts.ChangeTime) + ' ' + std::to_string(entry.Facts.Volume) + ' ' +
+            std::to_string(entry.Facts.Index) + ' ' + std::to_string(entry.Facts.ChangeStamp) + ' ' +
             SHA1ToHex(entry.Digest) + ' ' + entry.Relative + '\n';
   }
   text += kTrailer + SHA1ToHex(SHA1OfBuffer(text)) + "\n";

@@ -4,11 +4,13 @@
 #include <fstream>
 #include <iterator>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "platform/asciicase.h"
 #include "platform/fileidentity.h"
 #include "platform/filewalk.h"
+#include "platform/folderwriters.h"
 #include "platform/fspath.h"
 #include "platform/nativepath.h"
 #include "platform/oserror.h"
@@ -162,24 +164,59 @@ void CompareFileHashes(const std::string& upgradeSourceDir, const std::string& l
     if (progress) progress(text, static_cast<std::int32_t>(value));
   };
 
-  // The facts of every local copy are read before its content: a file written
-  // while it is hashed then differs from its record at the next start.
+  // One walk of the folder gives the facts of every local file, read before
+  // any content (a file written while it is hashed then differs from its
+  // record at the next start), and the deletion scan's list of files. No
+  // file is opened unless it must be hashed (or, where other users may write
+  // the folder and listings carry no change stamp, asked for its stamp).
+  const std::vector<TFolderEntry> walked = ListEntriesRecursive(localDir, TListing::Facts);
+  std::vector<std::string> walkedKeys(walked.size());
+  std::unordered_map<std::string_view, std::size_t> found;  // file-name key -> index in walked
+  found.reserve(walked.size());
+  std::int64_t fileCount = 0;
+  for (std::size_t j = 0; j < walked.size(); ++j) {
+    if (walked[j].Kind != TPathKind::File) continue;
+    ++fileCount;
+    walkedKeys[j] = FileNameKey(walked[j].Name);
+    found.emplace(walkedKeys[j], j);
+  }
+
+  const bool stampRequired = digests != nullptr && OtherUsersMayWrite(localDir);
+  bool stampsKept = stampRequired && !ListingsCarryChangeStamps();  // asked of each file until the volume has none
   const std::size_t count = remote.size();
+  std::unordered_set<std::string> listed;  // keys of the listed files
+  listed.reserve(count);
   std::vector<TFileFacts> facts(count);
   std::vector<char> present(count, 0), cached(count, 0);
   std::vector<TSHA1Digest> local(count);
   std::vector<std::size_t> task(count, 0);  // index into the hasher's batch
   std::vector<std::string> toHash;
   for (std::size_t i = 0; i < count; ++i) {
-    const std::string path = JoinPath(localDir, remote[i].FileName);
-    present[i] = ReadFileFacts(path, facts[i]);
-    if (!present[i]) continue;
-    if (digests != nullptr && digests->Lookup(remote[i].FileName, facts[i], local[i])) {
-      cached[i] = 1;
+    const auto key = listed.insert(FileNameKey(remote[i].FileName)).first;
+    const auto at = found.find(*key);
+    // A file the walk did not reach (one behind a link to a folder, or a file
+    // link, whose facts are its target's) is examined by its path.
+    std::string path;
+    if (at != found.end() && walked[at->second].HasFacts) {
+      facts[i] = walked[at->second].Facts;
+      present[i] = 1;
     } else {
-      task[i] = toHash.size();
-      toHash.push_back(path);
+      path = JoinPath(localDir, remote[i].FileName);
+      present[i] = ReadFileFacts(path, facts[i]);
     }
+    if (!present[i]) continue;
+    if (digests != nullptr) {
+      if (stampsKept && facts[i].ChangeStamp == 0) {
+        if (path.empty()) path = JoinPath(localDir, remote[i].FileName);
+        if (ReadChangeStamp(path, facts[i].ChangeStamp) == TChangeStamp::NotKept) stampsKept = false;
+      }
+      if (digests->Lookup(remote[i].FileName, facts[i], local[i], stampRequired)) {
+        cached[i] = 1;
+        continue;
+      }
+    }
+    task[i] = toHash.size();
+    toHash.push_back(path.empty() ? JoinPath(localDir, remote[i].FileName) : std::move(path));
   }
   TParallelHasher hasher(std::move(toHash));
 
@@ -192,7 +229,9 @@ void CompareFileHashes(const std::string& upgradeSourceDir, const std::string& l
     bool opened = cached[k] != 0;
     if (present[k] && !cached[k]) local[k] = hasher.Result(task[k], &opened);
     if (present[k] && local[k] == entry.Digest) {
-      if (digests != nullptr && opened) digests->Record(entry.FileName, facts[k], entry.Digest);
+      // Where a stamp is required and none could be had, the facts prove nothing.
+      if (digests != nullptr && opened && (!stampRequired || facts[k].ChangeStamp != 0))
+        digests->Record(entry.FileName, facts[k], entry.Digest);
       unchanged.push_back(entry);
       report("Arquivo Inalterado: " + entry.FileName, value);
     } else if (!upgradeSourceDir.empty() && HasDigest(JoinPath(upgradeSourceDir, entry.FileName), entry.Digest)) {
@@ -204,16 +243,16 @@ void CompareFileHashes(const std::string& upgradeSourceDir, const std::string& l
     }
   }
 
-  // Deletion scan. Listed names are looked up by their file-system key, so a
-  // list written with "\" or in another letter case never costs a listed file.
-  std::unordered_set<std::string> listed;
-  listed.reserve(remote.size());
-  for (const TFileHash& entry : remote) listed.insert(FileNameKey(entry.FileName));
-  const std::vector<std::string> files = ListFilesRecursive(localDir);
-  const std::int64_t m = static_cast<std::int64_t>(files.size());
-  for (std::int64_t j = 0; j < m; ++j) {
-    const std::string& relative = files[static_cast<std::size_t>(j)];
-    if (ignoreList.Covers(relative) || listed.count(FileNameKey(relative)) != 0) continue;
+  // Deletion scan over the same walk. Listed names are looked up by their
+  // file-system key, so a list written with "\\" or in another letter case
+  // never costs a listed file.
+  const std::int64_t m = fileCount;
+  std::int64_t j = -1;
+  for (std::size_t w = 0; w < walked.size(); ++w) {
+    if (walked[w].Kind != TPathKind::File) continue;
+    ++j;
+    const std::string& relative = walked[w].Name;
+    if (listed.count(walkedKeys[w]) != 0 || ignoreList.Covers(relative)) continue;
     // Shown as the system writes paths (backslashes on Windows), as these names come from the folder.
     report("To Delete: " + ToNativeSlashes(relative), j * 25 / m + 75);
     toDelete.push_back(TFileHash{relative, TSHA1Digest{}, std::string()});

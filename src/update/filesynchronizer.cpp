@@ -9,7 +9,6 @@
 
 #include "core/embeddedunzipper.h"
 #include "core/resources.h"
-#include "platform/fileidentity.h"
 #include "platform/fileops.h"
 #include "platform/fileretry.h"
 #include "platform/filestream.h"
@@ -141,7 +140,6 @@ bool ReadLocalList(const std::string& path, std::string& bytes) {
 // deletion candidates.
 std::vector<std::string> OwnFiles() {
   return {kFileListName,
-          TDigestCache::kFileName,
           kListValidatorsName,
           kListReleaseFileName,
           kLockFileName,
@@ -149,17 +147,15 @@ std::vector<std::string> OwnFiles() {
           std::string(TStaging::kFolderName) + "/"};
 }
 
-// After a successful synchronisation: the downloaded files were checked
-// against their listed digests before they took their place. Copies from the
-// upgrade source are not checked after copying and are hashed next time. A
-// cache that cannot be written only costs a full hash at the next start.
-void SaveDigestCache(TDigestCache& digests, const std::string& localDir, const TFileHashList& downloaded) {
-  for (const TFileHash& entry : downloaded) {
-    TFileFacts facts;
-    if (ReadFileFacts(JoinPath(localDir, entry.FileName), facts)) digests.Record(entry.FileName, facts, entry.Digest);
-  }
+// After a successful synchronisation: what the comparison found unchanged.
+// Downloaded files are left out: their facts, read now, could be those of
+// content another user wrote after the download was checked; they are hashed
+// once at the next start. Copies from the upgrade source are not checked
+// after copying either. A cache that cannot be written only costs a full hash
+// at the next start.
+void SaveDigestCache(const TDigestCache& digests, const std::string& cachePath) {
   try {
-    digests.Save(JoinPath(localDir, TDigestCache::kFileName));
+    digests.Save(cachePath);
   } catch (const Exception&) {
   }
 }
@@ -272,8 +268,9 @@ void TFileSinchronizer::Synchronize(const std::string& BaseURL, const std::vecto
   DoProgress(scomparinglocalfiles, kComparePhase.Start);
   RemoveLeftovers(LocalDir, {kListTempSuffix, kVerifySuffix, THTTPDownloader::kDownloadTempSuffix, ".kivtemp"},
                   kExtractFolderPrefix);
+  const std::string digestsPath = TDigestCache::FileFor(LocalDir);
   TDigestCache digests;
-  digests.Load(JoinPath(LocalDir, TDigestCache::kFileName));
+  digests.Load(digestsPath);
   TFileHashList unchanged, instantUpgrade, toDelete;
   std::vector<std::string> targets;
   // Until the placement begins, a failure leaves the client's files as they
@@ -323,7 +320,7 @@ void TFileSinchronizer::Synchronize(const std::string& BaseURL, const std::vecto
     DeleteFiles(toDelete);
   }
   RemoveEmptiedFolders(LocalDir, toDelete, ignoreList);
-  SaveDigestCache(digests, LocalDir, run_.ToDownload);
+  SaveDigestCache(digests, digestsPath);
   DoProgress("", kDone);
 }
 

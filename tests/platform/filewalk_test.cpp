@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/fileidentity.h"
 #include "platform/fileops.h"
 #include "platform/fileretry.h"
 #include "platform/filestream.h"
@@ -140,6 +141,49 @@ TEST(RelativeBelow, OnlyPathsStrictlyBelowTheFolder) {
   for (const auto& c : cases) EXPECT_EQ(RelativeBelow(c.folder, c.path), c.relative) << c.folder << " | " << c.path;
 }
 
+// The facts a walk gives are those of each file, read without opening it:
+// equal to what the file itself says, for files at every depth; none for
+// folders.
+TEST(FileFacts, WalkGivesEveryFilesFacts) {
+  const testsupport::TTempFolder temp("walkfacts");
+  const std::string root = temp.Utf8();
+  const struct {
+    const char* name;
+    std::string content;
+  } files[] = {{"top.bin", "1"}, {"a/mid.bin", std::string(70000, 'm')}, {"a/b/c/deep.bin", ""}};
+  for (const auto& f : files) testsupport::WriteFile(root, f.name, f.content);
+  std::size_t seen = 0;
+  for (const TFolderEntry& entry : ListEntriesRecursive(root, TListing::Facts)) {
+    SCOPED_TRACE(entry.Name);
+    if (entry.Kind == TPathKind::Folder) {
+      EXPECT_FALSE(entry.HasFacts);
+      continue;
+    }
+    ASSERT_EQ(entry.Kind, TPathKind::File);
+    ASSERT_TRUE(entry.HasFacts);
+    ++seen;
+    TFileFacts own;
+    ASSERT_TRUE(ReadFileFacts(JoinPath(root, entry.Name), own));
+    for (const auto& f : files) {
+      if (entry.Name == f.name) {
+        EXPECT_EQ(entry.Facts.Size, f.content.size());
+      }
+    }
+    EXPECT_EQ(entry.Facts.Size, own.Size);
+    EXPECT_EQ(entry.Facts.WriteTime, own.WriteTime);
+    EXPECT_EQ(entry.Facts.ChangeTime, own.ChangeTime);
+    EXPECT_EQ(entry.Facts.Volume, own.Volume);
+    EXPECT_EQ(entry.Facts.Index, own.Index);
+    // The stamp comes with the listing only where the system keeps it there.
+    if (ListingsCarryChangeStamps()) {
+      EXPECT_EQ(entry.Facts.ChangeStamp, own.ChangeStamp);
+    } else {
+      EXPECT_EQ(entry.Facts.ChangeStamp, 0u);
+    }
+  }
+  EXPECT_EQ(seen, std::size(files));
+}
+
 // A path far beyond MAX_PATH: created, written, hashed, walked, moved, copied, deleted.
 TEST(LongPath, FileOperationsPastMaxPath) {
   const std::string root = testsupport::MakeTempFolder("longpath");
@@ -157,6 +201,18 @@ TEST(LongPath, FileOperationsPastMaxPath) {
   MoveFileReplacing(file + ".tmp", file);
   EXPECT_TRUE(FileExists(file));
   EXPECT_EQ(SHA1OfFile(file), SHA1OfBuffer("conteudo"));
+  // Its facts, by its path and from its folder's listing: a file whose facts
+  // cannot be read would be hashed or downloaded at every start.
+  TFileFacts facts;
+  ASSERT_TRUE(ReadFileFacts(file, facts));
+  EXPECT_EQ(facts.Size, 8u);
+  std::uint64_t stamp = 0;
+  EXPECT_NE(ReadChangeStamp(file, stamp), TChangeStamp::Failed);
+  const std::vector<TFolderEntry> listed = ListFolder(folder, TListing::Facts);
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_TRUE(listed[0].HasFacts);
+  EXPECT_EQ(listed[0].Facts.Size, 8u);
+  EXPECT_EQ(listed[0].Facts.Index, facts.Index);
   const std::vector<std::string> files = ListFilesRecursive(root);
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(JoinPath(root, files[0]), file);

@@ -8,7 +8,11 @@
 #include <functional>
 
 #include "platform/filewalk.h"
+#include "platform/folderpermission.h"
+#include "platform/folderwriters.h"
 #include "platform/fspath.h"
+#include "platform/paths.h"
+#include "platform/userstate.h"
 #include "support/testsupport.h"
 #include "update/filecomparation.h"
 #include "update/parallelhasher.h"
@@ -18,48 +22,76 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Keeps every entry however recently its file changed: the tests write files
+// and read them back at once.
+constexpr std::chrono::milliseconds kKeepAll = -std::chrono::hours(1);
+
 class DigestCacheTest : public ::testing::Test {
  public:  // the cases of the table below change the folder through these
+  DigestCacheTest() { SetUserStateBaseForTesting(state.Utf8()); }
+  ~DigestCacheTest() override { SetUserStateBaseForTesting(""); }
+
   std::string Path(const std::string& relative) const { return JoinPath(folder, relative); }
   void Write(const std::string& relative, const std::string& content) const {
     testsupport::WriteFile(folder, relative, content);
   }
-  std::string Read(const std::string& relative) const { return testsupport::ReadFile(folder, relative); }
-  // Last-write times well in the past, so that the cache keeps the entry.
+  std::string Read(const std::string& path) const {
+    std::ifstream file(Utf8Path(path), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  }
+  void Overwrite(const std::string& path, const std::string& content) const {
+    std::ofstream(Utf8Path(path), std::ios::binary | std::ios::trunc) << content;
+  }
+  // Last-write times well in the past.
   void SetTime(const std::string& relative, std::chrono::hours age) const {
     fs::last_write_time(Utf8Path(Path(relative)), fs::file_time_type::clock::now() - age);
   }
-  TFileFacts Facts(const std::string& relative) const {
+  std::string CachePath() const { return TDigestCache::FileFor(folder); }
+
+  // The facts the comparison reads for a file: from its folder's listing,
+  // with the change stamp asked of the file where the listing has none and
+  // other users may write the folder.
+  TFileFacts ComparisonFacts(const std::string& relative) const {
     TFileFacts facts;
-    EXPECT_TRUE(ReadFileFacts(Path(relative), facts)) << relative;
+    for (const TFolderEntry& entry : ListEntriesRecursive(folder, TListing::Facts))
+      if (entry.Name == relative) facts = entry.Facts;
+    EXPECT_NE(facts.Size + facts.Index, 0u) << relative << " is not listed";
+    if (OtherUsersMayWrite(folder) && !ListingsCarryChangeStamps()) ReadChangeStamp(Path(relative), facts.ChangeStamp);
     return facts;
   }
-  std::string CachePath() const { return Path(TDigestCache::kFileName); }
+  // Makes the user's cache claim `digest` for the file as it is now.
+  void Claim(const std::string& relative, const TSHA1Digest& digest) const {
+    TDigestCache cache(kKeepAll);
+    cache.Record(relative, ComparisonFacts(relative), digest);
+    cache.Save(CachePath());
+  }
 
-  // Sorts one listed file the way a synchronisation does, with the cache file
-  // of the folder; true when it was taken for unchanged.
+  // Sorts one listed file the way a synchronisation does, with the user's
+  // cache of the folder; true when it was taken for unchanged.
   bool TakenAsUnchanged(const TFileHash& listed) const {
-    TDigestCache cache;
+    TDigestCache cache(kKeepAll);
     cache.Load(CachePath());
     TFileHashList unchanged, upgrade, download, remove;
-    CompareFileHashes("", folder, {TDigestCache::kFileName}, {listed}, unchanged, upgrade, download, remove, nullptr,
-                      &cache);
+    CompareFileHashes("", folder, {}, {listed}, unchanged, upgrade, download, remove, nullptr, &cache);
     return unchanged.size() == 1;
   }
 
   testsupport::TTempFolder temp{"digests"};
+  testsupport::TTempFolder state{"userstate"};
   std::string folder = temp.Utf8();
 };
 
 // The cache is made to claim the listed digest for content that does not
 // have it: a file taken for unchanged shows that the claim was believed, a
-// file to download that the content was hashed.
+// file to download that the content was hashed. Once in a folder only the
+// user may write, once in one opened to all users, where only a claim with a
+// change stamp may be believed.
 TEST_F(DigestCacheTest, AClaimIsBelievedOnlyWhileEveryFactMatches) {
   const TFileHash listed{"app/a.bin", SHA1OfBuffer("listed content"), ""};
   const struct {
     const char* name;
     std::function<void(DigestCacheTest&)> change;
-    bool believed;
+    bool believed;  // where claims may be believed at all
   } cases[] = {
       {"nothing changed", [](DigestCacheTest&) {}, true},
       {"another size",
@@ -69,6 +101,13 @@ TEST_F(DigestCacheTest, AClaimIsBelievedOnlyWhileEveryFactMatches) {
        },
        false},
       {"another last-write time", [](DigestCacheTest& t) { t.SetTime("app/a.bin", std::chrono::hours(47)); }, false},
+      {"rewritten at the same size, last-write time put back",
+       [](DigestCacheTest& t) {
+         const auto time = fs::last_write_time(Utf8Path(t.Path("app/a.bin")));
+         t.Overwrite(t.Path("app/a.bin"), "LOCAL CONTENT");
+         fs::last_write_time(Utf8Path(t.Path("app/a.bin")), time);
+       },
+       false},
       {"replaced by another file of equal size and time",
        [](DigestCacheTest& t) {
          const auto time = fs::last_write_time(Utf8Path(t.Path("app/a.bin")));
@@ -77,63 +116,110 @@ TEST_F(DigestCacheTest, AClaimIsBelievedOnlyWhileEveryFactMatches) {
          fs::rename(Utf8Path(t.Path("app/b.bin")), Utf8Path(t.Path("app/a.bin")));
        },
        false},
+      {"the cache planted in the client folder instead",
+       [](DigestCacheTest& t) {
+         t.Overwrite(t.Path(".kivdigests"), t.Read(t.CachePath()));
+         fs::remove(Utf8Path(t.CachePath()));
+       },
+       false},
       {"cache cut short",
        [](DigestCacheTest& t) {
-         const std::string text = t.Read(TDigestCache::kFileName);
-         std::ofstream(Utf8Path(t.CachePath()), std::ios::binary | std::ios::trunc) << text.substr(0, text.size() - 5);
+         const std::string text = t.Read(t.CachePath());
+         t.Overwrite(t.CachePath(), text.substr(0, text.size() - 5));
        },
        false},
       {"one byte of the cache changed",
        [](DigestCacheTest& t) {
-         std::string text = t.Read(TDigestCache::kFileName);
+         std::string text = t.Read(t.CachePath());
          text[text.find(" app/a.bin") - 1] ^= 1;  // last digit of the digest
-         std::ofstream(Utf8Path(t.CachePath()), std::ios::binary | std::ios::trunc) << text;
+         t.Overwrite(t.CachePath(), text);
        },
        false},
       {"cache of another version",
        [](DigestCacheTest& t) {
-         std::string text = t.Read(TDigestCache::kFileName);
-         text.replace(0, text.find('\n'), "kiv-digest-cache 2");
-         std::ofstream(Utf8Path(t.CachePath()), std::ios::binary | std::ios::trunc) << text;
+         std::string text = t.Read(t.CachePath());
+         text.replace(0, text.find('\n'), "kiv-digest-cache 1");
+         t.Overwrite(t.CachePath(), text);
        },
        false},
       {"cache file gone", [](DigestCacheTest& t) { fs::remove(Utf8Path(t.CachePath())); }, false},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    fs::create_directories(Utf8Path(Path("app")));
-    Write("app/a.bin", "local content");
-    SetTime("app/a.bin", std::chrono::hours(48));
-    TDigestCache cache;
-    cache.Record(listed.FileName, Facts(listed.FileName), listed.Digest);
-    cache.Save(CachePath());
-    ASSERT_TRUE(TakenAsUnchanged(listed)) << "the claim is not read back";
+  for (const bool opened : {false, true}) {
+    SCOPED_TRACE(opened ? "folder opened to all users" : "folder of the user's own");
+    if (opened) GrantFolderPermissions(folder);
+    bool stamped = true;
+    if (OtherUsersMayWrite(folder)) {
+      std::uint64_t stamp = 0;
+      Write("probe", "x");
+      stamped = ReadChangeStamp(Path("probe"), stamp) == TChangeStamp::Read && stamp != 0;
+      fs::remove(Utf8Path(Path("probe")));
+    }
+    // Where others may write, a change stamp is needed: POSIX always has one,
+    // Windows where the volume keeps a change journal.
+    if (!opened) {
+      EXPECT_FALSE(OtherUsersMayWrite(folder)) << "a new temporary folder counts as shared";
+    }
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.name);
+      fs::create_directories(Utf8Path(Path("app")));
+      Write("app/a.bin", "local content");
+      SetTime("app/a.bin", std::chrono::hours(48));
+      Claim(listed.FileName, listed.Digest);
+      ASSERT_EQ(TakenAsUnchanged(listed), stamped) << "the claim is not read back as it should";
 
-    c.change(*this);
-    EXPECT_EQ(TakenAsUnchanged(listed), c.believed);
+      c.change(*this);
+      EXPECT_EQ(TakenAsUnchanged(listed), c.believed && stamped);
+    }
   }
 }
 
+// Only what the comparison hashed and found unchanged is recorded, and what
+// changed just before the run (a last-write time set back included) is left
+// out when the cache is written.
 TEST_F(DigestCacheTest, UnchangedFilesAreRecordedAndRecentOnesLeftOut) {
   Write("old.bin", "old");
-  SetTime("old.bin", std::chrono::hours(2));
-  Write("new.bin", "new");  // written just now: its time may not tell a change made a moment later
-  const TFileHashList listed{{"old.bin", SHA1OfBuffer("old"), ""}, {"new.bin", SHA1OfBuffer("new"), ""}};
-  TDigestCache first;
-  TFileHashList unchanged, upgrade, download, remove;
-  CompareFileHashes("", folder, {}, listed, unchanged, upgrade, download, remove, nullptr, &first);
-  EXPECT_EQ(unchanged.size(), 2u);
-  EXPECT_EQ(first.RecordedCount(), 2u);
-  first.Save(CachePath());
+  SetTime("old.bin", std::chrono::hours(2));  // set back just now: changed just now
+  Write("new.bin", "new");
+  Write("other.bin", "differs");
+  const TFileHashList listed{{"old.bin", SHA1OfBuffer("old"), ""},
+                             {"new.bin", SHA1OfBuffer("new"), ""},
+                             {"other.bin", SHA1OfBuffer("listed"), ""}};
+  for (const auto settle : {TDigestCache::kSettle, kKeepAll}) {
+    SCOPED_TRACE(settle.count());
+    TDigestCache first(settle);
+    first.Load(CachePath());
+    TFileHashList unchanged, upgrade, download, remove;
+    CompareFileHashes("", folder, {}, listed, unchanged, upgrade, download, remove, nullptr, &first);
+    EXPECT_EQ(unchanged.size(), 2u);
+    EXPECT_EQ(first.RecordedCount(), 2u);
+    first.Save(CachePath());
 
-  TDigestCache second;
-  second.Load(CachePath());
-  EXPECT_EQ(second.KnownCount(), 1u);
-  TSHA1Digest digest{};
-  EXPECT_TRUE(second.Lookup("old.bin", Facts("old.bin"), digest));
-  EXPECT_EQ(digest, listed[0].Digest);
-  EXPECT_FALSE(second.Lookup("new.bin", Facts("new.bin"), digest));
-  EXPECT_FALSE(fs::exists(Utf8Path(CachePath() + ".kivtemp")));
+    TDigestCache second;
+    second.Load(CachePath());
+    EXPECT_EQ(second.KnownCount(), settle == kKeepAll ? 2u : 0u);
+    EXPECT_FALSE(fs::exists(Utf8Path(CachePath() + ".kivtemp")));
+  }
+}
+
+// The cache lies in the user's state folder of the client folder, never in
+// the client folder; without a state folder nothing is cached.
+TEST_F(DigestCacheTest, KeptInTheUsersStateFolder) {
+  const std::string path = CachePath();
+  ASSERT_FALSE(path.empty());
+  EXPECT_EQ(ExtractFileDir(path), UserStateFolder(folder));
+  EXPECT_TRUE(RelativeBelow(folder, path).empty());
+  EXPECT_FALSE(OtherUsersMayWrite(ExtractFileDir(path)));
+
+  Write("a.bin", "a");
+  SetUserStateBaseForTesting(JoinPath(Path("a.bin"), "state"));  // below a file: cannot be made
+  EXPECT_EQ(TDigestCache::FileFor(folder), "");
+  TDigestCache cache(kKeepAll);
+  cache.Load(TDigestCache::FileFor(folder));
+  TFileHashList unchanged, upgrade, download, remove;
+  CompareFileHashes("", folder, {}, {{"a.bin", SHA1OfBuffer("a"), ""}}, unchanged, upgrade, download, remove, nullptr,
+                    &cache);
+  EXPECT_EQ(unchanged.size(), 1u);
+  EXPECT_NO_THROW(cache.Save(""));
 }
 
 TEST(ParallelHasher, ResultsInOrderWithMissingFilesAndOneThreadOrMany) {

@@ -85,9 +85,8 @@ class SynchronizerTest : public ServedSyncTest {
   std::map<std::string, std::string> LocalTree() const {
     std::map<std::string, std::string> tree;
     for (const std::string& file : ListFilesRecursive(localDir))
-      // The synchroniser's own files aside (the digest cache may learn more each run).
-      if (file != TDigestCache::kFileName && file != kListValidatorsName && file != ".kivlock")
-        tree[file] = ReadFile(localDir, file);
+      // The synchroniser's own files aside.
+      if (file != kListValidatorsName && file != ".kivlock") tree[file] = ReadFile(localDir, file);
     return tree;
   }
 
@@ -139,7 +138,9 @@ TEST_F(SynchronizerTest, ListIsAskedForConditionallyAndAnUpdateIsSeenAtTheNextSt
   Synchronize();
   EXPECT_FALSE(sync.Downloader().NotModified());
   ASSERT_TRUE(Exists(localDir, kListValidatorsName));
-  EXPECT_TRUE(Exists(localDir, TDigestCache::kFileName));
+  // The digest cache lies in the user's state folder, not in the client folder.
+  EXPECT_TRUE(fs::exists(Utf8Path(TDigestCache::FileFor(localDir))));
+  EXPECT_FALSE(Exists(localDir, ".kivdigests"));
 
   Synchronize();
   EXPECT_TRUE(sync.Downloader().NotModified()) << "the unchanged list came again";

@@ -2,13 +2,15 @@
 // Fixture of the synchroniser's tests against the test nginx: a release
 // folder it serves and a client folder (not made yet: the synchroniser makes
 // it) in a temporary folder of the test's own, which also holds whatever a
-// test puts beside the client folder. Both go when the test ends.
+// test puts beside the client folder, and the user's state folder (the
+// digest cache). All go when the test ends.
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "platform/filewalk.h"
+#include "platform/userstate.h"
 #include "support/testsupport.h"
 #include "update/filesynchronizer.h"
 
@@ -25,7 +27,9 @@ class ServedSyncTest : public ::testing::Test {
     baseURL = served.URL();
     localDir = JoinPath(local.Utf8(), "client");
     sync.FileRetryTimeoutMs = 300;
+    SetUserStateBaseForTesting(JoinPath(local.Utf8(), "userstate"));
   }
+  void TearDown() override { SetUserStateBaseForTesting(""); }
 
   testsupport::TServedFolder served;
   testsupport::TTempFolder local;

@@ -1,6 +1,7 @@
 #include "platform/filewalk.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <memory>
 
 #include "platform/paths.h"
+#include "platform/posix/filefacts.h"
 
 namespace kiv {
 
@@ -34,26 +36,48 @@ TPathKind PathKind(const std::string& path) {
   return TPathKind::Other;
 }
 
-std::vector<TFolderEntry> ListFolder(const std::string& folder) {
+std::vector<TFolderEntry> ListFolder(const std::string& folder, TListing what) {
   std::vector<TFolderEntry> entries;
   const std::unique_ptr<DIR, TDirCloser> dir(opendir(folder.c_str()));
   if (!dir) return entries;
+  const int fd = dirfd(dir.get());
   while (const dirent* entry = readdir(dir.get())) {
-    const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    TPathKind kind = TPathKind::None;
-    switch (entry->d_type) {
+    const char* name = entry->d_name;
+    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+    TFolderEntry listed;
+    listed.Name = name;
+    unsigned char type = entry->d_type;
+    struct stat info {};
+    // The facts of a file are its one stat, relative to the open folder and
+    // without following a link; nothing is opened.
+    const bool stated = (type == DT_REG && what == TListing::Facts) || type == DT_UNKNOWN
+                            ? fstatat(fd, name, &info, AT_SYMLINK_NOFOLLOW) == 0
+                            : false;
+    if (type == DT_UNKNOWN && stated) {
+      type = S_ISREG(info.st_mode) ? DT_REG : S_ISDIR(info.st_mode) ? DT_DIR : S_ISLNK(info.st_mode) ? DT_LNK : DT_FIFO;
+    }
+    switch (type) {
       case DT_DIR:
-        kind = TPathKind::Folder;
+        listed.Kind = TPathKind::Folder;
         break;
       case DT_REG:
-        kind = TPathKind::File;
+        listed.Kind = TPathKind::File;
+        // A file replaced by something else since the folder was read is
+        // reported as what it is now.
+        if (stated && !S_ISREG(info.st_mode)) {
+          listed.Kind = PathKind(folder + "/" + listed.Name);
+        } else if (stated && what == TListing::Facts) {
+          FactsFromStat(info, listed.Facts);
+          listed.HasFacts = true;
+        }
         break;
       default:
-        kind = PathKind(folder + "/" + name);
+        // A link (whose target's facts ReadFileFacts reads through it), or
+        // anything else.
+        listed.Kind = PathKind(folder + "/" + listed.Name);
         break;
     }
-    if (kind != TPathKind::None) entries.push_back(TFolderEntry{name, kind});
+    if (listed.Kind != TPathKind::None) entries.push_back(std::move(listed));
   }
   return entries;
 }

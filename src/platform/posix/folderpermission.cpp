@@ -15,7 +15,9 @@ void Open(const std::filesystem::path& path) {
   mode |= S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH;
   // Search rights on folders; execute only where the owner may execute.
   if (S_ISDIR(info.st_mode) || (info.st_mode & S_IXUSR)) mode |= S_IXGRP | S_IXOTH;
-  chmod(path.c_str(), mode);
+  // Setting the mode a file already has still moves its change time, which
+  // tells the digest cache the file may have changed: only real changes.
+  if (mode != (info.st_mode & 07777)) chmod(path.c_str(), mode);
 }
 
 }  // namespace

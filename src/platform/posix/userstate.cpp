@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -10,5 +12,9 @@ std::string UserLocalDataFolder() {
   if (home == nullptr || *home != '/') return "";
   return std::string(home) + "/.local/state/kiv";
 }
+
+// Folders are created as the process's file mode mask allows, which may let
+// the user's group write them.
+void KeepToUser(const std::string& folder) { ::chmod(folder.c_str(), 0700); }
 
 }  // namespace kiv

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "platform/paths.h"
+#include "platform/windows/filefacts.h"
 #include "platform/windows/handles.h"
 #include "platform/windows/wide.h"
 
@@ -28,23 +29,51 @@ TPathKind KindOf(DWORD attributes) {
   return TPathKind::File;
 }
 
-
 }  // namespace
 
 TPathKind PathKind(const std::string& path) { return KindOf(Attributes(path)); }
 
-std::vector<TFolderEntry> ListFolder(const std::string& folder) {
+std::vector<TFolderEntry> ListFolder(const std::string& folder, TListing) {
+  // The folder's index gives every entry's attributes, size, times and file
+  // id in large batches, and its own handle the volume serial: no entry is
+  // opened. An entry's own attributes are given, never its target's, so a
+  // link is seen as a link.
   std::vector<TFolderEntry> entries;
-  WIN32_FIND_DATAW data{};
-  // The entry's own attributes, never its target's: a link is seen as a link.
-  const TFindHandle find(FindFirstFileExW(WidePath(folder + "\\*").c_str(), FindExInfoBasic, &data,
-                                          FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
-  if (!find.Valid()) return entries;
-  do {
-    const std::wstring name = data.cFileName;
-    if (name == L"." || name == L"..") continue;
-    entries.push_back(TFolderEntry{Narrow(name), KindOf(data.dwFileAttributes)});
-  } while (FindNextFileW(find.Get(), &data));
+  const TWinHandle handle(CreateFileW(WidePath(folder).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!handle.Valid()) return entries;
+  BY_HANDLE_FILE_INFORMATION own{};
+  if (!GetFileInformationByHandle(handle.Get(), &own) || (own.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+    return entries;
+  // 64 KiB: the most a network folder returns in one batch.
+  std::vector<std::uint64_t> buffer(64 * 1024 / sizeof(std::uint64_t));
+  while (GetFileInformationByHandleEx(handle.Get(), FileIdBothDirectoryInfo, buffer.data(),
+                                      static_cast<DWORD>(buffer.size() * sizeof(std::uint64_t)))) {
+    const auto* bytes = reinterpret_cast<const BYTE*>(buffer.data());
+    for (;;) {
+      const auto* info = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(bytes);
+      const std::wstring_view name(info->FileName, info->FileNameLength / sizeof(WCHAR));
+      if (name != L"." && name != L"..") {
+        TFolderEntry entry;
+        entry.Name = Narrow(name);
+        entry.Kind = KindOf(info->FileAttributes);
+        // A file link's own entry says nothing about the file it leads to:
+        // its facts are read through the link (ReadFileFacts).
+        if (entry.Kind == TPathKind::File && (info->FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+          entry.HasFacts = true;
+          entry.Facts.Size = static_cast<std::uint64_t>(info->EndOfFile.QuadPart);
+          entry.Facts.WriteTime = FileTimeValue(info->LastWriteTime);
+          entry.Facts.ChangeTime = FileTimeValue(info->ChangeTime);
+          entry.Facts.Volume = own.dwVolumeSerialNumber;
+          entry.Facts.Index = static_cast<std::uint64_t>(info->FileId.QuadPart);
+        }
+        entries.push_back(std::move(entry));
+      }
+      if (info->NextEntryOffset == 0) break;
+      bytes += info->NextEntryOffset;
+    }
+  }
   return entries;
 }
 
@@ -103,7 +132,18 @@ std::string RealPath(const std::string& path) {
 std::string LongPath(const std::string& path) { return Narrow(WidePath(path)); }
 
 std::string FileNameKey(const std::string& pathIn) {
-  const std::string path = ToForwardSlashes(pathIn);
+  std::string path = ToForwardSlashes(pathIn);
+  // Names in ASCII, nearly all of them, are upper-cased here at no cost (every
+  // mapping agrees on those letters); others go through the system's.
+  bool ascii = true;
+  for (char& c : path) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      ascii = false;
+      break;
+    }
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  if (ascii) return path;
   std::wstring wide = Widen(path);
   if (wide.empty()) return path;
   // NTFS compares names by upper-casing them character by character, without

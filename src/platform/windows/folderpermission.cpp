@@ -51,10 +51,51 @@ TLocalAcl BuildEveryoneFullControlAcl() {
   return acl;
 }
 
+namespace {
+
+bool FullControl(ACCESS_MASK mask) { return (mask & GENERIC_ALL) != 0 || (mask & FILE_ALL_ACCESS) == FILE_ALL_ACCESS; }
+
+// True when the folder's own access list already holds the entry this grant
+// sets: full control for Everyone on the folder and, inherited, on what it
+// holds (the system may keep it as one entry or split it in two).
+bool AlreadyGranted(std::wstring& path, PSID everyone) {
+  PACL dacl = nullptr;
+  TLocalPtr<void> descriptor;
+  if (GetNamedSecurityInfoW(path.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
+                            descriptor.Out()) != ERROR_SUCCESS ||
+      dacl == nullptr)
+    return false;
+  bool onFolder = false, onContents = false;
+  for (DWORD i = 0; i < dacl->AceCount; ++i) {
+    void* ace = nullptr;
+    if (!GetAce(dacl, i, &ace)) return false;
+    const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(ace);
+    const BYTE flags = allowed->Header.AceFlags;
+    if (allowed->Header.AceType != ACCESS_ALLOWED_ACE_TYPE || (flags & INHERITED_ACE) != 0 ||
+        !FullControl(allowed->Mask) || !EqualSid(const_cast<DWORD*>(&allowed->SidStart), everyone))
+      continue;
+    if ((flags & INHERIT_ONLY_ACE) == 0) onFolder = true;
+    if ((flags & (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE)) == (OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE) &&
+        (flags & NO_PROPAGATE_INHERIT_ACE) == 0)
+      onContents = true;
+  }
+  return onFolder && onContents;
+}
+
+}  // namespace
+
 void GrantFolderPermissions(const std::string& folder) {
   const TLocalAcl acl = BuildEveryoneFullControlAcl();
   if (!acl.Get()) return;
   std::wstring path = Widen(folder);
+  // Setting it again would rewrite the access list of every file below (and
+  // so move each file's change-journal number, which the digest cache relies
+  // on): only when it is missing. Files created since inherit it anyway.
+  SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
+  TSid everyone;
+  if (AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, everyone.Out()) &&
+      AlreadyGranted(path, everyone.Get()))
+    return;
   // Only the DACL is replaced, and without the PROTECTED flag, so the
   // parent's inheritable entries keep applying beside this one.
   SetNamedSecurityInfoW(path.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, acl.Get(), nullptr);

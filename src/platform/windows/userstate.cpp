@@ -17,4 +17,8 @@ std::string UserLocalDataFolder() {
   return Narrow(path) + "\\KIV";
 }
 
+// The folder inherits the access list of the user's profile, which only the
+// user, the system and administrators may write.
+void KeepToUser(const std::string&) {}
+
 }  // namespace kiv
