@@ -12,8 +12,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/launcherconfiguration.h"
+#include "gui/paintpacer.h"
 #include "proxy/proxyconfig.h"
 #include "update/filesynchronizer.h"
 
@@ -42,7 +44,11 @@ class TInstaller {
   // settings already in ProxyConfig().
   void InstallTo(const std::string& launcherInstallDir, bool createDesktopIcon);
   void FillReport();
+  // The synchroniser's progress handler: every text goes to OnProgressLine at
+  // once; the wizard's status line, progress list and bar get them through
+  // Pacer(), at most every ~40 ms, all lines in order.
   void UpdateProgress(TFileSinchronizer* sender, const std::string& taskText, std::int32_t progress);
+  TPaintPacer& Pacer() noexcept { return pacer_; }
 
   // Each step's text as the wizard's progress list shows it (silent installation log).
   std::function<void(const std::string& text)> OnProgressLine;
@@ -56,12 +62,19 @@ class TInstaller {
  private:
   const TLauncherConfiguration& configuration_;
   void ProgressLine(const std::string& text);
+  // The pacer's paint: the waiting status, lines and value into the wizard.
+  void PaintProgress();
 
   std::unique_ptr<TProxyConfig> proxyConfig_;
   std::unique_ptr<TFileSinchronizer> synchronizer_;
   std::string launcherInstallDir_;
   std::string appInstallDir_;
   bool installed_ = false;
+  std::string statusText_;  // the last non-empty task text, not yet shown when statusWaiting_
+  bool statusWaiting_ = false;
+  std::vector<std::string> waitingLines_;
+  std::int32_t progress_ = 0;
+  TPaintPacer pacer_;
 };
 
 // A folder setting is absolute when it is longer than two characters and
