@@ -215,8 +215,8 @@ declare -A best=()
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 echo "winstart: warming up (Wine's session processes, the digest cache)..." >&2
 rm -rf "$work"/caches-*
-start client keep warm >/dev/null && start old none warm >/dev/null &&
-  shoot=${KIV_BENCH_SCREENSHOT:-} start new none warm >/dev/null ||
+start client keep warm >/dev/null && shoot=${KIV_BENCH_SCREENSHOT:-} start new none warm >/dev/null &&
+  start old none warm >/dev/null ||
   die "the warm-up start failed (see $work/wine.log)"
 for round in $(seq "$runs"); do
   line="round $round:"
