@@ -182,9 +182,12 @@ start() {
   pid=$!
   if [ -n "${shoot:-}" ]; then
     # The splash during the check: moved on the screen half-way, painted at its new place.
+    # Its label is read twice through the window (it answers only while its
+    # thread processes messages) into <path>-texts.txt.
     (sleep "${KIV_BENCH_SCREENSHOT_AFTER:-8}" && e2e_screenshot "$shoot-1.png" &&
+      { date +%T.%N; drv texts UpdaterForm; } >"$shoot-texts.txt" 2>&1 &&
       xdotool search --name '^UpdaterForm$' windowmove 100 100 >/dev/null 2>&1; sleep 2 &&
-      e2e_screenshot "$shoot-2.png") &
+      e2e_screenshot "$shoot-2.png" && { date +%T.%N; drv texts UpdaterForm; } >>"$shoot-texts.txt" 2>&1) &
   fi
   if ! e2e_wait_exit "$pid" 900 || [ ! -f "$calls" ]; then
     echo "winstart: $which ($caches, $page): the client did not start (see $work/failure*)" >&2
