@@ -285,7 +285,7 @@ for page in warm cold; do
   done
 done
 warm=${best["new keep warm"]}
-target=$(awk -v f="${best["client keep warm"]}" 'BEGIN { t = 10 * f; printf "%.3f", t > 3 ? t : 3 }')
+target=$(awk -v f="${best["client keep warm"]}" 'BEGIN { t = 10 * f; printf "%.3f", (t > 3 ? t : 3) }')
 printf '  target (warm, digest cache): <= %s s (3 s, or 10x the floor when larger): %s\n' "$target" \
   "$(awk -v s="$warm" -v t="$target" 'BEGIN { print (s <= t) ? "met" : "not met" }')"
 [ -z "$trace_counts" ] || printf '  file calls of one warm start (Wine trace): %s\n' "$trace_counts"
