@@ -2,30 +2,40 @@
 # No-op start of the win64 launcher under Wine, whole: from the launcher's
 # process start to the client's process start, for an installed client of
 # 5,000 files / 1 GiB (bench_noopcheck's generator) in step with its release
-# on nginx. Reference: the launcher before the digest cache, the conditional
-# list fetch and the parallel work (commit 1cbc19b), built once from that
-# commit into /var/cache/kiv-launcher/bench-winstart-<commit>/.
+# on nginx. References, in the same run: the client started alone (the Wine
+# floor) and the launcher of an earlier commit (default 6617121: before the
+# splash painted at a human rate and before file facts came from folder
+# listings), built once from that commit into $TMPDIR/kiv-bench-winstart-<commit>/.
 #
 # Rows, each the best of KIV_BENCH_RUNS runs; one round runs every row once,
 # so the machine's load falls on all of them alike:
-#   Wine floor: the client executable started directly (same wineserver)
-#   old launcher; new launcher on a first start (no digest cache, no list
-#   validators), without the digest cache only, and with both (every later
-#   start); with the client folder in the page cache, and again with its files
-#   evicted from it (posix_fadvise DONTNEED: no root needed, no other process's
-#   cache dropped).
+#   Wine floor: the client executable started directly (same wineserver);
+#   old launcher; this launcher with its digest cache warm (every later start),
+#   and without it (every file hashed: a first start, or a per-machine
+#   installation whose files carry no change stamp that another user could
+#   not forge);
+#   each with the page cache warm, and cold: caches dropped before the start
+#   (sync; echo 3 > /proc/sys/vm/drop_caches, as root; otherwise the client's
+#   files are evicted with posix_fadvise DONTNEED and the row says so).
+# Target for the warm start with the digest cache: at most 3 s, or 10x the
+# floor when that is larger.
 # The client is e2e-client.exe: its first act is to write client-calls.log,
 # whose modification time is taken as the client's start. Both launchers hold
 # the splash window one second after the check; that second is in every row.
+# With KIV_BENCH_TRACE=1 one more start of this launcher runs with Wine's file
+# trace and the calls that name the client's files are counted (slow).
 #
 #   bench/winstart/winstart.sh [reference-launcher.exe]
 # Environment (all optional):
 #   KIV_BENCH_OLD_LAUNCHER  reference kiv-launcher.exe (else the argument, else built)
-#   KIV_BENCH_OLD_COMMIT    commit the reference is built from (default 1cbc19b)
-#   KIV_BENCH_RUNS          rounds (default 3; 0: build and prepare only). A round took about
-#                           10 minutes on 2 busy cores: Wine's SHA-1 and its per-file volume
-#                           query are slow.
+#   KIV_BENCH_OLD_COMMIT    commit the reference is built from (default 6617121)
+#   KIV_BENCH_RUNS          rounds (default 1; 0: build and prepare only). The old
+#                           launcher alone took over a minute a start on 2 busy cores.
 #   KIV_BENCH_WORK          work folder; keeps the generated release (default build/bench-winstart)
+#   KIV_BENCH_TRACE         1: count the file calls of one start (see above)
+#   KIV_BENCH_SCREENSHOT    <path>: screenshots of the splash during this launcher's first
+#                           (long) check, <path>-1.png, then <path>-2.png after the window
+#                           was moved (KIV_BENCH_SCREENSHOT_AFTER seconds in, default 8)
 # Builds: build/win64 and build/native (bench_noopcheck, kivpack, kivpublish)
 # are made when missing. Servers, Wine prefix and display as in scripts/e2e.sh.
 set -uo pipefail
@@ -33,10 +43,10 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 case "${1:-}" in -h | --help) awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; exit 0 ;; esac
 source "$root/tests/e2e/e2elib.sh"
 
-runs=${KIV_BENCH_RUNS:-3}
-old_commit=${KIV_BENCH_OLD_COMMIT:-1cbc19b}
+runs=${KIV_BENCH_RUNS:-1}
+old_commit=${KIV_BENCH_OLD_COMMIT:-6617121}
 work=${KIV_BENCH_WORK:-$root/build/bench-winstart}
-old_launcher=${KIV_BENCH_OLD_LAUNCHER:-${1:-$KIV_CACHE/bench-winstart-$old_commit/kiv-launcher.exe}}
+old_launcher=${KIV_BENCH_OLD_LAUNCHER:-${1:-${TMPDIR:-/tmp}/kiv-bench-winstart-$old_commit/kiv-launcher.exe}}
 die() { echo "winstart: $*" >&2; exit 1; }
 
 # --- builds ----------------------------------------------------------------------
@@ -126,27 +136,43 @@ drv reg-set 32 "HKLM\\Software\\$PUBLISHER\\$PROGRAM" LauncherInstallDir "$LDIR"
 [ "$runs" -gt 0 ] || { echo "winstart: prepared, no start timed (KIV_BENCH_RUNS=0)"; exit 0; }
 
 # --- one start ---------------------------------------------------------------------------
-evict() {
-  python3 - "$a" <<'EOF'
+# The cold page cache: every cache dropped when this runs as root; otherwise the
+# client's files only.
+if [ -w /proc/sys/vm/drop_caches ]; then
+  cold_how="caches dropped (drop_caches)"
+  evict() { sync && echo 3 >/proc/sys/vm/drop_caches; }
+else
+  cold_how="client's files evicted (not root: posix_fadvise)"
+  evict() {
+    python3 - "$a" <<'PY'
 import os, sys
 for folder, _, files in os.walk(sys.argv[1]):
     for name in files:
         fd = os.open(os.path.join(folder, name), os.O_RDONLY)
         os.posix_fadvise(fd, 0, 0, os.POSIX_FADV_DONTNEED)
         os.close(fd)
-EOF
-}
+PY
+  }
+fi
 
 # start <old|new|client> <caches: keep|nodigests|none> <page: warm|cold>: prints the seconds
 # from the process start to the client's first act; fails when the client did not start
 # or when the launcher downloaded anything but the lists.
 start() {
-  local which=$1 caches=$2 page=$3 t0 t1 mark calls=$a/client-calls.log
-  # The digest cache lies in the user's state folder of the bench's own prefix.
+  local which=$1 caches=$2 page=$3 t0 t1 mark calls=$a/client-calls.log f
+  # The digest cache of this launcher lies in the user's state folder of the bench's own prefix.
   local digests=("$work"/prefix/drive_c/users/*/AppData/Local/KIV/state)
+  # Each launcher keeps its own caches from one start to its next: their
+  # formats may differ, and one must not make the other hash everything.
+  rm -f "$a/.kivdigests" "$a/.kivlistvalidators"
+  if [ "$which" != client ]; then
+    for f in .kivdigests .kivlistvalidators; do
+      [ ! -f "$work/caches-$which/$f" ] || cp "$work/caches-$which/$f" "$a/$f"
+    done
+  fi
   case $caches in
-    none) rm -rf "${digests[@]}" "$a/.kivlistvalidators" ;;
-    nodigests) rm -rf "${digests[@]}" ;;
+    none) rm -rf "${digests[@]}" "$a/.kivdigests" "$a/.kivlistvalidators" ;;
+    nodigests) rm -rf "${digests[@]}" "$a/.kivdigests" ;;
   esac
   [ "$which" = client ] || cp "$work/$which.exe" "$l/kiv-launcher.exe"
   rm -f "$calls" "$a/client-control.log"
@@ -156,6 +182,15 @@ start() {
   [ "$which" != client ] || { dir=$a; exe="$ADIR\\kiv-cliente.exe"; }
   (cd "$dir" && echo "$EPOCHREALTIME" >"$work/t0" && exec "$WINE64" "$exe" </dev/null >>"$work/wine.log" 2>&1) &
   pid=$!
+  if [ -n "${shoot:-}" ]; then
+    # The splash during the check: moved on the screen half-way, painted at its new place.
+    # Its label is read twice through the window (it answers only while its
+    # thread processes messages) into <path>-texts.txt.
+    (sleep "${KIV_BENCH_SCREENSHOT_AFTER:-8}" && e2e_screenshot "$shoot-1.png" &&
+      { date +%T.%N; drv texts UpdaterForm; } >"$shoot-texts.txt" 2>&1 &&
+      xdotool search --name '^UpdaterForm$' windowmove 100 100 >/dev/null 2>&1; sleep 2 &&
+      e2e_screenshot "$shoot-2.png" && { date +%T.%N; drv texts UpdaterForm; } >>"$shoot-texts.txt" 2>&1) &
+  fi
   if ! e2e_wait_exit "$pid" 900 || [ ! -f "$calls" ]; then
     echo "winstart: $which ($caches, $page): the client did not start (see $work/failure*)" >&2
     e2e_screenshot "$work/failure.png"
@@ -170,21 +205,30 @@ start() {
     return 1
   fi
   t1=$(date -r "$calls" +%s.%N)
+  if [ "$which" != client ]; then
+    mkdir -p "$work/caches-$which"
+    for f in .kivdigests .kivlistvalidators; do
+      [ ! -f "$a/$f" ] || cp "$a/$f" "$work/caches-$which/$f"
+    done
+  fi
   awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f\n", b - a }'
 }
 
-rows=("client keep warm" "old keep warm" "new none warm" "new nodigests warm" "new keep warm"
-  "old keep cold" "new none cold" "new keep cold")
+rows=("client keep warm" "old keep warm" "new keep warm" "new nodigests warm"
+  "client keep cold" "old keep cold" "new keep cold")
 declare -A best=()
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
-echo "winstart: warming up (Wine's session processes)..." >&2
-start client keep warm >/dev/null ||
+echo "winstart: warming up (Wine's session processes, the digest cache)..." >&2
+rm -rf "$work"/caches-*
+start client keep warm >/dev/null && shoot=${KIV_BENCH_SCREENSHOT:-} start new none warm >/dev/null &&
+  start old none warm >/dev/null ||
   die "the warm-up start failed (see $work/wine.log)"
 for round in $(seq "$runs"); do
   line="round $round:"
   for row in "${rows[@]}"; do
     # shellcheck disable=SC2086
     seconds=$(start $row) || die "a start failed (see $work/wine.log)"
+    echo "winstart: $row: $seconds s" >&2
     line+=" $seconds"
     if [ -z "${best[$row]:-}" ] || awk -v s="$seconds" -v b="${best[$row]}" 'BEGIN { exit !(s < b) }'; then
       best[$row]=$seconds
@@ -194,24 +238,56 @@ for round in $(seq "$runs"); do
 done
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
+# --- the file calls of one start (Wine's trace) ------------------------------------------
+# One warm start of this launcher with WINEDEBUG=+file: the file opens
+# (NtCreateFile / NtOpenFile) that name one of the client's files, and the
+# folder-listing calls (NtQueryDirectoryFile).
+trace_counts=""
+if [ "${KIV_BENCH_TRACE:-0}" = 1 ]; then
+  echo "winstart: one start with Wine's file trace..." >&2
+  : >"$work/wine.log"
+  if WINEDEBUG=+file start new keep warm >/dev/null; then
+    trace_counts=$(python3 - "$work/wine.log" <<'PY'
+import re, sys
+opens = listings = 0
+with open(sys.argv[1], errors="replace") as log:
+    for line in log:
+        if re.search(r"Nt(Create|Open)File", line) and re.search(r"KIV-BENCH\\+app\\", line):
+            opens += 1
+        elif "NtQueryDirectoryFile" in line:
+            listings += 1
+print(f"{opens} opens naming the client's files, {listings} folder-listing calls")
+PY
+    )
+  else
+    trace_counts="the traced start failed"
+  fi
+fi
+
 label() {
   case $1 in
-    "client keep warm") echo "Wine floor: the client alone" ;;
+    "client keep "*) echo "Wine floor: the client alone" ;;
     "old keep "*) echo "old launcher ($old_commit)" ;;
-    "new none "*) echo "new, first start (no caches)" ;;
-    "new nodigests "*) echo "new, no digest cache" ;;
-    "new keep "*) echo "new, digest cache warm" ;;
+    "new nodigests "*) echo "this launcher, files hashed (no digest cache)" ;;
+    "new keep "*) echo "this launcher, digest cache warm" ;;
   esac
 }
+ratio() { awk -v s="$1" -v r="$2" 'BEGIN { printf "%.3f", s / r }'; }
 printf 'winstart: no-op start of the win64 launcher under Wine, %s files / 1 GiB in step, best of %s;\n' 5000 "$runs"
-printf '  launcher process started -> client process started; reference: old launcher (%s)\n' "$old_commit"
-printf '  load average before %s, after %s\n' "$load_before" "$load_after"
+printf "  launcher process started -> client process started (the splash's one-second hold included)\n"
+printf '  load average before %s, after %s; cold: %s\n' "$load_before" "$load_after" "$cold_how"
 for page in warm cold; do
-  reference=${best["old keep $page"]}
-  printf '  %-5s page cache%-22s %8s %8s\n' "$page" "" seconds new/old
+  floor=${best["client keep $page"]}
+  old=${best["old keep $page"]}
+  printf '  %-5s page cache%-38s %8s %8s %8s\n' "$page" "" seconds /floor /old
   for row in "${rows[@]}"; do
     [[ $row == *" $page" ]] || continue
-    printf '    %-36s %8.3f %8.3f\n' "$(label "$row")" "${best[$row]}" \
-      "$(awk -v s="${best[$row]}" -v r="$reference" 'BEGIN { printf "%.3f", s / r }')"
+    printf '    %-50s %8.3f %8s %8s\n' "$(label "$row")" "${best[$row]}" "$(ratio "${best[$row]}" "$floor")" \
+      "$(ratio "${best[$row]}" "$old")"
   done
 done
+warm=${best["new keep warm"]}
+target=$(awk -v f="${best["client keep warm"]}" 'BEGIN { t = 10 * f; printf "%.3f", (t > 3 ? t : 3) }')
+printf '  target (warm, digest cache): <= %s s (3 s, or 10x the floor when larger): %s\n' "$target" \
+  "$(awk -v s="$warm" -v t="$target" 'BEGIN { print (s <= t) ? "met" : "not met" }')"
+[ -z "$trace_counts" ] || printf '  file calls of one warm start (Wine trace): %s\n' "$trace_counts"

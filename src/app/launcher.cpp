@@ -174,6 +174,7 @@ void TLauncher::RunUpdateLoop() {
   log.Write("Lançador " + std::string(kLauncherVersion) + " iniciado; servidor " +
             RedactURLCredentials(configuration_->BaseURL) + "; pasta " + AppInstallDir);
   updater.Log = &log;
+  if (UpdatePause) updater.Pause = UpdatePause;
   bool keepGoing = true;
   while (keepGoing) {
     std::string notEnded;

@@ -7,6 +7,7 @@
 // it with the configured exit code).
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -45,6 +46,9 @@ class TLauncher {
   std::string AppInstallDir;
   // Whom the running installation is for (the record it was found in).
   TInstallScope InstallScope = TInstallScope::Machine;
+  // Replaces the updater's pause after a successful update (one second of
+  // sleep) when set: benchmarks and tests of the whole cycle.
+  std::function<void(unsigned milliseconds)> UpdatePause;
   TLauncherConfiguration& Configuration() noexcept { return *configuration_; }
 
  private:

@@ -74,7 +74,7 @@ enum class TChange {
   Selection,  // SelStart/SelLength
   // TMemo
   Lines,      // all lines replaced (also: cleared)
-  LineAdded,  // one line appended at the end
+  LineAdded,  // TMemo::LastAdded() lines appended at the end
   ScrollBars,
   WantReturns,
   ScrollPos,  // scroll to VertScrollPos() (a huge value: the last line)

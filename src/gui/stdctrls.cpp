@@ -91,9 +91,18 @@ void TMemo::SetLines(std::vector<std::string> lines) {
   if (OnChange) OnChange(*this);
 }
 
-void TMemo::AddLine(const std::string& line) {
-  lines_.push_back(line);
-  SyncText();
+void TMemo::AddLine(const std::string& line) { AddLines({line}); }
+
+void TMemo::AddLines(const std::vector<std::string>& lines) {
+  if (lines.empty()) return;
+  // The text grows at its end: a progress log of thousands of lines is not
+  // joined anew for every line.
+  for (const std::string& line : lines) {
+    if (!lines_.empty()) text_ += "\r\n";
+    text_ += line;
+    lines_.push_back(line);
+  }
+  lastAdded_ = lines.size();
   Changed(TChange::LineAdded);
   if (OnChange) OnChange(*this);
 }

@@ -99,6 +99,11 @@ class TMemo : public TControl {
   const std::vector<std::string>& Lines() const { return lines_; }
   void SetLines(std::vector<std::string> lines);
   void AddLine(const std::string& line);
+  // Appends the lines at the end, one OnChange and one change for the peer.
+  void AddLines(const std::vector<std::string>& lines);
+  // How many lines the last AddLine / AddLines appended (what a peer told
+  // LineAdded appends at the end of what it shows).
+  std::size_t LastAdded() const { return lastAdded_; }
   void Clear();
   // Splits at CR LF, LF or CR.
   void SetText(const std::string& text) override;
@@ -126,6 +131,7 @@ class TMemo : public TControl {
  private:
   void SyncText();
   std::vector<std::string> lines_;
+  std::size_t lastAdded_ = 0;
   bool readOnly_ = false;
   TScrollStyle scrollBars_ = TScrollStyle::ssNone;
   bool wantReturns_ = true;

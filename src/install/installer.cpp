@@ -74,7 +74,8 @@ TInstaller::TInstaller(const TLauncherConfiguration& configuration)
       synchronizer_(std::make_unique<TFileSinchronizer>()),
       launcherInstallDir_(configuration.DefaultLauncherInstallDir),
       appInstallDir_(configuration.DefaultAppInstallDir),
-      scope_(DefaultInstallScope(configuration)) {}
+      scope_(DefaultInstallScope(configuration)),
+      pacer_([this] { PaintProgress(); }) {}
 
 TInstaller::~TInstaller() = default;
 
@@ -173,6 +174,7 @@ void TInstaller::InstallScopeChange() {
 }
 
 void TInstaller::ProgressLine(const std::string& text) {
+  pacer_.Flush();  // the synchroniser's lines come first
   if (TInstallerForm* form = InstallerForm) form->AddProgressLine(text);
   if (OnProgressLine) OnProgressLine(text);
 }
@@ -187,6 +189,7 @@ void TInstaller::InstallTo(const std::string& launcherInstallDir, bool createDes
     CopyRunningExecutable(launcherPath);
     synchronizer_->UpdatePublicKey = configuration_.UpdatePublicKey;
     synchronizer_->Synchronize(configuration_.BaseURL, configuration_.IgnoreFiles, appInstallDir_, *proxyConfig_, "");
+    pacer_.Flush();
     WriteInstallDirs(launcherInstallDir_, appInstallDir_, configuration_.ProgramName, configuration_.Publisher,
                      ScopeHive(scope_));
     if (proxyConfig_->HasProxy()) {
@@ -208,20 +211,34 @@ void TInstaller::InstallTo(const std::string& launcherInstallDir, bool createDes
     installed_ = true;
   } catch (...) {
     installed_ = false;
+    // What the synchroniser reported stands above the error the wizard adds.
+    pacer_.Flush();
     throw;
   }
 }
 
 void TInstaller::UpdateProgress(TFileSinchronizer*, const std::string& taskText, std::int32_t progress) {
-  if (!taskText.empty() && OnProgressLine) OnProgressLine(taskText);
-  if (TInstallerForm* form = InstallerForm) {
-    if (!taskText.empty()) {
-      form->SetStatus(std::string(sinstallinprogress) + taskText);
-      form->AddProgressLine(taskText);
+  if (!taskText.empty()) {
+    if (OnProgressLine) OnProgressLine(taskText);
+    if (InstallerForm) {
+      statusText_ = taskText;
+      statusWaiting_ = true;
+      waitingLines_.push_back(taskText);
     }
-    form->SetProgress(progress);
   }
-  Application().ProcessMessages();
+  progress_ = progress;
+  pacer_.Changed();
+}
+
+void TInstaller::PaintProgress() {
+  TInstallerForm* form = InstallerForm;
+  if (form) {
+    if (statusWaiting_) form->SetStatus(std::string(sinstallinprogress) + statusText_);
+    form->AddProgressLines(waitingLines_);
+    form->SetProgress(progress_);
+  }
+  statusWaiting_ = false;
+  waitingLines_.clear();
 }
 
 void TInstaller::FillReport() {

@@ -14,8 +14,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/launcherconfiguration.h"
+#include "gui/paintpacer.h"
 #include "proxy/proxyconfig.h"
 #include "update/filesynchronizer.h"
 
@@ -47,7 +49,11 @@ class TInstaller {
   // field follows when it still holds the other choice's default folder.
   void InstallScopeChange();
   void FillReport();
+  // The synchroniser's progress handler: every text goes to OnProgressLine at
+  // once; the wizard's status line, progress list and bar get them through
+  // Pacer(), at most every ~40 ms, all lines in order.
   void UpdateProgress(TFileSinchronizer* sender, const std::string& taskText, std::int32_t progress);
+  TPaintPacer& Pacer() noexcept { return pacer_; }
 
   // Each step's text as the wizard's progress list shows it (silent installation log).
   std::function<void(const std::string& text)> OnProgressLine;
@@ -65,6 +71,8 @@ class TInstaller {
  private:
   const TLauncherConfiguration& configuration_;
   void ProgressLine(const std::string& text);
+  // The pacer's paint: the waiting status, lines and value into the wizard.
+  void PaintProgress();
 
   std::unique_ptr<TProxyConfig> proxyConfig_;
   std::unique_ptr<TFileSinchronizer> synchronizer_;
@@ -72,6 +80,11 @@ class TInstaller {
   std::string appInstallDir_;
   bool installed_ = false;
   TInstallScope scope_ = TInstallScope::Machine;
+  std::string statusText_;  // the last non-empty task text, not yet shown when statusWaiting_
+  bool statusWaiting_ = false;
+  std::vector<std::string> waitingLines_;
+  std::int32_t progress_ = 0;
+  TPaintPacer pacer_;
 };
 
 // A folder setting is absolute when it is longer than two characters and

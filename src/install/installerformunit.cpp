@@ -189,6 +189,12 @@ void TInstallerForm::AddProgressLine(const std::string& line) {
   InstallProgressMemo.ScrollToLastLine();
 }
 
+void TInstallerForm::AddProgressLines(const std::vector<std::string>& lines) {
+  if (lines.empty()) return;
+  InstallProgressMemo.AddLines(lines);
+  InstallProgressMemo.ScrollToLastLine();
+}
+
 void TInstallerForm::AddSummaryLine(const std::string& line) {
   InstallSummaryMemo.AddLine(line);
   InstallSummaryMemo.ScrollToLastLine();

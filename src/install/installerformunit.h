@@ -100,6 +100,8 @@ class TInstallerForm : public TForm, public TProxyFieldAccess<TInstallerForm> {
   void SetProgress(int value) { InstallProgressProgressBar.SetPosition(value); }
   // Appends a line, then scrolls to the last line.
   void AddProgressLine(const std::string& line);
+  // Appends the lines, then scrolls to the last line (nothing for none).
+  void AddProgressLines(const std::vector<std::string>& lines);
   void AddSummaryLine(const std::string& line);
   void AddReportLine(const std::string& line);
   // Appends every line of the progress memo to the report memo.

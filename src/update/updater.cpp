@@ -20,6 +20,7 @@ TUpdater::TUpdater(const TLauncherConfiguration& configuration, std::string laun
       synchronizer_(std::make_unique<TFileSinchronizer>()),
       launcherInstallDir_(std::move(launcherInstallDir)),
       appInstallDir_(std::move(appInstallDir)),
+      pacer_([this] { PaintProgress(); }),
       Pause(SleepMs) {}
 
 TUpdater::~TUpdater() = default;
@@ -31,6 +32,7 @@ void TUpdater::Run() {
     proxyConfig_->SetProxy(stored.HasProxy() ? stored : TProxySettings());
   }
   aborted_ = false;
+  statusWaiting_ = false;
 
   std::unique_ptr<TUpdaterForm> form = CreateForm<TUpdaterForm>();
   form->SetSplash(configuration_.SplashPicture.get());
@@ -68,10 +70,12 @@ void TUpdater::DoUpdate() {
           Log ? IgnoringUpdateLog(configuration_.IgnoreFiles, appInstallDir_, Log->FileName())
               : configuration_.IgnoreFiles;
       synchronizer_->Synchronize(configuration_.BaseURL, ignore, appInstallDir_, *proxyConfig_, "");
+      ShowProgress();
       if (OpenFolderToAllUsers) GrantFolderPermissions(appInstallDir_);
       LogLine("Atualização concluída");
       done = true;
     } catch (const EDescriptorDownloadFailed& error) {
+      ShowProgress();
       LogLine("Lista de arquivos não obtida: " + ErrorText(error));
       if (AskConfirmation(smsger0043) == mrNo) {
         LogLine("Decisão: seguir sem atualizar");
@@ -85,6 +89,7 @@ void TUpdater::DoUpdate() {
       // Also a library error that is not ours: letting it escape would unwind
       // through the window system's activation callback. It is offered like
       // any other failure.
+      ShowProgress();
       LogLine("Erro: " + ErrorText(error));
       if (!AskRetry(ErrorText(error))) aborted_ = true;
     }
@@ -123,11 +128,19 @@ void TUpdater::EditProxySettings() {
 }
 
 void TUpdater::UpdateProgress(TFileSinchronizer*, const std::string& taskText, std::int32_t progress) {
-  if (UpdaterForm) {
-    if (!taskText.empty()) UpdaterForm->SetStatus(std::string(supdateinprogress) + taskText);
-    UpdaterForm->SetProgress(progress);
+  if (!taskText.empty()) {
+    statusText_ = taskText;  // reuses the buffer: no allocation per report
+    statusWaiting_ = true;
   }
-  Application().ProcessMessages();
+  progress_ = progress;
+  pacer_.Changed();
+}
+
+void TUpdater::PaintProgress() {
+  if (!UpdaterForm) return;
+  if (statusWaiting_) UpdaterForm->SetStatus(std::string(supdateinprogress) + statusText_);
+  statusWaiting_ = false;
+  UpdaterForm->SetProgress(progress_);
 }
 
 }  // namespace kiv

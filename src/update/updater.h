@@ -13,6 +13,7 @@
 
 #include "core/launcherconfiguration.h"
 #include "core/logfile.h"
+#include "gui/paintpacer.h"
 #include "proxy/proxyconfig.h"
 #include "update/filesynchronizer.h"
 
@@ -37,8 +38,13 @@ class TUpdater {
   // update runs for the current showing is ignored.
   void DoUpdate();
 
-  // The synchroniser's progress handler: status line, bar, repaint.
+  // The synchroniser's progress handler: the status line (a non-empty text)
+  // and the bar's value, shown through Pacer(): a check reports twice per
+  // file, the splash repaints at most every ~40 ms with the latest of them.
   void UpdateProgress(TFileSinchronizer* sender, const std::string& taskText, std::int32_t progress);
+  // Shows the last reported status and value now.
+  void ShowProgress() { pacer_.Flush(); }
+  TPaintPacer& Pacer() noexcept { return pacer_; }
 
   TFileSinchronizer& Synchronizer() noexcept { return *synchronizer_; }
   TProxyConfig& ProxyConfig() noexcept { return *proxyConfig_; }
@@ -51,6 +57,8 @@ class TUpdater {
   // The error question: true when the user chose to try again.
   bool AskRetry(const std::string& errorText);
   void LogLine(const std::string& line);
+  // The pacer's paint: the waiting status and value into the splash.
+  void PaintProgress();
 
   const TLauncherConfiguration& configuration_;
   std::unique_ptr<TProxyConfig> proxyConfig_;
@@ -58,6 +66,10 @@ class TUpdater {
   std::string launcherInstallDir_;
   std::string appInstallDir_;
   bool aborted_ = false;
+  std::string statusText_;  // the last non-empty task text, not yet shown when statusWaiting_
+  bool statusWaiting_ = false;
+  std::int32_t progress_ = 0;
+  TPaintPacer pacer_;
 
  public:
   // The launcher's own log (borrowed; nullptr: none): what each pass fetched,

@@ -294,6 +294,26 @@ TEST_F(ToolkitTest, MemoLinesTextAndEnterWithoutWantReturns) {
   EXPECT_EQ(m.Text(), "");
 }
 
+TEST_F(ToolkitTest, MemoAddLinesAppendsAtTheEndInOneChange) {
+  auto form = CreateForm<TTestForm>();
+  form->Show();
+  TMemo& m = form->Memo;
+  int changes = 0;
+  m.OnChange = [&](TControl&) { ++changes; };
+  m.AddLine("um");
+  m.AddLines({"dois", "", "três"});
+  m.AddLines({});
+  EXPECT_EQ(m.Lines(), (std::vector<std::string>{"um", "dois", "", "três"}));
+  EXPECT_EQ(m.Text(), "um\r\ndois\r\n\r\ntrês");
+  EXPECT_EQ(m.LastAdded(), 3u) << "what the peer appends";
+  EXPECT_EQ(changes, 2);
+  EXPECT_EQ(headless::PeerChanges(m, TChange::LineAdded), 2u);
+  // Lines typed by the user, then more added: the text stays the joined lines.
+  headless::Type(m, "\nquatro");
+  m.AddLine("cinco");
+  EXPECT_EQ(m.Text(), "um\r\ndois\r\n\r\ntrês\r\nquatro\r\ncinco");
+}
+
 TEST_F(ToolkitTest, DestroyingAFocusedControlClearsActiveControl) {
   TTestForm form;
   {

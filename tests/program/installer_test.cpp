@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "gui/headless/headless.h"
 #include "install/installerformunit.h"
 #include "install/installscope.h"
@@ -214,6 +216,32 @@ TEST_F(InstallerTest, OnlyForMeInstallsIntoTheUsersOwnPlaces) {
   DeleteUninstallEntry(TRegistryHive::User, entryName);
   for (const std::string& folder : {GetUserProgramsFolder(), GetUserDesktopFolder()})
     std::filesystem::remove(Utf8Path(folder) / ShortcutFileName("KIV Teste"), ignored);
+}
+
+TEST_F(InstallerTest, ProgressIsPaintedAtAHumanRateWithEveryLineKept) {
+  TInstaller installer(configuration);
+  std::vector<std::string> logged;
+  installer.OnProgressLine = [&](const std::string& text) { logged.push_back(text); };
+  auto form = CreateForm<TInstallerForm>();
+  form->Show();
+  std::chrono::steady_clock::time_point now{};
+  installer.Pacer().Clock = [&] { return now += std::chrono::microseconds(100); };
+  std::vector<std::string> texts;
+  for (int i = 0; i < 10000; ++i) {
+    texts.push_back((i % 2 ? "Arquivo baixado: app/f" : "Baixando arquivo: app/f") + std::to_string(i / 2));
+    installer.UpdateProgress(nullptr, texts.back(), i / 100);
+    installer.UpdateProgress(nullptr, "", i / 100);  // a value without a text: no line
+  }
+  EXPECT_EQ(logged, texts) << "the silent installation's log gets every text at once";
+  const TMemo& memo = form->InstallProgressMemo;
+  EXPECT_LE(headless::PeerChanges(memo, TChange::LineAdded), 55u);
+  EXPECT_LE(headless::PeerChanges(form->InstallProgressStateLabel, TChange::Text), 55u);
+  EXPECT_LE(headless::PeerChanges(form->InstallProgressProgressBar, TChange::Position), 55u);
+  // Flushed (as before the installer's own lines and its errors): every line, in order.
+  installer.Pacer().Flush();
+  EXPECT_EQ(memo.Lines(), texts);
+  EXPECT_EQ(form->InstallProgressStateLabel.Caption(), "Instalação em andamento...Arquivo baixado: app/f4999");
+  EXPECT_EQ(form->InstallProgressProgressBar.Position(), 99);
 }
 
 TEST_F(InstallerTest, EmptyInstallFolderFailsAndTheReportSaysSo) {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
+#include "core/logfile.h"
 #include "core/resources.h"
 #include "gui/headless/headless.h"
 #include "programfixture.h"
@@ -78,12 +81,94 @@ TEST_F(UpdaterTest, ProgressShowsTheStatusAndKeepsTheLabelForEmptyTexts) {
   TTempFolder local("updater-progress");
   auto updater = MakeUpdater(local.Utf8());
   auto form = CreateForm<TUpdaterForm>();
+  // Reports far apart: each is painted at once.
+  std::chrono::steady_clock::time_point now{};
+  updater->Pacer().Clock = [&] { return now += std::chrono::seconds(1); };
   updater->UpdateProgress(nullptr, "Baixando arquivos de versão...", 1);
   EXPECT_EQ(form->LoadingProgressLabel.Caption(), "v1.0 Atualizando...Baixando arquivos de versão...");
   EXPECT_EQ(form->LoadingProgressBar.Position(), 1);
   updater->UpdateProgress(nullptr, "", 40);
   EXPECT_EQ(form->LoadingProgressLabel.Caption(), "v1.0 Atualizando...Baixando arquivos de versão...");
   EXPECT_EQ(form->LoadingProgressBar.Position(), 40);
+}
+
+TEST_F(UpdaterTest, TenThousandReportsRepaintTheSplashAtAHumanRateAndEndOnTheLast) {
+  TTempFolder local("updater-pace");
+  auto updater = MakeUpdater(local.Utf8());
+  auto form = CreateForm<TUpdaterForm>();
+  form->Show();
+  const std::size_t pumpsBefore = headless::ProcessMessagesCount();
+  // A check of 5,000 files: two reports per file, 0.1 ms apart (one second in all).
+  std::chrono::steady_clock::time_point now{};
+  updater->Pacer().Clock = [&] { return now += std::chrono::microseconds(100); };
+  for (int i = 0; i < 5000; ++i) {
+    const std::string name = "app/file" + std::to_string(i) + ".bin";
+    updater->UpdateProgress(nullptr, "Checando hash: " + name, i * 75 / 5000);
+    updater->UpdateProgress(nullptr, "Arquivo Inalterado: " + name, i * 75 / 5000);
+  }
+  updater->UpdateProgress(nullptr, "", 100);
+  // What a window would redraw: one label text and one bar position every 40 ms.
+  const std::size_t texts = headless::PeerChanges(form->LoadingProgressLabel, TChange::Text);
+  const std::size_t positions = headless::PeerChanges(form->LoadingProgressBar, TChange::Position);
+  EXPECT_LE(texts, 30u);
+  EXPECT_LE(positions, 30u);
+  EXPECT_GE(texts, 20u) << "the window kept painting while the reports came";
+  EXPECT_LE(headless::ProcessMessagesCount() - pumpsBefore, 30u);
+  EXPECT_GE(headless::ProcessMessagesCount() - pumpsBefore, 20u) << "the window kept answering";
+
+  updater->ShowProgress();
+  EXPECT_EQ(form->LoadingProgressLabel.Caption(), "v1.0 Atualizando...Arquivo Inalterado: app/file4999.bin");
+  EXPECT_EQ(form->LoadingProgressBar.Position(), 100);
+}
+
+TEST_F(UpdaterTest, PacedSplashStillLogsEveryDownloadAndEndsOnTheLastText) {
+  TRelease release("updater-pace-log");
+  KIV_REQUIRE_SERVERS(release);
+  constexpr int kFiles = 200, kMissing = 50;
+  for (int i = 0; i < kFiles; ++i) release.Add("app/f" + std::to_string(i) + ".txt", "file " + std::to_string(i));
+  release.Publish();
+  TTempFolder local("updater-pace-log");
+  for (int i = kMissing; i < kFiles; ++i)
+    WriteFile(local.Path() / ("app/f" + std::to_string(i) + ".txt"), "file " + std::to_string(i));
+  configuration.BaseURL = release.BaseURL();
+  const std::string logName = PathUtf8(local.Path() / "log" / "updates.log");
+  TLogFile log(logName);
+
+  auto updater = MakeUpdater(local.Utf8());
+  updater->Log = &log;
+  std::size_t readings = 0;
+  std::chrono::steady_clock::time_point now{};
+  updater->Pacer().Clock = [&] {
+    ++readings;
+    return now += std::chrono::milliseconds(1);
+  };
+  // Seen when the update is over, before the splash closes.
+  std::string shownText;
+  std::size_t texts = 0;
+  updater->Pause = [&](unsigned) {
+    ASSERT_NE(UpdaterForm, nullptr);
+    shownText = UpdaterForm->LoadingProgressLabel.Caption();
+    texts = headless::PeerChanges(UpdaterForm->LoadingProgressLabel, TChange::Text);
+    EXPECT_EQ(UpdaterForm->LoadingProgressBar.Position(), 100);
+  };
+  updater->Run();
+
+  EXPECT_FALSE(updater->Aborted());
+  EXPECT_GT(readings, std::size_t{kFiles * 2}) << "every report went through the pacer";
+  EXPECT_LE(texts, readings / 40 + 3);
+  // The log has a line for every file fetched, as without the pacing.
+  const std::string written = ReadFile(Utf8Path(logName));
+  std::string lastFetched;
+  for (int i = 0; i < kMissing; ++i) {
+    const std::string name = "app/f" + std::to_string(i) + ".txt";
+    const std::size_t at = written.find("Baixado: " + name + " (");
+    EXPECT_NE(at, std::string::npos) << name;
+    if (at != std::string::npos && (lastFetched.empty() || at > written.find("Baixado: " + lastFetched + " (")))
+      lastFetched = name;
+  }
+  EXPECT_NE(written.find(sfilestodownload + std::to_string(kMissing)), std::string::npos) << written;
+  // The last text of the synchronisation is the one left on the splash.
+  EXPECT_EQ(shownText, std::string("v1.0 Atualizando...") + sfiledownloaded + lastFetched);
 }
 
 TEST_F(UpdaterTest, UnreachableServerAnsweredNaoSkipsTheUpdate) {

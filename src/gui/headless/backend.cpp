@@ -33,6 +33,7 @@ class THeadlessPeer : public TNativePeer {
  public:
   explicit THeadlessPeer(TControl& control) : control_(control) {}
   void Changed(TChange what) override {
+    ++BackendState().PeerChanges[{&control_, what}];
     if (control_.Kind() != TControlKind::Form || what != TChange::Visible) return;
     auto& form = static_cast<TForm&>(control_);
     if (form.Visible()) {

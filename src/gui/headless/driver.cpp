@@ -182,4 +182,10 @@ std::size_t PendingLoopSteps() { return BackendState().LoopSteps.size(); }
 
 std::size_t ProcessMessagesCount() { return BackendState().ProcessMessagesCalls; }
 
+std::size_t PeerChanges(const TControl& control, TChange what) {
+  const auto& changes = BackendState().PeerChanges;
+  const auto found = changes.find({&control, what});
+  return found == changes.end() ? 0 : found->second;
+}
+
 }  // namespace kiv::headless

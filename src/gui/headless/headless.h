@@ -76,4 +76,9 @@ std::size_t PendingLoopSteps();
 // kept processing messages during long work).
 std::size_t ProcessMessagesCount();
 
+// How often the portable side told the control's peer that `what` changed
+// since Reset: what a real window would have redrawn (a label's text, a bar's
+// position). Counts only controls whose form was shown.
+std::size_t PeerChanges(const TControl& control, TChange what);
+
 }  // namespace kiv::headless

@@ -4,9 +4,12 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
+#include "gui/backend.h"
 #include "gui/graphics.h"
 
 namespace kiv::headless {
@@ -15,6 +18,8 @@ struct TBackendState {
   std::deque<std::function<void()>> LoopSteps;
   TSize Screen{1280, 1024};
   std::size_t ProcessMessagesCalls = 0;
+  // What the portable side pushed to each peer: (control, change) -> times.
+  std::map<std::pair<const void*, TChange>, std::size_t> PeerChanges;
   std::vector<std::string> Errors;
   int ActionDepth = 0;  // user actions under way (one inside another's handler counts too)
 };

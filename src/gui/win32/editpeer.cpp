@@ -207,8 +207,13 @@ class TMemoPeer : public TEditPeerBase {
         break;
       case TChange::LineAdded: {
         const auto& lines = Memo().Lines();
-        std::wstring tail = Widen(lines.empty() ? std::string() : lines.back());
-        if (lines.size() > 1) tail.insert(0, L"\r\n");
+        const std::size_t added = std::min(Memo().LastAdded(), lines.size());
+        std::string text;
+        for (std::size_t i = lines.size() - added; i < lines.size(); ++i) {
+          if (i > 0) text += "\r\n";
+          text += lines[i];
+        }
+        const std::wstring tail = Widen(text);
         const int end = GetWindowTextLengthW(hwnd_);
         SendMessageW(hwnd_, EM_SETSEL, static_cast<WPARAM>(end), end);
         SendMessageW(hwnd_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(tail.c_str()));
