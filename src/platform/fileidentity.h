@@ -25,6 +25,10 @@ struct TFileFacts {
 // when the path does not exist, is not a regular file or cannot be examined.
 bool ReadFileFacts(const std::string& path, TFileFacts& facts);
 
+// True when both paths name one existing regular file (the same identity on
+// the same volume, links followed): a copy onto itself is then no copy.
+bool IsSameFile(const std::string& a, const std::string& b);
+
 // Units of TFileFacts::WriteTime in one second.
 std::int64_t WriteTimeTicksPerSecond();
 

@@ -45,8 +45,8 @@ class TFileTarget final : public TDownloadTarget {
   ~TFileTarget() override {
     if (committed_) return;
     stream_.close();
-    std::error_code ignored;
-    std::filesystem::remove(Utf8Path(LongPath(tempName_)), ignored);
+    unsigned long ignored = 0;
+    TryDeleteFile(tempName_, ignored);
   }
 
   void Append(const char* data, std::size_t size) override {
