@@ -97,6 +97,7 @@ void RemoveTreeQuietly(const std::string& path) {
 
 std::uint64_t TreeSize(const std::string& folder) {
   std::uint64_t bytes = 0;
+  if (PathKind(folder) != TPathKind::Folder) return bytes;
   for (const TFolderEntry& entry : ListEntriesRecursive(folder))
     if (entry.Kind == TPathKind::File) bytes += FileSizeOf(JoinPath(folder, entry.Name));
   return bytes;

@@ -191,8 +191,11 @@ TEST_F(AdminTest, RemovableFolders) {
                                "C:\\users\\Public", "C:\\PROGRAMDATA"})
       refused.push_back(folder);
   }
-  for (const std::string& folder : refused)
-    if (!folder.empty()) EXPECT_FALSE(IsRemovableInstallFolder(folder)) << folder;
+  for (const std::string& folder : refused) {
+    if (!folder.empty()) {
+      EXPECT_FALSE(IsRemovableInstallFolder(folder)) << folder;
+    }
+  }
   for (const std::string& folder : {system.Profiles + PathDelim + "Fulano" + PathDelim + "KIV",
                                     programs + PathDelim + "KIV", programs + PathDelim + ".kiv"})
     EXPECT_TRUE(IsRemovableInstallFolder(folder)) << folder;

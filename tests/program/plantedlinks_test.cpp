@@ -149,7 +149,7 @@ TEST_F(PlantedLinkTest, UninstallEndsOnlyTheClientOfItsFolder) {
   auto running = TChildProcess::Start(client, {"--kiv-sleep=60000"}, TChildOutput::Discard);
   auto other = TChildProcess::Start(namesake, {"--kiv-sleep=60000"}, TChildOutput::Discard);
   TUninstaller uninstaller(configuration, true);
-  uninstaller.WaitMs = 10000;
+  uninstaller.WaitMs = 2000;  // natively the ended child stays a zombie until reaped below
   EXPECT_EQ(uninstaller.Run(), urRemoved) << uninstaller.LastMessage;
   running->Wait();  // returns only because the uninstallation ended it
   EXPECT_EQ(PathKind(appDir), TPathKind::None);
