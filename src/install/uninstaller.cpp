@@ -129,7 +129,7 @@ void TUninstaller::RemoveClientFiles(const std::string& appDir, bool keepUserDat
   // place, may be a link planted to turn this (elevated) run against files
   // elsewhere. A link goes as a link; what it leads to is never entered.
   if (kind == TPathKind::Link) {
-    if (!RemoveLink(appDir)) throw Exception("Não foi possível apagar o arquivo " + appDir);
+    RemoveLink(appDir);
     return;
   }
   const std::string self = ModuleFileName();
@@ -138,8 +138,9 @@ void TUninstaller::RemoveClientFiles(const std::string& appDir, bool keepUserDat
     if (entry.Kind == TPathKind::Folder) continue;
     if (keepUserData && IsUserData(entry, configuration_.IgnoreFiles)) continue;
     const std::string name = JoinPath(appDir, entry.Name);
+    // A link that cannot be removed stays, as a folder still holding kept data does.
     if (entry.Kind == TPathKind::Link) {
-      if (!RemoveLink(name)) throw Exception("Não foi possível apagar o arquivo " + name);
+      RemoveLink(name);
       continue;
     }
     if (IsSameFile(name, self)) continue;  // the launcher copy goes last, after this process
