@@ -4,6 +4,10 @@
 The layers and what each may include are those of the design document: arrows
 point downward only, libcurl only in net/, operating-system headers only in
 platform/ and gui/win32/, no #ifdef _WIN32 in core/, update/, install/, proxy/.
+Trees are walked and removed only through the platform layer's link-aware
+walk: std::filesystem's directory iterators, remove and remove_all (which
+MinGW's library runs through links and junctions, and not past 260
+characters) fail the check anywhere in src/ outside platform/.
 Every folder's files are read as they are found, so a new file is checked
 without being listed here. Run by the build (any failure stops it) and as a
 test: check-layers.py <source root> [<stamp file to touch on success>].
@@ -57,6 +61,29 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
 WIN32_IFDEF = re.compile(r"^\s*#\s*(if|ifdef|ifndef|elif)\b.*\b_WIN32\b")
 SOURCE = re.compile(r"\.(c|cc|cpp|h|hpp)$")
 
+# std::filesystem walks and removals, and the aliases that would hide them.
+FILESYSTEM_WALK = re.compile(
+    r"\b(recursive_directory_iterator|directory_iterator|remove_all)\b"
+    r"|\bfilesystem\s*::\s*remove\b"
+    r"|\bnamespace\s+\w+\s*=\s*(::)?std\s*::\s*filesystem\b"
+    r"|\busing\s+(namespace\s+)?(::)?std\s*::\s*filesystem\b"
+)
+LINE_COMMENT = re.compile(r"//.*$")
+STRING = re.compile(r'"(?:[^"\\]|\\.)*"')
+
+
+def check_walks(root, path, problems):
+    """std::filesystem walks and removals outside platform/."""
+    with open(path, encoding="utf-8", errors="replace") as source:
+        for number, line in enumerate(source, 1):
+            code = LINE_COMMENT.sub("", STRING.sub('""', line))
+            match = FILESYSTEM_WALK.search(code)
+            if match:
+                problems.append(
+                    f"{os.path.relpath(path, root)}:{number}: \"{match.group(0).strip()}\": trees are walked and "
+                    "removed only through platform/filewalk.h (std::filesystem follows links under MinGW)"
+                )
+
 
 def src_layer(rel):
     """The layer of a file below src/, or None."""
@@ -109,6 +136,8 @@ def main():
         os_headers = layer == "platform" or rel.startswith("gui/win32/")
         ifdef_free = layer in ("core", "update", "install", "proxy", "app")
         check_file(root, path, layer, allowed, os_headers, layer == "net", ifdef_free, problems)
+        if layer != "platform":
+            check_walks(root, path, problems)
     for path in walk(os.path.join(root, "tools")):
         check_file(root, path, "tools", MAY_INCLUDE["tools"], False, False, True, problems)
     tests = os.path.join(root, "tests")
@@ -126,7 +155,7 @@ def main():
     for problem in problems:
         print(problem, file=sys.stderr)
     if problems:
-        print(f"check-layers: {len(problems)} include(s) against the layers", file=sys.stderr)
+        print(f"check-layers: {len(problems)} problem(s) against the layers", file=sys.stderr)
         return 1
     if len(sys.argv) > 2:
         with open(sys.argv[2], "w", encoding="utf-8") as stamp:

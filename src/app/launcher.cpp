@@ -228,7 +228,8 @@ void TLauncher::RunUpdateLoop() {
 }
 
 bool TLauncher::CheckRunningInstance(std::string* notEnded) {
-  return kiv::CheckRunningInstance(configuration_->ProgramName, configuration_->AppExecutablePath, EndProcess,
+  return kiv::CheckRunningInstance(configuration_->ProgramName,
+                                   AppInstallDir + PathDelim + configuration_->AppExecutablePath, EndProcess,
                                    notEnded);
 }
 

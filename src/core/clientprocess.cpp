@@ -9,6 +9,7 @@
 
 #include "core/launcherconfiguration.h"
 #include "platform/childprocess.h"
+#include "platform/fileretry.h"
 #include "platform/filewalk.h"
 #include "platform/fspath.h"
 #include "platform/nativepath.h"
@@ -68,7 +69,8 @@ std::int32_t RunApplication(const std::string& executablePath, const std::string
   } catch (const EOSError&) {
     if (log && !logExisted) {  // leave no empty log behind for a client that never ran
       log.reset();
-      std::filesystem::remove(Utf8Path(logPath), ignored);
+      unsigned long code = 0;
+      TryDeleteFile(logPath, code);
     }
     throw;
   }

@@ -7,9 +7,9 @@
 
 namespace kiv {
 
-bool CheckRunningInstance(const std::string& programName, const std::string& appExecutablePath,
+bool CheckRunningInstance(const std::string& programName, const std::string& clientPath,
                           const TEndProcess& endProcess, std::string* notEnded) {
-  TProcessId running = FindProcessByName(appExecutablePath);
+  TProcessId running = FindProcessByName(clientPath);
   if (running == 0) return true;
   const TModalResult answer = QuestionDlg(programName, FormatStr(skillpreviousapplication, programName),
                                           TMsgDlgType::mtConfirmation, YesNaoButtons());
@@ -26,7 +26,7 @@ bool CheckRunningInstance(const std::string& programName, const std::string& app
         return false;
       }
     }
-    running = FindProcessByName(appExecutablePath);
+    running = FindProcessByName(clientPath);
     if (running == 0) return true;
   }
 }

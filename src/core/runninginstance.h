@@ -13,8 +13,10 @@ namespace kiv {
 // cannot end it.
 using TEndProcess = std::function<void(TProcessId)>;
 
-// Looks for a running process of this user named `appExecutablePath`
-// (FindProcessByName; another user's client is never asked about nor ended).
+// Looks for a running process of this user whose image is the file
+// `clientPath` (the client folder joined with AppExecutablePath), by its full
+// path (FindProcessByName): a program of the same name elsewhere, or another
+// user's client, is never asked about nor ended.
 // None: true. Otherwise asks, titled `programName`, whether to end it
 // (skillpreviousapplication; "Sim", the default, or "Nao"): "Sim" ends that
 // process (`endProcess`, not awaited) and gives true; any other answer,
@@ -26,7 +28,7 @@ using TEndProcess = std::function<void(TProcessId)>;
 // novamente" (the default: looks again, and ends what still runs) or
 // "Desistir" (or closes the dialog): false, with the last error's text in
 // `*notEnded` when given.
-bool CheckRunningInstance(const std::string& programName, const std::string& appExecutablePath,
+bool CheckRunningInstance(const std::string& programName, const std::string& clientPath,
                           const TEndProcess& endProcess = KillProcess, std::string* notEnded = nullptr);
 
 }  // namespace kiv

@@ -1,18 +1,16 @@
 #include "install/installer.h"
 
-#include <cerrno>
-#include <filesystem>
-#include <system_error>
-
 #include "core/pictureicon.h"
 #include "core/resources.h"
 #include "gui/application.h"
 #include "install/installerformunit.h"
 #include "install/installscope.h"
 #include "install/uninstaller.h"
+#include "platform/fileidentity.h"
 #include "platform/fileops.h"
+#include "platform/fileretry.h"
+#include "platform/filewalk.h"
 #include "platform/folderpermission.h"
-#include "platform/fspath.h"
 #include "platform/installrecord.h"
 #include "platform/modulefile.h"
 #include "platform/nativepath.h"
@@ -32,8 +30,7 @@ bool IsDelimiter(char c) { return c == '\\' || c == '/'; }
 // that writes into the folder.
 void ForceFolder(const std::string& folder) {
   if (folder.empty()) throw Exception("Pasta de instalação não informada");
-  std::error_code error;
-  std::filesystem::create_directories(Utf8Path(folder), error);
+  ForceDirectories(folder);
 }
 
 // Copies the running executable to `target` through a temporary file in the
@@ -41,21 +38,15 @@ void ForceFolder(const std::string& folder) {
 // launcher. The target folder is not created. A failure is raised: without
 // the launcher in place the installation is of no use.
 void CopyRunningExecutable(const std::string& target) {
-  const std::filesystem::path source = Utf8Path(ModuleFileName());
-  const std::filesystem::path destination = Utf8Path(target);
-  std::error_code error;
-  if (std::filesystem::equivalent(source, destination, error)) return;
-  std::filesystem::path temporary = destination;
-  temporary += ".kivtmp";
-  if (!std::filesystem::copy_file(source, temporary, std::filesystem::copy_options::overwrite_existing, error)) {
-    const int code = error ? error.value() : EIO;
-    std::filesystem::remove(temporary, error);
-    RaiseOSError("Cannot copy the launcher to \"" + target + "\"", static_cast<unsigned long>(code));
-  }
+  const std::string source = ModuleFileName();
+  if (IsSameFile(source, target)) return;
+  const std::string temporary = target + ".kivtmp";
   try {
-    MoveFileReplacing(PathUtf8(temporary), target);
+    CopyToNewFile(source, temporary);
+    MoveFileReplacing(temporary, target);
   } catch (const Exception&) {
-    std::filesystem::remove(temporary, error);
+    unsigned long ignored = 0;
+    TryDeleteFile(temporary, ignored);
     throw;
   }
 }

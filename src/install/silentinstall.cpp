@@ -1,8 +1,6 @@
 #include "install/silentinstall.h"
 
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 #include "core/logfile.h"
 #include "install/installer.h"
@@ -10,6 +8,7 @@
 #include "install/uninstaller.h"
 #include "platform/exception.h"
 #include "platform/fileretry.h"
+#include "platform/filewalk.h"
 #include "platform/fspath.h"
 #include "platform/installrecord.h"
 #include "platform/nativepath.h"
@@ -21,14 +20,12 @@
 namespace kiv {
 namespace {
 
-bool Exists(const std::string& path) {
-  std::error_code error;
-  return std::filesystem::exists(Utf8Path(path), error);
-}
+bool Exists(const std::string& path) { return PathKind(path) != TPathKind::None; }
 
+// A folder this attempt made may hold a link by now (the client folder is
+// opened to every user): the link goes, what it leads to stays.
 void RemoveTree(const std::string& folder) {
-  std::error_code error;
-  if (IsRemovableInstallFolder(folder)) std::filesystem::remove_all(Utf8Path(folder), error);
+  if (IsRemovableInstallFolder(folder)) RemoveTreeQuietly(folder);
 }
 
 // What existed before the attempt, so that a failed attempt removes only what it made.

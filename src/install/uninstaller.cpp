@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 #include "core/questions.h"
 #include "core/resources.h"
@@ -15,8 +13,9 @@
 #include "platform/deferreddelete.h"
 #include "platform/elevation.h"
 #include "platform/exception.h"
+#include "platform/fileidentity.h"
 #include "platform/fileretry.h"
-#include "platform/fspath.h"
+#include "platform/filewalk.h"
 #include "platform/installrecord.h"
 #include "platform/modulefile.h"
 #include "platform/nativepath.h"
@@ -24,31 +23,40 @@
 #include "platform/processlist.h"
 #include "platform/shortcut.h"
 #include "platform/specialfolder.h"
+#include "platform/systemfolders.h"
 #include "platform/uninstallentry.h"
 #include "update/filecomparation.h"
 
 namespace kiv {
 namespace {
 
-// The folder without delimiters at its end, "/" read as "\".
+// The folder's comparison key (platform/filewalk.h) without delimiters at its end.
 std::string Normalized(const std::string& folder) {
-  std::string text = AsciiLower(ToForwardSlashes(folder));
+  std::string text = FileNameKey(folder);
   while (text.size() > 1 && text.back() == '/') text.pop_back();
   return text;
 }
 
-std::string RelativeName(const std::filesystem::path& file, const std::filesystem::path& root) {
-  return ToForwardSlashes(PathUtf8(file.lexically_relative(root)));
+bool IsSystemFolder(const std::string& path) {
+  const TSystemFolders system = GetSystemFolders();
+  const auto same = [&path](const std::string& other) { return !other.empty() && Normalized(other) == path; };
+  if (std::any_of(system.Shared.begin(), system.Shared.end(), same)) return true;
+  if (std::any_of(system.ProfileRoots.begin(), system.ProfileRoots.end(), same)) return true;
+  if (same(system.Profiles)) return true;
+  // Every folder directly in the profiles folder is some user's profile root.
+  const std::size_t parentEnd = path.rfind('/');
+  if (!system.Profiles.empty() && parentEnd != std::string::npos &&
+      Normalized(system.Profiles) == path.substr(0, parentEnd))
+    return true;
+  if (!system.Windows.empty()) {
+    const std::string windows = Normalized(system.Windows);
+    if (path == windows || path.rfind(windows + "/", 0) == 0) return true;
+  }
+  return false;
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-  std::error_code error;
-  return std::filesystem::equivalent(Utf8Path(a), Utf8Path(b), error);
-}
-
-void RemoveIfEmpty(const std::string& folder) {
-  std::error_code error;
-  if (!folder.empty()) std::filesystem::remove(Utf8Path(folder), error);  // refuses a folder that is not empty
+bool IsUserData(const TFolderEntry& entry, const std::vector<std::string>& ignoreFiles) {
+  return (entry.Kind == TPathKind::File || entry.Kind == TPathKind::Link) && IsIgnored(entry.Name, ignoreFiles);
 }
 
 }  // namespace
@@ -69,11 +77,11 @@ bool IsRemovableInstallFolder(const std::string& folder) {
   }
   const std::string below = path.substr(rootEnd);
   if (below.size() < 2 || below.find("/..") != std::string::npos) return false;
-  for (const int csidl :
-       {CSIDL_PROGRAM_FILES_ID, CSIDL_COMMON_APPDATA_ID, CSIDL_COMMON_PROGRAMS_ID, CSIDL_COMMON_DESKTOPDIRECTORY_ID}) {
-    const std::string shared = GetSpecialFolder(csidl);
-    if (!shared.empty() && Normalized(shared) == path) return false;
-  }
+  // "." and empty segments would let a system folder pass as another name.
+  if (below.find("//") != std::string::npos || below.find("/./") != std::string::npos ||
+      below.compare(below.size() - 2, 2, "/.") == 0)
+    return false;
+  if (IsSystemFolder(path)) return false;
   // The current user's own folders that an installation for that user uses.
   for (const std::string& own : {GetSpecialFolder(CSIDL_LOCAL_APPDATA_ID), GetUserProgramFilesFolder(),
                                  GetSpecialFolder(CSIDL_PROGRAMS_ID), GetSpecialFolder(CSIDL_DESKTOPDIRECTORY_ID)})
@@ -84,21 +92,14 @@ bool IsRemovableInstallFolder(const std::string& folder) {
 void RegisterUninstallEntry(const TLauncherConfiguration& configuration, const std::string& launcherInstallDir,
                             const std::string& appInstallDir, const std::string& iconFile, TInstallScope scope) {
   const std::string launcher = launcherInstallDir + PathDelim + configuration.LauncherExecutablePath;
-  std::uintmax_t bytes = 0;
-  std::error_code error;
-  for (auto it = std::filesystem::recursive_directory_iterator(Utf8Path(appInstallDir), error);
-       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-    std::error_code sizeError;
-    if (it->is_regular_file(sizeError)) bytes += it->file_size(sizeError);
-  }
-  bytes += std::filesystem::file_size(Utf8Path(launcher), error);
+  const std::uint64_t bytes = TreeSize(appInstallDir) + FileSizeOf(launcher);
   TUninstallEntry entry;
   entry.DisplayName = configuration.ProgramName;
   entry.Publisher = configuration.Publisher;
   entry.DisplayVersion = kLauncherVersion;
   entry.DisplayIcon = iconFile.empty() ? launcher : iconFile;
   entry.InstallLocation = launcherInstallDir;
-  entry.EstimatedSizeKB = static_cast<std::uint32_t>(std::min<std::uintmax_t>((bytes + 1023) / 1024, 0xFFFFFFFFu));
+  entry.EstimatedSizeKB = static_cast<std::uint32_t>(std::min<std::uint64_t>((bytes + 1023) / 1024, 0xFFFFFFFFu));
   entry.UninstallString = BuildCommandLine(launcher, {"/uninstall"});
   entry.QuietUninstallString = BuildCommandLine(launcher, {"/uninstall", "/S"});
   const bool machine = scope != TInstallScope::User && IsProcessElevated();
@@ -123,44 +124,41 @@ bool TUninstaller::Ask(const std::string& text) {
 }
 
 bool TUninstaller::HasUserData(const std::string& appDir) const {
-  const std::filesystem::path root = Utf8Path(appDir);
-  std::error_code error;
-  for (auto it = std::filesystem::recursive_directory_iterator(root, error);
-       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-    if (it->is_regular_file(error) && IsIgnored(RelativeName(it->path(), root), configuration_.IgnoreFiles))
-      return true;
-  }
-  return false;
+  const std::vector<TFolderEntry> entries = ListEntriesRecursive(appDir);
+  return std::any_of(entries.begin(), entries.end(),
+                     [this](const TFolderEntry& entry) { return IsUserData(entry, configuration_.IgnoreFiles); });
 }
 
 void TUninstaller::RemoveClientFiles(const std::string& appDir, bool keepUserData) {
-  std::error_code error;
-  const std::filesystem::path root = Utf8Path(appDir);
-  if (!std::filesystem::is_directory(root, error)) return;
+  const TPathKind kind = PathKind(appDir);
+  if (kind != TPathKind::Folder && kind != TPathKind::Link) return;
   if (!IsRemovableInstallFolder(appDir)) throw Exception("Pasta da aplicação não pode ser removida: " + appDir);
-  std::vector<std::filesystem::path> files;
-  std::vector<std::filesystem::path> folders;
-  for (auto it = std::filesystem::recursive_directory_iterator(root, error);
-       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-    // A link is removed as a link; what it points to is never entered.
-    if (it->is_directory(error) && !it->is_symlink(error))
-      folders.push_back(it->path());
-    else
-      files.push_back(it->path());
+  // The folder is writable by every user: whatever stands in it, or in its
+  // place, may be a link planted to turn this (elevated) run against files
+  // elsewhere. A link goes as a link; what it leads to is never entered.
+  if (kind == TPathKind::Link) {
+    RemoveLink(appDir);
+    return;
   }
-  if (error) throw Exception("Não foi possível listar a pasta " + appDir + ": " + error.message());
   const std::string self = ModuleFileName();
-  for (const std::filesystem::path& file : files) {
-    if (keepUserData && IsIgnored(RelativeName(file, root), configuration_.IgnoreFiles)) continue;
-    const std::string name = PathUtf8(file);
-    if (SameFile(name, self)) continue;  // the launcher copy goes last, after this process
+  const std::vector<TFolderEntry> entries = ListEntriesRecursive(appDir);
+  for (const TFolderEntry& entry : entries) {
+    if (entry.Kind == TPathKind::Folder) continue;
+    if (keepUserData && IsUserData(entry, configuration_.IgnoreFiles)) continue;
+    const std::string name = JoinPath(appDir, entry.Name);
+    // A link that cannot be removed stays, as a folder still holding kept data does.
+    if (entry.Kind == TPathKind::Link) {
+      RemoveLink(name);
+      continue;
+    }
+    if (IsSameFile(name, self)) continue;  // the launcher copy goes last, after this process
     if (!DeleteFileRetrying(name, WaitMs)) throw Exception("Não foi possível apagar o arquivo " + name);
   }
-  // Deepest first; a folder still holding kept data stays.
-  std::sort(folders.begin(), folders.end(),
-            [](const auto& a, const auto& b) { return a.native().size() > b.native().size(); });
-  for (const std::filesystem::path& folder : folders) std::filesystem::remove(folder, error);
-  std::filesystem::remove(root, error);
+  // The walk lists a folder before its contents: backwards, the deepest come
+  // first. A folder still holding kept data stays.
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+    if (it->Kind == TPathKind::Folder) RemoveEmptyFolder(JoinPath(appDir, it->Name));
+  RemoveEmptyFolder(appDir);
 }
 
 TUninstallResult TUninstaller::Run() {
@@ -188,8 +186,9 @@ TUninstallResult TUninstaller::Run() {
   }
   if (!quiet_ && !Ask(FormatStr(suninstallconfirm, c.ProgramName))) return urCancelled;
 
-  if (!c.AppExecutablePath.empty()) {
-    if (const TProcessId running = FindProcessByName(c.AppExecutablePath)) {
+  // The client of this installation only: its full path, never its file name alone.
+  if (!c.AppExecutablePath.empty() && !appDir.empty()) {
+    if (const TProcessId running = FindProcessByName(JoinPath(appDir, c.AppExecutablePath))) {
       if (!quiet_ && !Ask(FormatStr(skillpreviousapplication, c.ProgramName))) {
         Tell(suninstallclientrunning, false);
         return urCancelled;
@@ -218,11 +217,11 @@ TUninstallResult TUninstaller::Run() {
     DeleteUninstallEntry(TRegistryHive::User, entryName);
     if (!launcherDir.empty()) {
       const std::string launcher = launcherDir + PathDelim + c.LauncherExecutablePath;
-      if (SameFile(launcher, ModuleFileName())) {
+      if (IsSameFile(launcher, ModuleFileName())) {
         DeleteAfterExit(launcher, launcherDir, FinishSwitch);
       } else {
         DeleteFileRetrying(launcher, WaitMs);
-        RemoveIfEmpty(launcherDir);
+        RemoveEmptyFolder(launcherDir);
       }
     }
   } catch (const Exception& error) {

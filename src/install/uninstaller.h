@@ -63,10 +63,12 @@ void RegisterUninstallEntry(const TLauncherConfiguration& configuration, const s
 inline constexpr const char* kLauncherVersion = "1.0";
 
 // Whether `folder` may be emptied and removed: an absolute folder below a
-// drive or share (never a root), none of the shell's shared folders (Program
-// Files, the common application data, Start menu, desktop) itself, nor the
-// current user's own (local application data, programs folder, Start menu,
-// desktop).
+// drive or share (never a root), without "." or ".." segments, none of the
+// system's folders (platform/systemfolders.h): not Program Files (either), the
+// common application data, Start menu or desktop itself; not the Windows
+// folder nor anything below it; not the profiles folder, nor any user's
+// profile root; nor the current user's own (local application data, programs
+// folder, Start menu, desktop).
 bool IsRemovableInstallFolder(const std::string& folder);
 
 }  // namespace kiv

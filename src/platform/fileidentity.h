@@ -59,6 +59,10 @@ enum class TChangeStamp {
 // asked for; nothing is read from its content.
 TChangeStamp ReadChangeStamp(const std::string& path, std::uint64_t& stamp);
 
+// True when both paths name one existing regular file (the same identity on
+// the same volume, links followed): a copy onto itself is then no copy.
+bool IsSameFile(const std::string& a, const std::string& b);
+
 // Units of TFileFacts::WriteTime and ChangeTime in one second.
 std::int64_t WriteTimeTicksPerSecond();
 

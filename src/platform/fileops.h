@@ -15,4 +15,11 @@ void MoveFileReplacing(const std::string& from, const std::string& to);
 // partly written (copy to a temporary name where that matters).
 bool TryCopyFile(const std::string& from, const std::string& to);
 
+// Copies `from` to a new file `to`. Whatever stood at `to` is deleted first
+// (a link as the link itself), and the new file is created only where no name
+// exists, so a link planted there is never written through. Raises EOSError
+// when `to` cannot be deleted or the copy fails; `to` may then be left partly
+// written (copy to a temporary name where that matters).
+void CopyToNewFile(const std::string& from, const std::string& to);
+
 }  // namespace kiv

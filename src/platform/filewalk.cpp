@@ -96,6 +96,14 @@ void RemoveTreeQuietly(const std::string& path) {
   RemoveEmptyFolder(path);
 }
 
+std::uint64_t TreeSize(const std::string& folder) {
+  std::uint64_t bytes = 0;
+  if (PathKind(folder) != TPathKind::Folder) return bytes;
+  for (const TFolderEntry& entry : ListEntriesRecursive(folder))
+    if (entry.Kind == TPathKind::File) bytes += FileSizeOf(JoinPath(folder, entry.Name));
+  return bytes;
+}
+
 std::string RelativeBelow(const std::string& folderIn, const std::string& path) {
   const std::string folder = TrimDelimiters(folderIn);
   if (folder.empty() || path.size() <= folder.size() + 1) return "";

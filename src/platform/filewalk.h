@@ -14,6 +14,7 @@
 // user on Windows, so a link planted there must not turn the launcher (perhaps
 // run elevated) against files elsewhere.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,14 @@ bool RemoveLink(const std::string& path);
 // Removes a folder with everything in it; links inside are removed themselves,
 // never followed; `path` being a link removes only the link. Failures are ignored.
 void RemoveTreeQuietly(const std::string& path);
+
+// The size in bytes of a regular file itself; 0 for a link (what it leads to
+// is not counted), a folder, anything else and what cannot be examined.
+std::uint64_t FileSizeOf(const std::string& path);
+
+// The bytes of the regular files below `folder` (FileSizeOf each), links
+// neither entered nor counted: what an installation takes up on the disk.
+std::uint64_t TreeSize(const std::string& folder);
 
 // The absolute path with every link resolved, "" when it cannot be resolved.
 std::string RealPath(const std::string& path);

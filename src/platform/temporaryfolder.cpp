@@ -5,6 +5,7 @@
 #include <random>
 #include <system_error>
 
+#include "platform/filewalk.h"
 #include "platform/fspath.h"
 #include "platform/oserror.h"
 
@@ -29,8 +30,8 @@ TTemporaryFolder::TTemporaryFolder(const std::string& tag) {
 }
 
 TTemporaryFolder::~TTemporaryFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(Utf8Path(path_), ignored);
+  // Whatever was put there, links included, goes without being followed.
+  RemoveTreeQuietly(path_);
 }
 
 }  // namespace kiv

@@ -279,6 +279,7 @@ std::string UnsafePathReason(const std::string& path) {
 }
 
 std::string WindowsNameReason(const std::string& path) {
+  if (path.find_first_of("<>\"|?*") != std::string::npos) return "contém um caractere proibido no Windows (<>\"|?*)";
   std::size_t start = 0;
   for (;;) {
     const std::size_t end = path.find_first_of("/\\", start);
@@ -290,9 +291,13 @@ std::string WindowsNameReason(const std::string& path) {
     // The device name is the part before the first dot, trailing blanks aside ("nul .txt" too).
     std::string stem = AsciiLower(segment.substr(0, segment.find('.')));
     while (!stem.empty() && stem.back() == ' ') stem.pop_back();
-    const bool numbered = stem.size() == 4 && (stem.compare(0, 3, "com") == 0 || stem.compare(0, 3, "lpt") == 0) &&
-                          stem[3] >= '1' && stem[3] <= '9';
-    if (stem == "con" || stem == "prn" || stem == "aux" || stem == "nul" || numbered)
+    const std::string number = stem.size() > 3 ? stem.substr(3) : std::string();
+    // Windows counts the superscript digits one to three (UTF-8 here) as port numbers too.
+    const bool port = stem.compare(0, 3, "com") == 0 || stem.compare(0, 3, "lpt") == 0;
+    const bool numbered = port && ((number.size() == 1 && number[0] >= '1' && number[0] <= '9') ||
+                                   number == "\xC2\xB9" || number == "\xC2\xB2" || number == "\xC2\xB3");
+    if (stem == "con" || stem == "prn" || stem == "aux" || stem == "nul" || stem == "conin$" || stem == "conout$" ||
+        numbered)
       return "usa o nome reservado de dispositivo do Windows \"" + segment + "\"";
     if (end == std::string::npos) break;
     start = end + 1;

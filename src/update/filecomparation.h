@@ -106,10 +106,12 @@ bool IsListed(const std::string& relativePath, const TFileHashList& remote);
 std::string UnsafePathReason(const std::string& relativePath);
 
 // Why a relative path ("/" or "\\" between folders) names something Windows
-// cannot hold as it is written, or "" when it can: a component ending in "."
-// or a blank (Windows strips them, so the file would be stored under another
-// name), or a reserved device name (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9,
-// also with an extension, any letter case), which opens the device instead.
+// cannot hold as it is written, or "" when it can: one of the characters
+// <>"|?* (no Windows file name holds them), a component ending in "." or a
+// blank (Windows strips them, so the file would be stored under another
+// name), or a reserved device name (CON, PRN, AUX, NUL, CONIN$, CONOUT$,
+// COM1-COM9, LPT1-LPT9 and COM/LPT with a superscript 1, 2 or 3, also with an
+// extension, any letter case), which opens the device instead.
 std::string WindowsNameReason(const std::string& relativePath);
 
 // Raises EUnsafePath naming `what` (for example "arquivo listado") and the path.

@@ -100,8 +100,8 @@ class TFileTarget final : public TDownloadTarget {
     } catch (...) {
     }
     stream_.reset();
-    std::error_code ignored;
-    std::filesystem::remove(Utf8Path(tempName), ignored);
+    unsigned long ignored = 0;
+    TryDeleteFile(tempName, ignored);
   }
 
   std::string fileName_;

@@ -46,14 +46,14 @@ class RunningInstanceTest : public ::testing::Test {
 };
 
 TEST_F(RunningInstanceTest, NothingRunningAsksNothing) {
-  EXPECT_TRUE(CheckRunningInstance("KIV-Treinamento", name_));
+  EXPECT_TRUE(CheckRunningInstance("KIV-Treinamento", path_));
   EXPECT_TRUE(headless::ShownDialogs().empty());
 }
 
 TEST_F(RunningInstanceTest, AsksWithTheProgramNameAndEndsTheCopyOnSim) {
   TChildProcess& copy = StartCopy();
   headless::QueuePress("Sim");
-  EXPECT_TRUE(CheckRunningInstance("KIV-Treinamento", name_));
+  EXPECT_TRUE(CheckRunningInstance("KIV-Treinamento", path_));
 
   ASSERT_EQ(headless::ShownDialogs().size(), 1u);
   const headless::TShownDialog& dialog = headless::ShownDialogs()[0];
@@ -71,44 +71,46 @@ TEST_F(RunningInstanceTest, AsksWithTheProgramNameAndEndsTheCopyOnSim) {
 
   copy.Wait();  // returns only because the copy was ended
   running_.clear();
-  EXPECT_EQ(FindProcessByName(name_), 0u);
+  EXPECT_EQ(FindProcessByName(path_), 0u);
 }
 
 TEST_F(RunningInstanceTest, NaoOrClosingTheDialogLeavesTheCopyRunning) {
   TChildProcess& copy = StartCopy();
   headless::QueuePress("Nao");
-  EXPECT_FALSE(CheckRunningInstance("KIV-Treinamento", name_));
+  EXPECT_FALSE(CheckRunningInstance("KIV-Treinamento", path_));
   headless::QueueCloseBox();
-  EXPECT_FALSE(CheckRunningInstance("KIV-Treinamento", name_));
+  EXPECT_FALSE(CheckRunningInstance("KIV-Treinamento", path_));
   EXPECT_EQ(headless::ShownDialogs().size(), 2u);
-  EXPECT_EQ(FindProcessByName(name_), copy.Id());
+  EXPECT_EQ(FindProcessByName(path_), copy.Id());
 }
 
-TEST_F(RunningInstanceTest, NameIsComparedWholeIgnoringLetterCase) {
+// The client of this folder only: the same program elsewhere is not asked about.
+TEST_F(RunningInstanceTest, OnlyTheClientOfThisFolderCounts) {
   StartCopy();
   headless::QueuePress("Nao");
-  std::string upper = name_;
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  EXPECT_FALSE(CheckRunningInstance("KIV", upper));
-  EXPECT_TRUE(CheckRunningInstance("KIV", name_ + ".bak"));
-  EXPECT_TRUE(CheckRunningInstance("KIV", std::string("bin") + PathDelim + name_));
+  const testsupport::TTempFolder elsewhere("instance-other");
+  EXPECT_FALSE(CheckRunningInstance("KIV", path_));
+  EXPECT_TRUE(CheckRunningInstance("KIV", name_));
+  EXPECT_TRUE(CheckRunningInstance("KIV", path_ + ".bak"));
+  EXPECT_TRUE(CheckRunningInstance("KIV", elsewhere.Utf8() + PathDelim + name_));
+  EXPECT_TRUE(CheckRunningInstance("KIV", folder_ + PathDelim + "bin" + PathDelim + name_));
   EXPECT_EQ(headless::ShownDialogs().size(), 1u);
 }
 
 TEST_F(RunningInstanceTest, OfTwoCopiesOneIsEndedAndTheOtherFoundNextTime) {
   StartCopy();
   StartCopy();
-  const TProcessId listedLast = FindProcessByName(name_);
+  const TProcessId listedLast = FindProcessByName(path_);
   headless::QueuePress("Sim");
-  EXPECT_TRUE(CheckRunningInstance("KIV", name_));
+  EXPECT_TRUE(CheckRunningInstance("KIV", path_));
   // The copy listed last was ended; the other still runs and is asked about again.
   const bool firstEnded = running_[0]->Id() == listedLast;
   running_[firstEnded ? 0 : 1]->Wait();
   running_.erase(running_.begin() + (firstEnded ? 0 : 1));  // no kill for a reaped id in TearDown
   const TProcessId other = running_[0]->Id();
-  EXPECT_EQ(FindProcessByName(name_), other);
+  EXPECT_EQ(FindProcessByName(path_), other);
   headless::QueuePress("Nao");
-  EXPECT_FALSE(CheckRunningInstance("KIV", name_));
+  EXPECT_FALSE(CheckRunningInstance("KIV", path_));
 }
 
 }  // namespace

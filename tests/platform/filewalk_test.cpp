@@ -62,6 +62,12 @@ TEST_F(LinkTest, WalkNeitherListsNorEntersALinkToAFolder) {
       std::find_if(entries.begin(), entries.end(), [](const TFolderEntry& entry) { return entry.Name == "cache"; });
   ASSERT_NE(linkEntry, entries.end());
   EXPECT_EQ(linkEntry->Kind, TPathKind::Link);
+  // Sizes: only what lies in the folder itself.
+  EXPECT_EQ(TreeSize(app), 1u);
+  EXPECT_EQ(FileSizeOf(JoinPath(app, "sub/a.txt")), 1u);
+  EXPECT_EQ(FileSizeOf(link), 0u);
+  EXPECT_EQ(FileSizeOf(JoinPath(app, "sub")), 0u);
+  EXPECT_EQ(TreeSize(link), 0u);
 }
 
 TEST_F(LinkTest, RemovalsTakeTheLinkNeverWhatItLeadsTo) {

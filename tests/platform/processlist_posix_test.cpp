@@ -12,6 +12,8 @@
 #include <thread>
 
 #include "platform/childprocess.h"
+#include "platform/fileops.h"
+#include "platform/filewalk.h"
 #include "platform/fspath.h"
 #include "platform/nativepath.h"
 #include "platform/oserror.h"
@@ -48,15 +50,31 @@ TEST(ProcessListPosixTest, AnotherUsersProcessIsNotFound) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   ASSERT_EQ(image, "kivfindme-otheruser");
-  EXPECT_EQ(FindProcessByName("kivfindme-otheruser"), 0u) << "another user's process";
+  EXPECT_EQ(FindProcessByName(path), 0u) << "another user's process";
 
   auto own = TChildProcess::Start(path, {"--kiv-sleep=60000"}, TChildOutput::Discard);
-  EXPECT_EQ(FindProcessByName("kivfindme-otheruser"), own->Id()) << "our own copy of the same program";
+  EXPECT_EQ(FindProcessByName(path), own->Id()) << "our own copy of the same program";
 
   KillProcess(own->Id());
   own->Wait();
   KillProcess(static_cast<TProcessId>(other));
   waitpid(other, nullptr, 0);
+}
+
+// /proc names the image at any length: a client folder past 300 characters.
+TEST(ProcessListPosixTest, FoundAtAPathPastMaxPath) {
+  std::string folder = testsupport::MakeTempFolder("proc-long");
+  while (folder.size() < 300)
+    folder += PathDelim + std::string("pasta-com-nome-comprido-") + std::to_string(folder.size());
+  ASSERT_TRUE(ForceDirectories(folder));
+  const std::string path = folder + PathDelim + "kivfindme-long";
+  ASSERT_TRUE(TryCopyFile(testsupport::ClientHelperPath(), path));
+  chmod(path.c_str(), 0755);
+  auto child = TChildProcess::Start(path, {"--kiv-sleep=60000"}, TChildOutput::Discard);
+  EXPECT_EQ(FindProcessByName(path), child->Id());
+  EXPECT_EQ(FindProcessByName(folder + PathDelim + "kivfindme-lon"), 0u);
+  KillProcess(child->Id());
+  child->Wait();
 }
 
 TEST(ProcessListPosixTest, AProcessThatCannotBeEndedRaises) {

@@ -8,6 +8,8 @@
 #include "platform/childprocess.h"
 #include "platform/fspath.h"
 #include "platform/nativepath.h"
+#include "platform/paths.h"
+#include "support/folderlink.h"
 #include "support/testsupport.h"
 
 #ifdef _WIN32
@@ -45,40 +47,77 @@ class ProcessListTest : public ::testing::Test {
   std::string path_;
 };
 
-TEST_F(ProcessListTest, FoundByNameInAnyLetterCaseButNotByALongerName) {
-  EXPECT_EQ(FindProcessByName(name_), 0u);
+// Only the image's full path decides: the file name alone, a longer name, and
+// the same name in another folder are someone else's program.
+TEST_F(ProcessListTest, FoundByItsFullPathOnly) {
+  EXPECT_EQ(FindProcessByName(path_), 0u);
   auto child = StartCopy();
-  EXPECT_EQ(FindProcessByName(Upper(name_)), child->Id());
-  EXPECT_EQ(FindProcessByName(name_), child->Id());
-  EXPECT_EQ(FindProcessByName(name_ + ".bak"), 0u);
-  EXPECT_EQ(FindProcessByName(name_.substr(1)), 0u);
-  EXPECT_EQ(FindProcessByName("bin\\" + name_), 0u);
+  const std::string folder = ExtractFileDir(path_);
+  const std::string elsewhere = testsupport::MakeTempFolder("proc-other");
+  const bool ignoresCase = PathDelim == '\\';
+  const struct {
+    std::string path;
+    bool found;
+  } cases[] = {
+      {path_, true},
+      {ToForwardSlashes(path_), true},
+      {folder + PathDelim + PathDelim + name_, true},
+      {Upper(path_), ignoresCase},
+      {name_, false},
+      {path_ + ".bak", false},
+      {folder + PathDelim + name_.substr(1), false},
+      {elsewhere + PathDelim + name_, false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FindProcessByName(c.path), c.found ? child->Id() : 0u) << c.path;
+  // The same program started from another folder is not the one looked for.
+  std::filesystem::copy_file(Utf8Path(path_), Utf8Path(elsewhere + PathDelim + name_));
+  auto other = TChildProcess::Start(elsewhere + PathDelim + name_, {"--kiv-sleep=60000"}, TChildOutput::Discard);
+  EXPECT_EQ(FindProcessByName(path_), child->Id());
+  EXPECT_EQ(FindProcessByName(elsewhere + PathDelim + name_), other->Id());
+  KillProcess(other->Id());
+  other->Wait();
   KillProcess(child->Id());
   child->Wait();
 }
 
+// Reached through a link to its folder, the program is the same file.
+TEST_F(ProcessListTest, FoundThroughALinkToItsFolder) {
+  const std::string link = testsupport::MakeTempFolder("proc-link") + PathDelim + "via";
+  ASSERT_TRUE(testsupport::MakeFolderLink(link, ExtractFileDir(path_)));
+  auto child = StartCopy();
+  EXPECT_EQ(FindProcessByName(link + PathDelim + name_), child->Id());
+  KillProcess(child->Id());
+  child->Wait();
+  auto viaLink = TChildProcess::Start(link + PathDelim + name_, {"--kiv-sleep=60000"}, TChildOutput::Discard);
+  EXPECT_EQ(FindProcessByName(path_), viaLink->Id());
+  KillProcess(viaLink->Id());
+  viaLink->Wait();
+  testsupport::RemovePlantedLink(link);
+}
+
 TEST_F(ProcessListTest, KillEndsTheProcessWhichIsThenNoLongerFound) {
   auto child = StartCopy();
-  ASSERT_EQ(FindProcessByName(name_), child->Id());
+  ASSERT_EQ(FindProcessByName(path_), child->Id());
   KillProcess(child->Id());
 #ifdef _WIN32
   EXPECT_EQ(child->Wait(), 0) << "ended with exit code 0";
 #else
   EXPECT_EQ(child->Wait(), 128 + 9) << "ended by SIGKILL";
 #endif
-  EXPECT_EQ(FindProcessByName(name_), 0u);
+  EXPECT_EQ(FindProcessByName(path_), 0u);
 }
 
 TEST_F(ProcessListTest, TwoCopiesOneEndedTheOtherStillFound) {
   auto first = StartCopy();
   auto second = StartCopy();
-  const TProcessId found = FindProcessByName(name_);
+  const TProcessId found = FindProcessByName(path_);
   ASSERT_TRUE(found == first->Id() || found == second->Id());
   KillProcess(found);
   TChildProcess& ended = found == first->Id() ? *first : *second;
   TChildProcess& running = found == first->Id() ? *second : *first;
   ended.Wait();
-  EXPECT_EQ(FindProcessByName(name_), running.Id());
+  EXPECT_EQ(FindProcessByName(path_), running.Id());
   KillProcess(running.Id());
   running.Wait();
 }

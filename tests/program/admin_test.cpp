@@ -19,6 +19,7 @@
 #include "platform/nativepath.h"
 #include "platform/shortcut.h"
 #include "platform/specialfolder.h"
+#include "platform/systemfolders.h"
 #include "platform/uninstallentry.h"
 #include "programfixture.h"
 #include "support/folderaccess.h"
@@ -253,6 +254,35 @@ TEST_F(AdminTest, RemovableFolders) {
   EXPECT_FALSE(IsRemovableInstallFolder(GetSpecialFolder(CSIDL_COMMON_APPDATA_ID)));
   EXPECT_FALSE(IsRemovableInstallFolder(GetSpecialFolder(CSIDL_PROGRAM_FILES_ID) + "/"));
   for (const char* folder : {"/opt/kiv", "C:\\KIV", "C:\\ProgramData\\KIV-E2E", "\\\\server\\share\\kiv"})
+    EXPECT_TRUE(IsRemovableInstallFolder(folder)) << folder;
+  // The system's folders, their own and the users': whatever was recorded, never emptied.
+  const TSystemFolders system = GetSystemFolders();
+  ASSERT_FALSE(system.Windows.empty());
+  ASSERT_FALSE(system.Profiles.empty());
+  std::vector<std::string> refused = system.Shared;
+  refused.insert(refused.end(), system.ProfileRoots.begin(), system.ProfileRoots.end());
+  for (const std::string& folder :
+       {system.Windows, system.Windows + PathDelim + "System32",
+        system.Windows + PathDelim + "Temp" + PathDelim + "kiv", system.Profiles, system.Profiles + PathDelim,
+        system.Profiles + PathDelim + "Fulano", system.Profiles + PathDelim + "Public"})
+    refused.push_back(folder);
+  // Another name for a refused folder is refused as well.
+  const std::string programs = GetSpecialFolder(CSIDL_PROGRAM_FILES_ID);
+  for (const std::string& folder : {programs + PathDelim + ".", programs + PathDelim + "." + PathDelim,
+                                    programs + PathDelim + "KIV" + PathDelim + "..", programs + PathDelim + PathDelim})
+    refused.push_back(folder);
+  if (PathDelim == '\\') {
+    for (const char* folder : {"C:\\Program Files (x86)", "c:\\program files\\", "C:\\Windows", "C:\\users",
+                               "C:\\users\\Public", "C:\\PROGRAMDATA"})
+      refused.push_back(folder);
+  }
+  for (const std::string& folder : refused) {
+    if (!folder.empty()) {
+      EXPECT_FALSE(IsRemovableInstallFolder(folder)) << folder;
+    }
+  }
+  for (const std::string& folder : {system.Profiles + PathDelim + "Fulano" + PathDelim + "KIV",
+                                    programs + PathDelim + "KIV", programs + PathDelim + ".kiv"})
     EXPECT_TRUE(IsRemovableInstallFolder(folder)) << folder;
 }
 

@@ -170,11 +170,15 @@ TEST(MatchesMask, StarCrossesFoldersAndCaseIsIgnored) {
 }
 
 TEST(WindowsNameReason, EndingsAndDeviceNamesInAnyComponentAndCase) {
-  for (const char* fine : {"a.txt", "console.txt", "com10", "lpt0.txt", "com", "nul_x", "a.b.c", "auxiliar/x",
-                           "x/connect.h", ".hidden", "a b/c", "..a/b"})
+  for (const char* fine :
+       {"a.txt", "console.txt", "com10", "lpt0.txt", "com", "nul_x", "a.b.c", "auxiliar/x", "x/connect.h", ".hidden",
+        "a b/c", "..a/b", "com\u2074", "conin", "conout$x", "x$/conin$y", "ação/preço.txt"})
     EXPECT_EQ(WindowsNameReason(fine), "") << fine;
-  for (const char* refused : {"CON", "con", "nul.txt", "aux.h", "Com1.log", "LPT9", "prn.tar.gz", "dir/NUL", "con.d/x",
-                              "a\\aux", "PRN .txt", "name.", "name ", "dir./x", "dir /x", "x/y."})
+  for (const char* refused :
+       {"CON",       "con",           "nul.txt",   "aux.h",       "Com1.log", "LPT9",        "prn.tar.gz",  "dir/NUL",
+        "con.d/x",   "a\\aux",        "PRN .txt",  "name.",       "name ",    "dir./x",      "dir /x",      "x/y.",
+        "COM\u00b9", "com\u00b2.txt", "lpt\u00b3", "LPT\u00b9/x", "CONIN$",   "conout$.log", "dir/CONOUT$", "a<b",
+        "a>b",       "say\"hi\"",     "a|b",       "what?",       "*.jar",    "dir?/x"})
     EXPECT_NE(WindowsNameReason(refused), "") << refused;
 }
 

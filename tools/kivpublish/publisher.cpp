@@ -117,7 +117,6 @@ std::string UnpublishablePathReason(const std::string& relative) {
   if (!reason.empty()) return reason;
   if (relative.find('\\') != std::string::npos) return "contém \"\\\", que o lançador lê como separador";
   if (relative.find(kArchiveMarker) != std::string::npos) return "contém o marcador \"@kiv@\" da lista";
-  if (relative.find_first_of("<>\"|?*") != std::string::npos) return "contém um caractere proibido no Windows";
   return WindowsNameReason(relative);
 }
 

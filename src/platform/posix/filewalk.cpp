@@ -92,6 +92,12 @@ bool DirectoryExists(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+std::uint64_t FileSizeOf(const std::string& path) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return 0;
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
 bool CreateFolder(const std::string& path) { return mkdir(path.c_str(), 0777) == 0 || DirectoryExists(path); }
 
 bool RemoveEmptyFolder(const std::string& path) {

@@ -7,28 +7,28 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/filewalk.h"
 #include "platform/oserror.h"
 
 namespace kiv {
 namespace {
 
-// The image file name of a process: the target of /proc/<pid>/exe, or argv[0]
-// when the link cannot be read. Empty for zombies and kernel threads.
-std::string ImageName(const std::string& pid) {
-  char buffer[4096];
-  const ssize_t length = readlink(("/proc/" + pid + "/exe").c_str(), buffer, sizeof buffer);
-  if (length > 0 && static_cast<size_t>(length) < sizeof buffer)
-    return std::string(buffer, static_cast<size_t>(length));
-  std::ifstream cmdline("/proc/" + pid + "/cmdline", std::ios::binary);
-  std::string argv0;
-  std::getline(cmdline, argv0, '\0');
-  return argv0;
+// The full path of a process's image: the target of /proc/<pid>/exe, every
+// link already resolved. Empty for zombies, kernel threads and what cannot be
+// read; argv[0] is never taken instead, as any program may set it to anything.
+std::string ImagePath(const std::string& pid) {
+  std::string buffer(4096, '\0');
+  for (;;) {
+    const ssize_t length = readlink(("/proc/" + pid + "/exe").c_str(), buffer.data(), buffer.size());
+    if (length <= 0) return std::string();
+    if (static_cast<size_t>(length) < buffer.size()) return buffer.substr(0, static_cast<size_t>(length));
+    if (buffer.size() >= 1 << 20) return std::string();
+    buffer.resize(buffer.size() * 2);
+  }
 }
 
 // Whether the process runs under this process's effective user (the owner of
@@ -44,9 +44,13 @@ struct DirCloser {
 
 }  // namespace
 
-TProcessId FindProcessByName(const std::string& executableName) {
+TProcessId FindProcessByName(const std::string& executablePath) {
   std::unique_ptr<DIR, DirCloser> proc(opendir("/proc"));
-  if (!proc) return 0;
+  if (!proc || executablePath.empty()) return 0;
+  // The kernel names images by their resolved path: so is the one looked for.
+  const std::string wanted = FileNameKey(executablePath);
+  const std::string resolved = RealPath(executablePath);
+  const std::string wantedResolved = resolved.empty() ? wanted : FileNameKey(resolved);
   // /proc lists processes in no promised order; visit them by id, the order
   // of the system's own process table.
   std::vector<TProcessId> ids;
@@ -60,11 +64,10 @@ TProcessId FindProcessByName(const std::string& executableName) {
   for (const TProcessId id : ids) {
     const std::string pid = std::to_string(id);
     if (!SameUser(pid)) continue;
-    const std::string image = ImageName(pid);
+    const std::string image = ImagePath(pid);
     if (image.empty()) continue;
-    const size_t separator = image.find_last_of('/');
-    const std::string base = separator == std::string::npos ? image : image.substr(separator + 1);
-    if (SameProcessName(base, executableName) || SameProcessName(image, executableName)) found = id;
+    const std::string key = FileNameKey(image);
+    if (key == wanted || key == wantedResolved) found = id;
   }
   return found;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/filewalk.h"
 #include "platform/oserror.h"
 #include "platform/windows/handles.h"
 #include "platform/windows/wide.h"
@@ -41,9 +42,27 @@ bool SameUserAndSession(DWORD processId, DWORD session, std::vector<char>& ownUs
   return user.empty() || EqualSid(UserSid(user), UserSid(ownUser));
 }
 
+// The full path of a process's image in the Win32 form; "" when the process
+// cannot be opened (a protected one) or has ended.
+std::string ImagePath(DWORD processId) {
+  TWinHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+  if (!process.Valid()) return std::string();
+  std::wstring buffer(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD size = static_cast<DWORD>(buffer.size());
+    if (QueryFullProcessImageNameW(process.Get(), 0, buffer.data(), &size)) return Narrow(buffer.substr(0, size));
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || buffer.size() >= 32768) return std::string();
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
 }  // namespace
 
-TProcessId FindProcessByName(const std::string& executableName) {
+TProcessId FindProcessByName(const std::string& executablePath) {
+  const size_t slash = executablePath.find_last_of("\\/");
+  const std::string wantedName =
+      FileNameKey(slash == std::string::npos ? executablePath : executablePath.substr(slash + 1));
+  if (wantedName.empty()) return 0;
   TWinHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
   if (!snapshot.Valid()) return 0;
   DWORD session = 0;
@@ -53,11 +72,12 @@ TProcessId FindProcessByName(const std::string& executableName) {
   PROCESSENTRY32W entry = {};
   entry.dwSize = sizeof entry;
   for (BOOL more = Process32FirstW(snapshot.Get(), &entry); more; more = Process32NextW(snapshot.Get(), &entry)) {
-    const std::string image = Narrow(entry.szExeFile);
-    const size_t separator = image.find_last_of("\\/");
-    const std::string base = separator == std::string::npos ? image : image.substr(separator + 1);
-    if (!SameProcessName(base, executableName) && !SameProcessName(image, executableName)) continue;
-    if (SameUserAndSession(entry.th32ProcessID, session, ownUser)) found = entry.th32ProcessID;
+    // The snapshot's name narrows the list; only the full path decides.
+    const std::string name = Narrow(entry.szExeFile);
+    const size_t separator = name.find_last_of("\\/");
+    if (FileNameKey(separator == std::string::npos ? name : name.substr(separator + 1)) != wantedName) continue;
+    if (!SameUserAndSession(entry.th32ProcessID, session, ownUser)) continue;
+    if (SameImagePath(ImagePath(entry.th32ProcessID), executablePath)) found = entry.th32ProcessID;
   }
   return found;
 }
