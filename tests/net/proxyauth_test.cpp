@@ -5,7 +5,9 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,16 @@ bool ServedAs(const std::string& log, const std::string& url, const std::string&
         line.find(user) != std::string::npos)
       return true;
     begin = end + 1;
+  }
+  return false;
+}
+
+// squid writes a request's log line when it has finished with it, which may
+// be a moment after the client read the answer.
+bool LoggedAsServed(const std::string& instance, const std::string& url, const std::string& user) {
+  for (int i = 0; i < 50; ++i) {
+    if (ServedAs(AccessLog(instance), url, user)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   return false;
 }
@@ -113,7 +125,7 @@ TEST_F(ProxyAuthTest, EachSchemeSignsOn) {
     EXPECT_EQ(client_.ResultCode(), 200) << client_.ResultString() << " " << client_.SocketErrorDescription();
     EXPECT_EQ(client_.ProxyAuthTried(), c.scheme);
     // The proxy saw the request as that user (NTLM's fake helper may decorate the name).
-    EXPECT_TRUE(ServedAs(AccessLog(c.instance), url, c.loggedUser.substr(0, 4))) << AccessLog(c.instance);
+    EXPECT_TRUE(LoggedAsServed(c.instance, url, c.loggedUser.substr(0, 4))) << AccessLog(c.instance);
   }
 }
 

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "proxy/proxydetection.h"
@@ -80,7 +82,13 @@ TEST_F(ProxyChoiceTest, PacScriptChoosesProxyOrDirect) {
     EXPECT_EQ(chosen, c.candidates.front());
     EXPECT_EQ(DownloadThrough(chosen, url), kBody);
     const std::string path = url.substr(url.find('/', 7));
-    EXPECT_EQ(OpenProxyLog().find(path) != std::string::npos, c.throughProxy) << url;
+    // squid logs a request when it has finished with it, a moment after the answer.
+    bool logged = false;
+    for (int i = 0; i < (c.throughProxy ? 50 : 5) && !logged; ++i) {
+      logged = OpenProxyLog().find(path) != std::string::npos;
+      if (!logged) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(logged, c.throughProxy) << url;
   }
 }
 
