@@ -108,8 +108,8 @@ TEST_F(ProxyAuthTest, EachSchemeSignsOn) {
   const std::string user = Env("KIV_PROXY_USER"), password = Env("KIV_PROXY_PASSWORD");
   const Case cases[] = {
       {"Basic, stored credentials", "KIV_SQUID_PORT", "127.0.0.1", user, password, "main", {"Basic"}, user},
-      {"NTLM, stored credentials", "KIV_SQUID_NTLM_PORT", "127.0.0.1", "ntlmuser", "any password", "ntlm", {"NTLM"},
-       "ntlmuser"},
+      {"NTLM, stored credentials", "KIV_SQUID_NTLM_PORT", "127.0.0.1", "KIV\\ntlmuser", "any password", "ntlm", {"NTLM"},
+       "ntlm"},
       {"Negotiate, the user's Kerberos ticket", "KIV_SQUID_NEGOTIATE_PORT", "localhost", "", "", "negotiate",
        {"Negotiate"}, user + "@" + Env("KIV_REALM")},
   };
