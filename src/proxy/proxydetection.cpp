@@ -109,18 +109,19 @@ std::string DescribeProxyDetection(const TProxyDetection& detection) {
     case TProxySource::None:
       return "Detectado: nenhum proxy nas configurações do Windows";
     case TProxySource::Manual:
-      return "Detectado (configuração do Windows): " + Describe(detection.First());
+      return "Detectado: " + Describe(detection.First()) + " (configuração do Windows)";
     case TProxySource::AutoFailed:
       return "Configuração automática (" + detection.Script + ") sem resposta";
     case TProxySource::AutoScript:
       break;
   }
-  std::string text = "Detectado (" + detection.Script + "): ";
+  // The answer first: a long script address is what a narrow window cuts off.
+  std::string text = "Detectado: ";
   for (std::size_t i = 0; i < detection.Candidates.size(); ++i) {
     if (i > 0) text += ", depois ";
     text += Describe(detection.Candidates[i]);
   }
-  return text;
+  return text + " (" + detection.Script + ")";
 }
 
 }  // namespace kiv

@@ -54,8 +54,8 @@ TProxyDetection DetectProxy(const std::string& url);
 std::vector<TProxySettings> ParseProxyList(const std::string& list);
 
 // One line for the windows, in the user's language: where the proxy came
-// from and what it is, e.g. "Detectado (script http://wpad/wpad.dat): proxy
-// 10.0.0.1:8080, depois conexão direta".
+// from and what it is, e.g. "Detectado: proxy 10.0.0.1:8080, depois conexão
+// direta (http://wpad/wpad.dat)".
 std::string DescribeProxyDetection(const TProxyDetection& detection);
 
 }  // namespace kiv

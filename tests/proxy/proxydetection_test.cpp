@@ -70,14 +70,14 @@ TEST(DetectProxyFrom, ManualBeatsScriptThenScriptAnswer) {
   EXPECT_EQ(TScripted::askedUrl, url);
   EXPECT_EQ(TScripted::askedScript, "http://wpad/wpad.dat");
   EXPECT_EQ(d.Candidates, (List{{"p1", "3128", "", ""}, kDirect}));
-  EXPECT_EQ(DescribeProxyDetection(d), "Detectado (http://wpad/wpad.dat): proxy p1:3128, depois conexão direta");
+  EXPECT_EQ(DescribeProxyDetection(d), "Detectado: proxy p1:3128, depois conexão direta (http://wpad/wpad.dat)");
 
   // Automatic detection alone; an empty answer is a direct connection.
   TScripted::proxies = "";
   d = DetectProxyFrom({true, "", "", ""}, url, &TScripted::Find);
   EXPECT_TRUE(TScripted::askedDetect);
   EXPECT_EQ(d.Candidates, List{kDirect});
-  EXPECT_EQ(DescribeProxyDetection(d), "Detectado (WPAD): conexão direta");
+  EXPECT_EQ(DescribeProxyDetection(d), "Detectado: conexão direta (WPAD)");
 
   TScripted::answers = false;
   d = DetectProxyFrom({true, "", "", ""}, url, &TScripted::Find);
