@@ -10,11 +10,28 @@ source "$(dirname "$0")/env.sh"
 source "$(dirname "$0")/upstream-source.sh"
 recipe=r2
 
+# Proxy sign-on goes through Windows' own SSPI: Negotiate (Kerberos) and
+# NTLM with the logged-on user's credentials, or with stored ones. NTLM is
+# then Windows' implementation (secur32), not libcurl's own NTLM code, which
+# upstream is phasing out. Schannel implies SSPI; the options below say so
+# explicitly (they are the defaults, so the recipe is unchanged), and every
+# run checks that the library kept those features: a future build without
+# them fails here rather than in a company network.
+check_features() {
+  local pc="$KIV_CACHE/curl-$recipe-$1/lib/pkgconfig/libcurl.pc" f
+  for f in SSPI NTLM SPNEGO Kerberos; do
+    grep -Eq "^supported_features=.*\b$f\b" "$pc" || { echo "setup: libcurl for $1 lacks $f ($pc)" >&2; return 1; }
+  done
+}
+
 need=0
 for arch in x86_64 i686; do
   [ -f "$KIV_CACHE/curl-$recipe-$arch/lib/libcurl.a" ] || need=1
 done
-[ $need -eq 1 ] || exit 0
+if [ $need -eq 0 ]; then
+  for arch in x86_64 i686; do check_features $arch; done
+  exit 0
+fi
 
 kiv_own_cache
 kiv_upstream_source curl "$KIV_CACHE/curl-src"
@@ -34,7 +51,7 @@ for arch in x86_64 i686; do
     -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DCURL_USE_LIBSSH2=OFF -DCURL_USE_LIBPSL=OFF \
     -DUSE_LIBIDN2=OFF -DUSE_NGHTTP2=OFF -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DUSE_WIN32_IDN=OFF \
     -DCURL_ZLIB=ON -DENABLE_UNIX_SOCKETS=OFF -DCURL_DISABLE_LDAP=ON \
-    -DHTTP_ONLY=ON -DENABLE_THREADED_RESOLVER=ON \
+    -DHTTP_ONLY=ON -DENABLE_THREADED_RESOLVER=ON -DCURL_WINDOWS_SSPI=ON -DCURL_DISABLE_NTLM=OFF \
     -DCURL_CA_BUNDLE=none -DCURL_CA_PATH=none -DCURL_CA_FALLBACK=OFF >"$build.log" 2>&1 || { tail -40 "$build.log"; exit 1; }
   # Schannel verifies against the Windows certificate store unless a CA file
   # is named; a path detected on the build machine (/etc/ssl/...) would mean a
@@ -45,4 +62,5 @@ for arch in x86_64 i686; do
   cmake --build "$build" -j"$(nproc)" >>"$build.log" 2>&1 || { tail -40 "$build.log"; exit 1; }
   cmake --install "$build" >>"$build.log" 2>&1
   rm -rf "$build"
+  check_features $arch
 done

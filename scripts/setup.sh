@@ -16,6 +16,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   nginx-light tinyproxy openssl curl python3 file ccache strace
   libsodium-dev minisign osslsigncode autoconf automake libtool
+  squid-openssl krb5-kdc krb5-admin-server krb5-user winbind
 )
 
 missing=()
@@ -31,7 +32,9 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # Packaged servers must not keep running as system services; tests start their own.
-for svc in nginx tinyproxy; do
+# (squid-openssl: squid with ssl-bump and the auth helpers; krb5-*: a test realm for
+# Negotiate; winbind: Samba's ntlm_auth, through which Wine's SSPI speaks NTLM.)
+for svc in nginx tinyproxy squid krb5-kdc krb5-admin-server winbind; do
   if command -v systemctl >/dev/null 2>&1; then $SUDO systemctl disable --now "$svc" >/dev/null 2>&1 || true; fi
   $SUDO service "$svc" stop >/dev/null 2>&1 || true
 done

@@ -2,10 +2,13 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <charconv>
 #include <exception>
 #include <mutex>
 #include <string_view>
+
+#include "platform/asciicase.h"
 
 namespace kiv {
 
@@ -59,7 +62,36 @@ long ParsePort(const std::string& text) {
   return port;
 }
 
+// The first word of a header line's value when the line's name is `name`
+// (any letter case): "Proxy-Authenticate: NTLM abc" -> "NTLM".
+std::string SchemeOf(std::string_view line, std::string_view name) {
+  if (line.size() <= name.size() || !EqualsIgnoringCase(line.substr(0, name.size()), name)) return std::string();
+  std::size_t begin = name.size();
+  while (begin < line.size() && (line[begin] == ' ' || line[begin] == '\t')) ++begin;
+  std::size_t end = begin;
+  while (end < line.size() && line[end] != ' ' && line[end] != '\t' && line[end] != ',') ++end;
+  return std::string(line.substr(begin, end - begin));
+}
+
+void AddOnce(std::vector<std::string>& names, std::string name) {
+  if (name.empty()) return;
+  const bool known = std::any_of(names.begin(), names.end(),
+                                 [&](const std::string& other) { return EqualsIgnoringCase(other, name); });
+  if (!known) names.push_back(std::move(name));
+}
+
+std::string JoinNames(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+  return text;
+}
+
 }  // namespace
+
+std::string DescribeProxyAuthentication(const std::vector<std::string>& offered, const std::vector<std::string>& tried) {
+  return "autenticação no proxy: oferecida " + (offered.empty() ? std::string("nenhuma") : JoinNames(offered)) +
+         "; tentada " + (tried.empty() ? std::string("nenhuma") : JoinNames(tried));
+}
 
 struct TSlistFree {
   void operator()(curl_slist* list) const noexcept { curl_slist_free_all(list); }
@@ -72,6 +104,8 @@ struct THTTPClient::Impl {
   std::exception_ptr callbackError;
   bool inHeaderBlock = false;  // a status line arrived and its block has not ended yet
   std::string defaultCAInfo;   // libcurl's built-in CA bundle path; "" with Schannel (the system store)
+  TProxySettings lastProxy;    // the proxy of the last request
+  bool requestSent = false;
 };
 
 // The C callbacks of libcurl, with access to the client's answer fields.
@@ -109,6 +143,24 @@ struct THTTPClientCallbacks {
     }
   }
 
+  // The request headers libcurl sent: only the scheme of a
+  // "Proxy-Authorization:" line is kept, never the line.
+  static int Debug(CURL*, curl_infotype type, char* data, std::size_t size, void* user) {
+    if (type != CURLINFO_HEADER_OUT) return 0;
+    auto& client = *static_cast<THTTPClient*>(user);
+    const std::string_view block(data, size);
+    std::size_t begin = 0;
+    while (begin < block.size()) {
+      std::size_t end = block.find('\n', begin);
+      if (end == std::string_view::npos) end = block.size();
+      std::string_view line = block.substr(begin, end - begin);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      AddOnce(client.proxyAuthTried_, SchemeOf(line, "Proxy-Authorization:"));
+      begin = end + 1;
+    }
+    return 0;
+  }
+
   static std::size_t Body(char* data, std::size_t size, std::size_t count, void* user) {
     auto& client = *static_cast<THTTPClient*>(user);
     const std::size_t bytes = size * count;
@@ -136,6 +188,20 @@ THTTPClient::THTTPClient() : impl_(std::make_unique<Impl>()) {
   EnsureCurlGlobalInit();
   impl_->curl.reset(curl_easy_init());
   if (!impl_->curl) throw EHTTPClientError("libcurl: cannot create a handle");
+  ApplyFixedOptions();
+  CURL* c = impl_->curl.get();
+  // Setting CAINFO to NULL would drop the built-in bundle, not restore it.
+  // Schannel is the exception: with a CA file it trusts that file alone, and
+  // a Unix path compiled into libcurl names, on Windows, a file that does not
+  // exist or that any local user may create. Without one it verifies against
+  // the Windows certificate store.
+  char* defaultCA = nullptr;
+  if (!UsesSchannel() && curl_easy_getinfo(c, CURLINFO_CAINFO, &defaultCA) == CURLE_OK && defaultCA != nullptr) {
+    impl_->defaultCAInfo = defaultCA;
+  }
+}
+
+void THTTPClient::ApplyFixedOptions() {
   CURL* c = impl_->curl.get();
   Check(curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L), "NOSIGNAL");
   Check(curl_easy_setopt(c, CURLOPT_ERRORBUFFER, impl_->errorBuffer), "ERRORBUFFER");
@@ -143,6 +209,10 @@ THTTPClient::THTTPClient() : impl_(std::make_unique<Impl>()) {
   Check(curl_easy_setopt(c, CURLOPT_HEADERDATA, this), "HEADERDATA");
   Check(curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &THTTPClientCallbacks::Body), "WRITEFUNCTION");
   Check(curl_easy_setopt(c, CURLOPT_WRITEDATA, this), "WRITEDATA");
+  // Which scheme was answered to the proxy; nothing is printed.
+  Check(curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, &THTTPClientCallbacks::Debug), "DEBUGFUNCTION");
+  Check(curl_easy_setopt(c, CURLOPT_DEBUGDATA, this), "DEBUGDATA");
+  Check(curl_easy_setopt(c, CURLOPT_VERBOSE, 1L), "VERBOSE");
   // Redirects are followed by the caller, which counts them.
   Check(curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L), "FOLLOWLOCATION");
   // URLs come from the server (redirects): nothing but HTTP(S) may be fetched,
@@ -156,8 +226,6 @@ THTTPClient::THTTPClient() : impl_(std::make_unique<Impl>()) {
   // corporate proxies) does not fail an otherwise valid certificate. Other
   // TLS back-ends ignore the flag.
   Check(curl_easy_setopt(c, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT)), "SSL_OPTIONS");
-  // Any scheme the proxy offers; curl asks the proxy which ones first.
-  Check(curl_easy_setopt(c, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_ANY)), "PROXYAUTH");
   Check(curl_easy_setopt(c, CURLOPT_PROXYTYPE, static_cast<long>(CURLPROXY_HTTP)), "PROXYTYPE");
   // The environment's no_proxy list is not consulted either.
   Check(curl_easy_setopt(c, CURLOPT_NOPROXY, ""), "NOPROXY");
@@ -165,15 +233,6 @@ THTTPClient::THTTPClient() : impl_(std::make_unique<Impl>()) {
   // period. Not 1 byte a second: a server trickling a few bytes a second
   // would hold the transfer (and the splash) for hours.
   Check(curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, kStallFloorBytesPerSecond), "LOW_SPEED_LIMIT");
-  // Setting CAINFO to NULL would drop the built-in bundle, not restore it.
-  // Schannel is the exception: with a CA file it trusts that file alone, and
-  // a Unix path compiled into libcurl names, on Windows, a file that does not
-  // exist or that any local user may create. Without one it verifies against
-  // the Windows certificate store.
-  char* defaultCA = nullptr;
-  if (!UsesSchannel() && curl_easy_getinfo(c, CURLINFO_CAINFO, &defaultCA) == CURLE_OK && defaultCA != nullptr) {
-    impl_->defaultCAInfo = defaultCA;
-  }
 }
 
 std::string THTTPClient::EffectiveCAFile() const { return CABundle.empty() ? impl_->defaultCAInfo : CABundle; }
@@ -187,6 +246,8 @@ void THTTPClient::Clear() {
   bodySize_ = 0;
   socketError_ = 0;
   socketErrorText_.clear();
+  proxyAuthOffered_.clear();
+  proxyAuthTried_.clear();
   impl_->inHeaderBlock = false;
   impl_->callbackError = nullptr;
   impl_->errorBuffer[0] = '\0';
@@ -195,6 +256,18 @@ void THTTPClient::Clear() {
 bool THTTPClient::HTTPMethod(const std::string& method, const std::string& url) {
   CURL* c = impl_->curl.get();
   Clear();
+  if (!(Proxy == impl_->lastProxy)) {
+    // libcurl keeps the scheme the last proxy chose and would send it at
+    // once to the next one (Basic: the password in the clear to a proxy
+    // that may offer a safer scheme). Another proxy starts from nothing;
+    // the open connections stay.
+    if (impl_->requestSent) {
+      curl_easy_reset(c);
+      ApplyFixedOptions();
+    }
+    impl_->lastProxy = Proxy;
+  }
+  impl_->requestSent = true;
 
   if (method == "GET") {
     Check(curl_easy_setopt(c, CURLOPT_HTTPGET, 1L), "HTTPGET");
@@ -235,9 +308,7 @@ bool THTTPClient::HTTPMethod(const std::string& method, const std::string& url) 
     }
     Check(curl_easy_setopt(c, CURLOPT_PROXY, Proxy.Host.c_str()), "PROXY");
     Check(curl_easy_setopt(c, CURLOPT_PROXYPORT, port), "PROXYPORT");
-    const bool credentials = !Proxy.User.empty() || !Proxy.Password.empty();
-    Check(curl_easy_setopt(c, CURLOPT_PROXYUSERNAME, credentials ? Proxy.User.c_str() : nullptr), "PROXYUSERNAME");
-    Check(curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, credentials ? Proxy.Password.c_str() : nullptr), "PROXYPASSWORD");
+    SetProxyAuthentication(c, Proxy);
   }
 
   const CURLcode code = curl_easy_perform(c);
@@ -257,9 +328,16 @@ bool THTTPClient::HTTPMethod(const std::string& method, const std::string& url) 
     resultString_.clear();
     headers_.clear();
   }
+  if (resultCode_ == 407) {
+    for (const std::string& line : headers_) AddOnce(proxyAuthOffered_, SchemeOf(line, "Proxy-Authenticate:"));
+  }
   if (code != CURLE_OK) {
     socketError_ = static_cast<int>(code);
     socketErrorText_ = impl_->errorBuffer[0] != '\0' ? std::string(impl_->errorBuffer) : curl_easy_strerror(code);
+    if (code == CURLE_PEER_FAILED_VERIFICATION) {
+      const std::string issuer = CertificateIssuer(url, caInfo);
+      if (!issuer.empty()) socketErrorText_ += " (certificado emitido por \"" + issuer + "\")";
+    }
     return false;
   }
   return true;
@@ -270,6 +348,68 @@ std::optional<std::int64_t> ParseHTTPDate(const std::string& text) {
   const time_t seconds = curl_getdate(text.c_str(), nullptr);
   if (seconds == static_cast<time_t>(-1)) return std::nullopt;
   return static_cast<std::int64_t>(seconds);
+}
+
+void THTTPClient::SetProxyAuthentication(void* handle, const TProxySettings& proxy) {
+  CURL* c = static_cast<CURL*>(handle);
+  const bool credentials = !proxy.User.empty() || !proxy.Password.empty();
+  // Without stored credentials the empty user and password stand for the
+  // logged-on user: libcurl's SSPI (Windows) and GSS-API (Kerberos) take the
+  // session's own credentials then. Basic and Digest would only send an
+  // empty name, so they are not offered.
+  const unsigned long schemes = credentials ? CURLAUTH_ANY : (CURLAUTH_NEGOTIATE | CURLAUTH_NTLM);
+  Check(curl_easy_setopt(c, CURLOPT_PROXYAUTH, static_cast<long>(schemes)), "PROXYAUTH");
+  Check(curl_easy_setopt(c, CURLOPT_PROXYUSERNAME, credentials ? proxy.User.c_str() : ""), "PROXYUSERNAME");
+  Check(curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, credentials ? proxy.Password.c_str() : ""), "PROXYPASSWORD");
+}
+
+// The certificate was refused: a second connection, made only to read the
+// chain (nothing is sent over it), names who issued it, so that the message
+// tells an inspecting company proxy from a stranger. The issuer of the
+// server's own certificate, and the top of the chain when that differs.
+std::string THTTPClient::CertificateIssuer(const std::string& url, const std::string& caInfo) {
+  CurlEasyPtr probe(curl_easy_init());
+  if (!probe) return std::string();
+  CURL* c = probe.get();
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
+  curl_easy_setopt(c, CURLOPT_CONNECT_ONLY, 1L);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 0L);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 0L);
+  curl_easy_setopt(c, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
+  curl_easy_setopt(c, CURLOPT_CERTINFO, 1L);
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, ConnectTimeoutMs);
+  curl_easy_setopt(c, CURLOPT_TIMEOUT, 30L);
+  if (!caInfo.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, caInfo.c_str());
+  curl_easy_setopt(c, CURLOPT_NOPROXY, "");
+  if (Proxy.Host.empty()) {
+    curl_easy_setopt(c, CURLOPT_PROXY, "");
+  } else {
+    curl_easy_setopt(c, CURLOPT_PROXY, Proxy.Host.c_str());
+    curl_easy_setopt(c, CURLOPT_PROXYPORT, ParsePort(Proxy.Port));
+    try {
+      SetProxyAuthentication(c, Proxy);
+    } catch (const EHTTPClientError&) {
+      return std::string();
+    }
+  }
+  if (curl_easy_perform(c) != CURLE_OK) return std::string();
+  curl_certinfo* chain = nullptr;
+  if (curl_easy_getinfo(c, CURLINFO_CERTINFO, &chain) != CURLE_OK || chain == nullptr || chain->num_of_certs <= 0)
+    return std::string();
+  auto issuerOf = [&](int index) {
+    constexpr std::string_view kIssuer = "Issuer:";
+    for (curl_slist* field = chain->certinfo[index]; field != nullptr; field = field->next) {
+      const std::string_view text(field->data);
+      if (text.substr(0, kIssuer.size()) == kIssuer) return std::string(text.substr(kIssuer.size()));
+    }
+    return std::string();
+  };
+  std::string issuer = issuerOf(0);
+  const std::string top = issuerOf(chain->num_of_certs - 1);
+  if (!top.empty() && top != issuer) issuer += "\", raiz \"" + top;
+  return issuer;
 }
 
 }  // namespace kiv

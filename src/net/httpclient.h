@@ -21,6 +21,10 @@
 
 namespace kiv {
 
+// "offered Basic, NTLM; tried NTLM" for a proxy's refusal, in the user's
+// language; names schemes only.
+std::string DescribeProxyAuthentication(const std::vector<std::string>& offered, const std::vector<std::string>& tried);
+
 // libcurl could not be set up (out of memory, a missing feature).
 KIV_DECLARE_EXCEPTION(EHTTPClientError, Exception);
 
@@ -51,9 +55,12 @@ class THTTPClient {
 
   // Proxy; an empty host means a direct connection (the environment's proxy
   // variables are never consulted). With a host, a port that is not 1 to
-  // 65535 fails the request before anything is sent. User and password are
-  // sent with whatever scheme the proxy asks for (Basic at once; Digest, NTLM
-  // or Negotiate when the proxy's challenge offers only those).
+  // 65535 fails the request before anything is sent. A stored user and
+  // password go with the strongest scheme the proxy offers (Negotiate, NTLM,
+  // Digest or Basic). Without them the user's own sign-on is offered: Negotiate
+  // or NTLM as the logged-on user (Windows: SSPI; elsewhere: the Kerberos
+  // ticket through GSS-API), never Basic. Either way one hand-shake per
+  // request: a proxy that refuses it ends the request with its 407.
   TProxySettings Proxy;
 
   // Extra request header lines ("Name: value"), sent to the server (not to a
@@ -103,10 +110,24 @@ class THTTPClient {
   std::int64_t BodySize() const noexcept { return bodySize_; }
 
   // Non-zero when the transfer broke down (refused, lost, timed out, TLS).
+  // A certificate that is not trusted is described with its issuer.
   int SocketErrorCode() const noexcept { return socketError_; }
   const std::string& SocketErrorDescription() const noexcept { return socketErrorText_; }
 
+  // The proxy's authentication in the last request: the schemes its last
+  // challenge offered ("Negotiate", "NTLM", "Basic", in its order) and those
+  // this client answered with (the scheme names only: credentials are never
+  // kept). Both empty when no proxy asked.
+  const std::vector<std::string>& ProxyAuthOffered() const noexcept { return proxyAuthOffered_; }
+  const std::vector<std::string>& ProxyAuthTried() const noexcept { return proxyAuthTried_; }
+
  private:
+  // The options every request shares, set on a new or reset handle.
+  void ApplyFixedOptions();
+  // The proxy's scheme and credentials on a libcurl handle.
+  static void SetProxyAuthentication(void* handle, const TProxySettings& proxy);
+  std::string CertificateIssuer(const std::string& url, const std::string& caInfo);
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
   int resultCode_ = 500;
@@ -115,6 +136,8 @@ class THTTPClient {
   std::int64_t bodySize_ = 0;
   int socketError_ = 0;
   std::string socketErrorText_;
+  std::vector<std::string> proxyAuthOffered_;
+  std::vector<std::string> proxyAuthTried_;
 
   friend struct THTTPClientCallbacks;
 };

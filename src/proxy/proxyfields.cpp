@@ -49,7 +49,8 @@ TProxyFields::TProxyFields(TWinControl* parent, int firstEditTabOrder, int first
       UsuarioLabel(parent, "UsuarioLabel"),
       UsuarioEdit(parent, "UsuarioEdit"),
       SenhaLabel(parent, "SenhaLabel"),
-      SenhaEdit(parent, "SenhaEdit") {
+      SenhaEdit(parent, "SenhaEdit"),
+      DetectedProxyLabel(parent, "DetectedProxyLabel") {
   SemProxyRadioButton.SetBounds(40, 79, 75, 19);
   SemProxyRadioButton.SetCaption("Sem proxy");
   SemProxyRadioButton.SetChecked(true);
@@ -89,6 +90,7 @@ TProxyFields::TProxyFields(TWinControl* parent, int firstEditTabOrder, int first
   UsuarioLabel.SetCaption("Usuário");
   SenhaLabel.SetBounds(56, 244, 48, 15);
   SenhaLabel.SetCaption("Senha");
+  DetectedProxyLabel.SetBounds(40, 125, 440, 15);
 }
 
 void TProxyFields::Enable() {

@@ -50,6 +50,10 @@ struct TProxyFields {
   TEdit UsuarioEdit;
   TLabel SenhaLabel;
   TEdit SenhaEdit;
+  // What the system's settings say (a proxy set by hand, or the automatic
+  // configuration's answer), between the choice and the fields; the fields
+  // hold the proxy chosen from it, which the user may change.
+  TLabel DetectedProxyLabel;
 };
 
 // The proxy fields' accessors of a window that holds a TProxyFields named
@@ -69,6 +73,8 @@ class TProxyFieldAccess {
   bool IsManualProxy() const { return Fields().ManualProxyRadioButton.Checked(); }
   // true also unchecks "Sem proxy"; false leaves it as it is.
   void SetManualProxy(bool manual) { Fields().ManualProxyRadioButton.SetChecked(manual); }
+  std::string GetDetectedProxy() const { return Fields().DetectedProxyLabel.Caption(); }
+  void SetDetectedProxy(const std::string& v) { Fields().DetectedProxyLabel.SetCaption(v); }
 
  private:
   TProxyFields& Fields() { return static_cast<TWindow*>(this)->ProxyFields; }

@@ -353,7 +353,13 @@ void THTTPDownloader::Run(const std::string& URL, TDownloadTarget& target) {
       Notify(TDownloadStatus::Redirecionado, url);
     } else if (code == 401 || code == 407) {
       Notify(TDownloadStatus::Autenticacao_Requerida, GetHeaderValue("Authenticate:"));
-      throw EDownloadFailed(StatusText(), TDownloadStatus::Autenticacao_Requerida, code);
+      // A proxy's refusal says what it offered and what was answered, so
+      // that a scheme this program cannot speak is told from a wrong
+      // password. The request is not repeated: the user decides.
+      std::string text = StatusText();
+      if (code == 407 && !http.Proxy.Host.empty())
+        text += " (" + DescribeProxyAuthentication(http.ProxyAuthOffered(), http.ProxyAuthTried()) + ")";
+      throw EDownloadFailed(text, TDownloadStatus::Autenticacao_Requerida, code);
     } else {
       const std::string text = StatusText();
       Notify(TDownloadStatus::Erro, text);

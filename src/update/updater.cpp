@@ -7,7 +7,9 @@
 #include "platform/exception.h"
 #include "platform/folderpermission.h"
 #include "platform/sleep.h"
+#include "proxy/proxydetection.h"
 #include "proxy/proxyformunit.h"
+#include "update/proxychoice.h"
 #include "update/updatelog.h"
 #include "update/updaterformunit.h"
 
@@ -121,8 +123,17 @@ void TUpdater::LogLine(const std::string& line) {
 
 void TUpdater::EditProxySettings() {
   std::unique_ptr<TProxyForm> proxyForm = CreateForm<TProxyForm>();
-  proxyForm->SetManualProxy(proxyConfig_->HasProxy());
-  SetProxyFields(*proxyForm, *proxyConfig_);
+  // What the system's settings propose now is shown; with no proxy stored,
+  // the proposal fills the fields (the user confirms or changes it).
+  const TProxyDetection detection = DetectProxy(configuration_.BaseURL);
+  proxyForm->SetDetectedProxy(DescribeProxyDetection(detection));
+  TProxySettings shown = *proxyConfig_;
+  if (!shown.HasProxy() && !detection.Candidates.empty()) {
+    const TProxySettings proposal = detection.Candidates[ChooseReachableProxy(detection.Candidates, configuration_.BaseURL)];
+    if (proposal.HasProxy()) shown = proposal;
+  }
+  proxyForm->SetManualProxy(shown.HasProxy());
+  SetProxyFields(*proxyForm, shown);
   proxyForm->ShowModal();
   proxyConfig_->SetProxy(GetProxyFields(*proxyForm));
 }

@@ -32,6 +32,7 @@ void ShowProxyForm(bool manual) {
     form->SetUsuario("joão.conceição");
     form->SetSenha("segredo");
   }
+  form->SetDetectedProxy("Detectado: proxy proxy.empresa.com.br:3128, depois conexão direta (http://wpad.empresa.com.br/wpad.dat)");
   form->ShowModal();
 }
 
@@ -60,6 +61,7 @@ void ShowWizardPage(int page, bool choice = false) {
     form->SetPorta("3128");
     form->SetUsuario("joão");
     form->SetSenha("segredo");
+    form->SetDetectedProxy("Detectado: proxy proxy.empresa.com.br:3128 (http://wpad.empresa.com.br/wpad.dat)");
   }
   form->OnShowSummary = [&] {
     form->AddSummaryLine("Pasta de instalação: C:\\Program Files\\Talvor\\KIV Desktop");
