@@ -158,17 +158,14 @@ TEST_F(UpdaterTest, PacedSplashStillLogsEveryDownloadAndEndsOnTheLastText) {
   EXPECT_LE(texts, readings / 40 + 3);
   // The log has a line for every file fetched, as without the pacing.
   const std::string written = ReadFile(Utf8Path(logName));
-  std::string lastFetched;
   for (int i = 0; i < kMissing; ++i) {
     const std::string name = "app/f" + std::to_string(i) + ".txt";
-    const std::size_t at = written.find("Baixado: " + name + " (");
-    EXPECT_NE(at, std::string::npos) << name;
-    if (at != std::string::npos && (lastFetched.empty() || at > written.find("Baixado: " + lastFetched + " (")))
-      lastFetched = name;
+    EXPECT_NE(written.find("Baixado: " + name + " ("), std::string::npos) << name;
   }
   EXPECT_NE(written.find(sfilestodownload + std::to_string(kMissing)), std::string::npos) << written;
-  // The last text of the synchronisation is the one left on the splash.
-  EXPECT_EQ(shownText, std::string("v1.0 Atualizando...") + sfiledownloaded + lastFetched);
+  // The last text of the synchronisation (the placement of what was fetched)
+  // is the one left on the splash.
+  EXPECT_EQ(shownText, std::string("v1.0 Atualizando...") + splacingfiles);
 }
 
 TEST_F(UpdaterTest, UnreachableServerAnsweredNaoSkipsTheUpdate) {
