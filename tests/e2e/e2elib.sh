@@ -190,12 +190,14 @@ e2e_sums() {
 }
 
 # Compares a client folder with a published release: every listed file present
-# with its digest, the same SHA1SUMS, nothing else except the given extra paths.
+# with its digest, the same SHA1SUMS, nothing else except the launcher's own
+# files that stay between runs (the list's validators, the folder lock) and the
+# given extra paths.
 # Prints one line per difference; status 1 when there is any.
 e2e_compare_folder() {
   local published=$1 folder=$2
   shift 2
-  local -A allowed=([SHA1SUMS]=1 [.kivdigests]=1 [.kivlistvalidators]=1)
+  local -A allowed=([SHA1SUMS]=1 [.kivlistvalidators]=1 [.kivlock]=1)
   local extra digest path bad=0 actual
   for extra in "$@"; do allowed[$extra]=1; done
   [ -d "$folder" ] || { echo "no folder $folder"; return 1; }
