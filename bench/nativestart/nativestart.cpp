@@ -28,11 +28,12 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "app/launcher.h"
 #include "clientgenerator.h"
 #include "core/clientprocess.h"
-#include "app/launcher.h"
 #include "gui/headless/headless.h"
 #include "packagewriter.h"
 #include "platform/filewalk.h"
@@ -40,6 +41,7 @@
 #include "platform/installrecord.h"
 #include "platform/modulefile.h"
 #include "publisher.h"
+#include "update/digestcache.h"
 
 namespace {
 
@@ -88,8 +90,8 @@ struct TSetup {
 // client: a trivial program that ends at once, part of the release.
 void MakeRelease(const TSetup& setup) {
   if (fs::exists(setup.Work / "release.published")) return;
-  std::cerr << "nativestart: generating the release (" << kiv::bench::kFiles << " files, 1 GiB) in "
-            << setup.Release << "...\n";
+  std::cerr << "nativestart: generating the release (" << kiv::bench::kFiles << " files, 1 GiB) in " << setup.Release
+            << "...\n";
   fs::remove_all(setup.Release);
   kiv::bench::GenerateClient(setup.Release.string());
   fs::remove(setup.Release / "SHA1SUMS");
@@ -122,8 +124,8 @@ void InstallLauncher(const TSetup& setup) {
                            "\r\nAppParameters=\r\nLogFile=" + kClientLog +
                            "\r\nIgnoreFiles=log/\r\nCheckUpdateProgramExitCode=2\r\nUniqueInstance=true\r\n";
   const fs::path package = setup.Launcher / "kiv-launcher";
-  std::ofstream(package, std::ios::binary) << std::string("MZ a launcher package")
-                                           << kiv::BuildZipArchive({{"launcher.conf", conf}});
+  std::ofstream(package, std::ios::binary)
+      << std::string("MZ a launcher package") << kiv::BuildZipArchive({{"launcher.conf", conf}});
   kiv::SetModuleFileNameForTesting(package.string());
   kiv::SetInstallRecordRootForTesting((setup.Work / "registry").string());
   kiv::WriteInstallDirs(setup.Launcher.string(), setup.Client.string(), kProgram, kPublisher);
@@ -157,7 +159,8 @@ bool FetchedFiles(const std::string& accessLog, std::size_t mark) {
 
 std::size_t LineCount(const std::string& path) {
   std::ifstream in(path);
-  return static_cast<std::size_t>(std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n'));
+  return static_cast<std::size_t>(
+      std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n'));
 }
 
 // The file-system calls of one start on the client's files, from strace: how
@@ -229,6 +232,10 @@ int main(int argc, char** argv) {
   fs::create_directory_symlink(setup.Release, served);
   InstallClient(setup);
   InstallLauncher(setup);
+  // Linking the client's files moved their inode change time: the digest
+  // cache records only files changed before its settling margin, so the first
+  // start waits that long, as the every-day start finds files installed long ago.
+  std::this_thread::sleep_for(kiv::TDigestCache::kSettle + std::chrono::seconds(1));
   const std::string accessLog = (fs::path(www).parent_path() / "nginx" / "access.log").string();
 
   // The first start writes the digest cache and the list's validators; the
@@ -242,13 +249,14 @@ int main(int argc, char** argv) {
   for (int round = 0; round < runs; ++round) {
     client = std::min(client, Seconds([&] { ClientStart(setup); }, &clientCpu));
     const std::size_t mark = LineCount(accessLog);
-    launcher = std::min(launcher, Seconds([&] {
-                          if (!LauncherStart(&pumps)) {
-                            std::cerr << "nativestart: the start showed a dialog or failed\n";
-                            std::exit(1);
-                          }
-                        },
-                                                  &launcherCpu));
+    launcher = std::min(launcher, Seconds(
+                                      [&] {
+                                        if (!LauncherStart(&pumps)) {
+                                          std::cerr << "nativestart: the start showed a dialog or failed\n";
+                                          std::exit(1);
+                                        }
+                                      },
+                                      &launcherCpu));
     fetched |= fs::exists(accessLog) && FetchedFiles(accessLog, mark);
   }
   if (fetched) {
@@ -258,8 +266,8 @@ int main(int argc, char** argv) {
   const std::map<std::string, std::size_t> calls = CountCalls(setup, argv[0]);
   fs::remove(served);
 
-  std::printf("nativestart: no-op start, %d files / 1 GiB in step, warm page cache, best of %d;\n",
-              kiv::bench::kFiles, runs);
+  std::printf("nativestart: no-op start, %d files / 1 GiB in step, warm page cache, best of %d;\n", kiv::bench::kFiles,
+              runs);
   std::printf("  reference: the client alone (RunApplication of a program that ends at once)\n");
   std::printf("  load average: %s", LoadAverage().c_str());
   std::printf("  %-44s %9s %9s\n", "", "ms", "cpu ms");
@@ -268,8 +276,7 @@ int main(int argc, char** argv) {
   std::printf("  %-44s %9.1f %9.1f\n", "launch cycle, digest cache warm", launcher * 1000, launcherCpu * 1000);
   std::printf("  %-44s %9.1f %9.1f   (target <= 50 ms)\n", "difference (launcher's own work)",
               (launcher - client) * 1000, (launcherCpu - clientCpu) * 1000);
-  std::printf("  %-44s %9.2f %9.2f\n", "ratio launch cycle / client alone", launcher / client,
-              launcherCpu / clientCpu);
+  std::printf("  %-44s %9.2f %9.2f\n", "ratio launch cycle / client alone", launcher / client, launcherCpu / clientCpu);
   std::printf("  splash: %zu message pumps (paints) during the last start\n", pumps);
   if (calls.empty()) {
     std::printf("  file-system calls: not counted (strace failed or is missing)\n");

@@ -65,6 +65,7 @@ std::string TDigestCache::FileFor(const std::string& clientFolder) {
 
 void TDigestCache::Load(const std::string& path) {
   known_.clear();
+  loadedFrom_.clear();
   loaded_ = std::chrono::steady_clock::now();
   if (path.empty()) return;
   std::ifstream file(Utf8Path(path), std::ios::binary);
@@ -102,6 +103,7 @@ void TDigestCache::Load(const std::string& path) {
   }
   if (header) return;
   known_ = std::move(entries);
+  loadedFrom_ = path;
 }
 
 bool TDigestCache::Lookup(const std::string& relative, const TFileFacts& facts, TSHA1Digest& digest,
@@ -117,8 +119,19 @@ void TDigestCache::Record(const std::string& relative, const TFileFacts& facts, 
   recorded_[FileNameKey(relative)] = TEntry{ToForwardSlashes(relative), facts, digest};
 }
 
+bool TDigestCache::RecordedAsLoaded(const std::string& path) const {
+  if (path != loadedFrom_ || recorded_.size() != known_.size()) return false;
+  for (const auto& [key, entry] : recorded_) {
+    const auto found = known_.find(key);
+    if (found == known_.end() || found->second.Relative != entry.Relative || !(found->second.Facts == entry.Facts) ||
+        found->second.Digest != entry.Digest)
+      return false;
+  }
+  return true;
+}
+
 void TDigestCache::Save(const std::string& path) const {
-  if (path.empty()) return;
+  if (path.empty() || RecordedAsLoaded(path)) return;
   const std::string temporary = path + kTempSuffix;
   struct TRemoveOnFailure {
     const std::string& path;

@@ -79,8 +79,10 @@ class TDigestCache {
   void Record(const std::string& relative, const TFileFacts& facts, const TSHA1Digest& digest);
 
   // Writes the recorded entries to `path` through a temporary file beside it
-  // and a rename; "" writes nothing. Raises EOSError; the previous file is
-  // then unchanged.
+  // and a rename; "" writes nothing. Nothing is written either when the
+  // recorded entries are exactly those Load() read from `path` (the every-day
+  // start of a folder in step). Raises EOSError; the previous file is then
+  // unchanged.
   void Save(const std::string& path) const;
 
   std::size_t KnownCount() const noexcept { return known_.size(); }
@@ -92,8 +94,11 @@ class TDigestCache {
     TFileFacts Facts;
     TSHA1Digest Digest{};
   };
+  bool RecordedAsLoaded(const std::string& path) const;
+
   std::unordered_map<std::string, TEntry> known_;     // by file-name key
   std::unordered_map<std::string, TEntry> recorded_;  // by file-name key
+  std::string loadedFrom_;                            // the file known_ was read from
   std::chrono::milliseconds settle_;
   // When the facts of this run began to be read (Load), for the settling rule.
   std::chrono::steady_clock::time_point loaded_ = std::chrono::steady_clock::now();

@@ -152,10 +152,19 @@ bool IsListed(const std::string& relativePath, const TFileHashList& remote) {
   return false;
 }
 
+void CompareFileHashes(const std::string& upgradeSourceDir, const std::string& localDir, const TIgnoreList& ignoreList,
+                       const TFileHashList& remote, TFileHashList& unchanged, TFileHashList& instantUpgrade,
+                       TFileHashList& toDownload, TFileHashList& toDelete, const TFileProgressEvent& progress,
+                       TDigestCache* digests) {
+  CompareFileHashes(upgradeSourceDir, localDir, ListEntriesRecursive(localDir, TListing::Facts), ignoreList, remote,
+                    unchanged, instantUpgrade, toDownload, toDelete, progress, digests);
+}
+
 void CompareFileHashes(const std::string& upgradeSourceDir, const std::string& localDir,
-                       const TIgnoreList& ignoreList, const TFileHashList& remote,
-                       TFileHashList& unchanged, TFileHashList& instantUpgrade, TFileHashList& toDownload,
-                       TFileHashList& toDelete, const TFileProgressEvent& progress, TDigestCache* digests) {
+                       const std::vector<TFolderEntry>& walked, const TIgnoreList& ignoreList,
+                       const TFileHashList& remote, TFileHashList& unchanged, TFileHashList& instantUpgrade,
+                       TFileHashList& toDownload, TFileHashList& toDelete, const TFileProgressEvent& progress,
+                       TDigestCache* digests) {
   unchanged.clear();
   instantUpgrade.clear();
   toDownload.clear();
@@ -169,7 +178,6 @@ void CompareFileHashes(const std::string& upgradeSourceDir, const std::string& l
   // record at the next start), and the deletion scan's list of files. No
   // file is opened unless it must be hashed (or, where other users may write
   // the folder and listings carry no change stamp, asked for its stamp).
-  const std::vector<TFolderEntry> walked = ListEntriesRecursive(localDir, TListing::Facts);
   std::vector<std::string> walkedKeys(walked.size());
   std::unordered_map<std::string_view, std::size_t> found;  // file-name key -> index in walked
   found.reserve(walked.size());

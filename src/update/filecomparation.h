@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/exception.h"
+#include "platform/filewalk.h"
 #include "platform/sha1.h"
 #include "update/ignorelist.h"
 
@@ -90,10 +91,19 @@ bool IsLauncherVersionCurrent(const std::string& fileName, const std::string& ve
 // The local copies are hashed on several threads. With `digests`, a local copy
 // whose facts match its cache entry is not read, and every unchanged file is
 // recorded in it (see update/digestcache.h).
+void CompareFileHashes(const std::string& upgradeSourceDir, const std::string& localDir, const TIgnoreList& ignoreList,
+                       const TFileHashList& remote, TFileHashList& unchanged, TFileHashList& instantUpgrade,
+                       TFileHashList& toDownload, TFileHashList& toDelete, const TFileProgressEvent& progress,
+                       TDigestCache* digests = nullptr);
+
+// The same over `walked`, the entries ListEntriesRecursive(localDir,
+// TListing::Facts) gave just before, so that a caller that walked the folder
+// already (for its leftovers) does not walk it twice.
 void CompareFileHashes(const std::string& upgradeSourceDir, const std::string& localDir,
-                       const TIgnoreList& ignoreList, const TFileHashList& remote,
-                       TFileHashList& unchanged, TFileHashList& instantUpgrade, TFileHashList& toDownload,
-                       TFileHashList& toDelete, const TFileProgressEvent& progress, TDigestCache* digests = nullptr);
+                       const std::vector<TFolderEntry>& walked, const TIgnoreList& ignoreList,
+                       const TFileHashList& remote, TFileHashList& unchanged, TFileHashList& instantUpgrade,
+                       TFileHashList& toDownload, TFileHashList& toDelete, const TFileProgressEvent& progress,
+                       TDigestCache* digests);
 
 // True when some entry of Remote names the path, separators and (where the
 // file system ignores it) letter case aside.

@@ -139,12 +139,8 @@ bool ReadLocalList(const std::string& path, std::string& bytes) {
 // The synchroniser's own files in the client folder: never listed, never
 // deletion candidates.
 std::vector<std::string> OwnFiles() {
-  return {kFileListName,
-          kListValidatorsName,
-          kListReleaseFileName,
-          kLockFileName,
-          TPlacementJournal::kFileName,
-          std::string(TStaging::kFolderName) + "/"};
+  return {kFileListName, kListValidatorsName,          kListReleaseFileName,
+          kLockFileName, TPlacementJournal::kFileName, std::string(TStaging::kFolderName) + "/"};
 }
 
 // After a successful synchronisation: what the comparison found unchanged.
@@ -266,7 +262,10 @@ void TFileSinchronizer::Synchronize(const std::string& BaseURL, const std::vecto
   const TIgnoreList ignoreList(patterns);
 
   DoProgress(scomparinglocalfiles, kComparePhase.Start);
-  RemoveLeftovers(LocalDir, {kListTempSuffix, kVerifySuffix, THTTPDownloader::kDownloadTempSuffix, ".kivtemp"},
+  // One walk serves the leftovers and the comparison: on a start that finds
+  // the folder in step it is the only pass over the folder.
+  std::vector<TFolderEntry> walked = ListEntriesRecursive(LocalDir, TListing::Facts);
+  RemoveLeftovers(LocalDir, walked, {kListTempSuffix, kVerifySuffix, THTTPDownloader::kDownloadTempSuffix, ".kivtemp"},
                   kExtractFolderPrefix);
   const std::string digestsPath = TDigestCache::FileFor(LocalDir);
   TDigestCache digests;
@@ -278,9 +277,11 @@ void TFileSinchronizer::Synchronize(const std::string& BaseURL, const std::vecto
   try {
     staging.MakeEmpty();
     for (bool refetched = false;;) {
+      // After a refetch the folder is walked again: the first walk is older than the new list.
+      if (refetched) walked = ListEntriesRecursive(LocalDir, TListing::Facts);
       CompareFileHashes(
-          UpgradeSourceDir, LocalDir, ignoreList, run_.Remote, unchanged, instantUpgrade, run_.ToDownload, toDelete,
-          [this](const std::string& text, std::int32_t value) { DoProgress(text, kComparePhase.At(value)); },
+          UpgradeSourceDir, LocalDir, walked, ignoreList, run_.Remote, unchanged, instantUpgrade, run_.ToDownload,
+          toDelete, [this](const std::string& text, std::int32_t value) { DoProgress(text, kComparePhase.At(value)); },
           &digests);
 
       DoProgress(sfilestoheld + std::to_string(unchanged.size()), kComparePhase.End());
@@ -312,6 +313,7 @@ void TFileSinchronizer::Synchronize(const std::string& BaseURL, const std::vecto
     staging.Remove();
     throw;
   }
+  run_.Changed = run_.Changed || !instantUpgrade.empty() || !run_.ToDownload.empty() || !toDelete.empty();
   PlaceStagedFiles(instantUpgrade, targets, toDelete);
   staging.Remove();
 
@@ -346,6 +348,7 @@ std::unique_ptr<TFolderLock> TFileSinchronizer::LockFolder() {
 void TFileSinchronizer::FinishCutPlacement() {
   if (PathKind(JoinPath(run_.LocalDir, TPlacementJournal::kFileName)) == TPathKind::None) return;
   DoProgress(sfinishingcutupdate, lastProgress_);
+  run_.Changed = true;
   kiv::FinishCutPlacement(run_.LocalDir, JoinPath(run_.LocalDir, kFileListName), TStaging(run_.LocalDir),
                           FileRetryTimeoutMs, [this](std::size_t, std::size_t) { DoProgress("", lastProgress_); });
 }

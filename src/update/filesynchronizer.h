@@ -121,6 +121,11 @@ class TFileSinchronizer {
   bool IsLauncherUpToDate(const std::string& Folder, const std::string& BaseURL, TProxyConfig& ProxyConfig);
 
   std::int32_t LastProgress() const noexcept { return lastProgress_; }
+
+  // After a Synchronize that returned: true when it placed, copied or deleted
+  // client files (a cut placement finished included); false when it found
+  // the folder in step and left the client's files alone.
+  bool ChangedFolder() const noexcept { return run_.Changed; }
   TProxyConfig* ProxyConfig() const noexcept { return proxyConfig_; }
   THTTPDownloader& Downloader() noexcept { return *downloader_; }
 
@@ -143,12 +148,13 @@ class TFileSinchronizer {
     std::string BaseURL;
     std::string LocalDir;
     std::string UpgradeSourceDir;
-    std::vector<std::string> ListAnswerHeaders;  // header lines of the last list answer with a body
-    TFileHashList Remote;                        // the list as it stands after the fetch
-    TFileHashList ToDownload;                    // the listed files this call fetches
-    std::string StagingDir;                      // where they are staged (TStaging::Folder)
+    std::vector<std::string> ListAnswerHeaders;         // header lines of the last list answer with a body
+    TFileHashList Remote;                               // the list as it stands after the fetch
+    TFileHashList ToDownload;                           // the listed files this call fetches
+    std::string StagingDir;                             // where they are staged (TStaging::Folder)
     std::unordered_map<std::string, TFileHash> Staged;  // by file-name key: staged and verified this call
     TFileHashList StagedUnlisted;                       // archives of another kind, placed as they came
+    bool Changed = false;                               // see ChangedFolder
   };
 
   void DoProgress(const std::string& taskText, std::int32_t value);

@@ -91,20 +91,29 @@ void RemoveEmptiedFolders(const std::string& localDir, const TFileHashList& remo
   }
 }
 
-void RemoveLeftovers(const std::string& localDir, const std::vector<std::string>& suffixes,
-                     const std::string& folderPrefix) {
-  for (const TFolderEntry& entry : ListFolder(localDir))
-    if (entry.Name.compare(0, folderPrefix.size(), folderPrefix) == 0 &&
-        (entry.Kind == TPathKind::Folder || entry.Kind == TPathKind::Link))
+void RemoveLeftovers(const std::string& localDir, std::vector<TFolderEntry>& walked,
+                     const std::vector<std::string>& suffixes, const std::string& folderPrefix) {
+  // The walk lists a folder before its contents: a removed folder's entries
+  // follow it, named below it.
+  std::string removedFolder;
+  std::erase_if(walked, [&](const TFolderEntry& entry) {
+    if (!removedFolder.empty() && entry.Name.compare(0, removedFolder.size(), removedFolder) == 0) return true;
+    removedFolder.clear();
+    if (entry.Name.find('/') == std::string::npos && entry.Name.compare(0, folderPrefix.size(), folderPrefix) == 0 &&
+        (entry.Kind == TPathKind::Folder || entry.Kind == TPathKind::Link)) {
       RemoveTreeQuietly(JoinPath(localDir, entry.Name));
-  for (const std::string& file : ListFilesRecursive(localDir)) {
-    for (const std::string& suffix : suffixes) {
-      if (!EndsWith(file, suffix)) continue;
-      unsigned long code = 0;
-      TryDeleteFile(JoinPath(localDir, file), code);
-      break;
+      removedFolder = entry.Name + "/";
+      return true;
     }
-  }
+    if (entry.Kind != TPathKind::File) return false;
+    for (const std::string& suffix : suffixes) {
+      if (!EndsWith(entry.Name, suffix)) continue;
+      unsigned long code = 0;
+      // One that cannot be deleted stays in the walk, as it stays in the folder.
+      return TryDeleteFile(JoinPath(localDir, entry.Name), code);
+    }
+    return false;
+  });
 }
 
 }  // namespace kiv

@@ -37,8 +37,10 @@ void RemoveEmptiedFolders(const std::string& localDir, const TFileHashList& remo
 
 // Leftovers of an interrupted sync, whatever the ignore patterns say: the
 // folders directly in `localDir` whose names begin with `folderPrefix`, and
-// every file below it whose name ends with one of `suffixes`.
-void RemoveLeftovers(const std::string& localDir, const std::vector<std::string>& suffixes,
-                     const std::string& folderPrefix);
+// every file below it whose name ends with one of `suffixes`. `walked` is
+// the walk of `localDir` (ListEntriesRecursive); what is removed is taken out
+// of it, so that the same walk serves the comparison after.
+void RemoveLeftovers(const std::string& localDir, std::vector<TFolderEntry>& walked,
+                     const std::vector<std::string>& suffixes, const std::string& folderPrefix);
 
 }  // namespace kiv

@@ -73,7 +73,10 @@ void TUpdater::DoUpdate() {
               : configuration_.IgnoreFiles;
       synchronizer_->Synchronize(configuration_.BaseURL, ignore, appInstallDir_, *proxyConfig_, "");
       ShowProgress();
-      if (OpenFolderToAllUsers) GrantFolderPermissions(appInstallDir_);
+      // Only after a change: what was there is open since the installation or
+      // the update that brought it, and where each file carries its own
+      // permissions (POSIX) opening the tree again is a pass over every file.
+      if (OpenFolderToAllUsers && synchronizer_->ChangedFolder()) GrantFolderPermissions(appInstallDir_);
       LogLine("Atualização concluída");
       done = true;
     } catch (const EDescriptorDownloadFailed& error) {
@@ -129,7 +132,8 @@ void TUpdater::EditProxySettings() {
   proxyForm->SetDetectedProxy(DescribeProxyDetection(detection));
   TProxySettings shown = *proxyConfig_;
   if (!shown.HasProxy() && !detection.Candidates.empty()) {
-    const TProxySettings proposal = detection.Candidates[ChooseReachableProxy(detection.Candidates, configuration_.BaseURL)];
+    const TProxySettings proposal =
+        detection.Candidates[ChooseReachableProxy(detection.Candidates, configuration_.BaseURL)];
     if (proposal.HasProxy()) shown = proposal;
   }
   proxyForm->SetManualProxy(shown.HasProxy());

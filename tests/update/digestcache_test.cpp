@@ -201,6 +201,34 @@ TEST_F(DigestCacheTest, UnchangedFilesAreRecordedAndRecentOnesLeftOut) {
   }
 }
 
+// The every-day start confirms exactly what it loaded and leaves the cache
+// file alone; a start that learnt or lost an entry writes it anew.
+TEST_F(DigestCacheTest, RewrittenOnlyWhenWhatItHoldsChanged) {
+  Write("a.bin", "a");
+  Write("b.bin", "b");
+  TFileHashList listed{{"a.bin", SHA1OfBuffer("a"), ""}};
+  const auto start = [&] {
+    TDigestCache cache(kKeepAll);
+    cache.Load(CachePath());
+    TFileHashList unchanged, upgrade, download, remove;
+    CompareFileHashes("", folder, {}, listed, unchanged, upgrade, download, remove, nullptr, &cache);
+    cache.Save(CachePath());
+    TFileFacts facts;
+    EXPECT_TRUE(ReadFileFacts(CachePath(), facts));
+    return facts;
+  };
+  const TFileFacts first = start();
+  EXPECT_EQ(start(), first) << "nothing changed: the file is not written again";
+  listed.push_back({"b.bin", SHA1OfBuffer("b"), ""});
+  const TFileFacts learnt = start();
+  EXPECT_NE(learnt, first) << "one more entry";
+  listed.pop_back();
+  EXPECT_NE(start(), learnt) << "one entry less";
+  TDigestCache reread;
+  reread.Load(CachePath());
+  EXPECT_EQ(reread.KnownCount(), 1u);
+}
+
 // The cache lies in the user's state folder of the client folder, never in
 // the client folder; without a state folder nothing is cached.
 TEST_F(DigestCacheTest, KeptInTheUsersStateFolder) {
