@@ -1,5 +1,5 @@
-# Sourced by the cross-build scripts (build-curl-mingw.sh, build-sodium-mingw.sh
-# and any later one): the one way a library's upstream sources reach the cache.
+# Sourced by the cross-build scripts (build-curl-mingw.sh, build-sodium-mingw.sh,
+# build-zstd-mingw.sh and any later one): the one way a library's upstream sources reach the cache.
 # They come from Debian's source package, so Debian's patches (security fixes
 # included) are applied, and they are fetched once: an unpacked tree in the
 # cache is kept, and so are the builds made from it.
