@@ -14,7 +14,19 @@ done
 [ $need -eq 1 ] || exit 0
 
 kiv_own_cache
-kiv_upstream_source libzstd "$KIV_CACHE/zstd-src"
+# The archive's index may name a newer source than its pool holds (a
+# security update on its way): then the next older version apt knows.
+if ! kiv_upstream_source libzstd "$KIV_CACHE/zstd-src" 2>/dev/null; then
+  fetched=0
+  for version in $(apt-cache showsrc libzstd | sed -n 's/^Version: //p' | sort -r -V); do
+    if kiv_upstream_source libzstd "$KIV_CACHE/zstd-src" "$version" 2>/dev/null; then
+      echo "setup: libzstd sources of version $version (the newest one is not to be had)"
+      fetched=1
+      break
+    fi
+  done
+  [ $fetched -eq 1 ] || { echo "setup: cannot fetch the sources of libzstd" >&2; exit 1; }
+fi
 src=$KIV_SOURCE
 
 for arch in x86_64 i686; do
