@@ -4,7 +4,8 @@
 #   - an executable: the win64 kiv-launcher.exe built at two commits of this
 #     repository (DELTAS_NEW_COMMIT, default HEAD, and DELTAS_OLD_COMMIT,
 #     default HEAD~20), each built once from `git archive` in a temporary
-#     folder with scripts/build.sh win64 and cached; or two builds given as
+#     folder as scripts/build.sh win64 builds it (the launcher target only)
+#     and cached; or two builds given as
 #     DELTAS_EXE_OLD and DELTAS_EXE_NEW;
 #   - a real third-party jar at two consecutive versions, from the npm
 #     registry (package DELTAS_NPM_PACKAGE, versions DELTAS_JAR_OLD and
@@ -45,7 +46,14 @@ build_exe() {  # commit -> path of its win64 kiv-launcher.exe
     tree=$(mktemp -d /tmp/bench-deltas-tree-XXXXXX)
     git -C "$root" archive "$sha" | tar -x -C "$tree"
     echo "deltas: building the win64 launcher at ${sha:0:12} (cached as $exe)" >&2
-    (cd "$tree" && nice -n 10 bash scripts/build.sh win64 >"$tree.log" 2>&1) || { tail -20 "$tree.log" >&2; exit 1; }
+    # The launcher alone, configured as scripts/build.sh win64 does (the
+    # compiler cache serves what the two commits share).
+    (cd "$tree" && export CCACHE_DIR="${CCACHE_DIR:-$KIV_CACHE/ccache}" CCACHE_BASEDIR="$tree" CCACHE_NOHASHDIR=1 &&
+      cmake -S . -B build/win64 -G Ninja -DCMAKE_TOOLCHAIN_FILE="$tree/cmake/toolchain-win64.cmake" \
+        -DCMAKE_BUILD_TYPE=Debug -DKIV_TESTS=OFF \
+        -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >"$tree.log" 2>&1 &&
+      nice -n 10 cmake --build build/win64 -j2 --target kiv-launcher >>"$tree.log" 2>&1) ||
+      { tail -20 "$tree.log" >&2; exit 1; }
     cp "$tree/build/win64/src/app/kiv-launcher.exe" "$exe.tmp" && mv "$exe.tmp" "$exe"
     rm -rf "$tree" "$tree.log"
   fi
