@@ -75,7 +75,11 @@ for v in old new; do
   "$native/tools/kivpublish/kivpublish" -q --reproducible-jars "$work/$v"
 done
 if command -v java >/dev/null 2>&1; then
-  echo "JVM check: $(java -jar "$work/new/compiler.jar" --version 2>&1 | head -2 | tr '\n' ' ')"
+  # The same answer from both jars (a JVM older than the jar's classes stops
+  # after finding the main class through the manifest, which still shows it
+  # reads the rebuilt jar).
+  echo "JVM, jar as shipped: $(java -jar "$jar2" --version 2>&1 | head -1)"
+  echo "JVM, reproducible:   $(java -jar "$work/new/compiler.jar" --version 2>&1 | head -1)"
 fi
 
 echo "executable: kiv-launcher.exe $(basename "$exe_old") -> $(basename "$exe_new")"

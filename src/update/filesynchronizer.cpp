@@ -161,8 +161,12 @@ bool ReadLocalList(const std::string& path, std::string& bytes) {
 // The synchroniser's own files in the client folder: never listed, never
 // deletion candidates.
 std::vector<std::string> OwnFiles() {
-  return {kFileListName, kListValidatorsName,          kListReleaseFileName,
-          kLockFileName, TPlacementJournal::kFileName, std::string(TStaging::kFolderName) + "/"};
+  return {kFileListName,
+          kListValidatorsName,
+          kListReleaseFileName,
+          kLockFileName,
+          TPlacementJournal::kFileName,
+          std::string(TStaging::kFolderName) + "/"};
 }
 
 // After a successful synchronisation: what the comparison found unchanged.
@@ -298,7 +302,8 @@ void TFileSinchronizer::Synchronize(const std::string& BaseURL, const std::vecto
     for (bool refetched = false;;) {
       CompareFileHashes(
           UpgradeSourceDir, LocalDir, ignoreList, run_.Remote, unchanged, instantUpgrade, run_.ToDownload, toDelete,
-          [this](const std::string& text, std::int32_t value) { DoProgress(text, kComparePhase.At(value)); }, &digests);
+          [this](const std::string& text, std::int32_t value) { DoProgress(text, kComparePhase.At(value)); },
+          &digests);
 
       DoProgress(sfilestoheld + std::to_string(unchanged.size()), kComparePhase.End());
       DoProgress(sfilestoinstantaneousupgrade + std::to_string(instantUpgrade.size()), kComparePhase.End());
