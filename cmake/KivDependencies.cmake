@@ -55,6 +55,24 @@ else()
   target_link_libraries(kiv_sodium INTERFACE PkgConfig::SODIUM)
 endif()
 
+# libzstd for the binary patches of small updates (update/deltapatch.h).
+if(WIN32)
+  # Cross-built by scripts/build-zstd-mingw.sh (static, library only), cached beside libsodium.
+  set(KIV_ZSTD_PREFIX "${kiv_cache_dir}/zstd-${CMAKE_SYSTEM_PROCESSOR}" CACHE PATH "cross-built libzstd")
+  find_path(KIV_ZSTD_INCLUDE_DIR zstd.h PATHS ${KIV_ZSTD_PREFIX}/include NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+  find_library(KIV_ZSTD_LIBRARY NAMES libzstd.a PATHS ${KIV_ZSTD_PREFIX}/lib NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+  if(NOT KIV_ZSTD_INCLUDE_DIR OR NOT KIV_ZSTD_LIBRARY)
+    message(FATAL_ERROR "cross-built libzstd not found under KIV_ZSTD_PREFIX='${KIV_ZSTD_PREFIX}'; run scripts/setup.sh")
+  endif()
+  add_library(kiv_zstd INTERFACE)
+  target_include_directories(kiv_zstd SYSTEM INTERFACE ${KIV_ZSTD_INCLUDE_DIR})
+  target_link_libraries(kiv_zstd INTERFACE ${KIV_ZSTD_LIBRARY})
+else()
+  pkg_check_modules(ZSTD REQUIRED IMPORTED_TARGET libzstd)
+  add_library(kiv_zstd INTERFACE)
+  target_link_libraries(kiv_zstd INTERFACE PkgConfig::ZSTD)
+endif()
+
 if(KIV_TESTS)
   if(CMAKE_CROSSCOMPILING)
     # GoogleTest built from Debian's sources with the cross compiler.

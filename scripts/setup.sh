@@ -15,7 +15,7 @@ packages=(
   wine64 fonts-wine xvfb xdotool imagemagick x11-utils
   clang-14 libclang-rt-14-dev
   nginx-light tinyproxy openssl curl python3 file ccache strace
-  libsodium-dev minisign osslsigncode autoconf automake libtool
+  libsodium-dev libzstd-dev minisign osslsigncode autoconf automake libtool
   squid-openssl krb5-kdc krb5-admin-server krb5-user winbind
 )
 
@@ -48,5 +48,6 @@ done
 
 "$here/build-curl-mingw.sh"
 "$here/build-sodium-mingw.sh"
+"$here/build-zstd-mingw.sh"
 "$here/wine-prefix.sh"
 echo "setup: done"

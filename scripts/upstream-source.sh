@@ -1,15 +1,16 @@
-# Sourced by the cross-build scripts (build-curl-mingw.sh, build-sodium-mingw.sh
-# and any later one): the one way a library's upstream sources reach the cache.
+# Sourced by the cross-build scripts (build-curl-mingw.sh, build-sodium-mingw.sh,
+# build-zstd-mingw.sh and any later one): the one way a library's upstream sources reach the cache.
 # They come from Debian's source package, so Debian's patches (security fixes
 # included) are applied, and they are fetched once: an unpacked tree in the
 # cache is kept, and so are the builds made from it.
 #
-#   kiv_upstream_source <source package> <folder>
+#   kiv_upstream_source <source package> <folder> [<version>]
 #
 # unpacks <source package> into <folder>/<name>-debian (its name without a
 # leading "lib": curl-debian, sodium-debian) unless that is there already,
 # and sets KIV_SOURCE to it. Adds the deb-src entry for Debian's archive when
-# apt has none. Needs env.sh (KIV_CACHE) sourced first.
+# apt has none. Needs env.sh (KIV_CACHE) sourced first. Without <version>,
+# the newest version apt knows.
 
 KIV_SUDO=""
 [ "$(id -u)" -eq 0 ] || KIV_SUDO="sudo"
@@ -41,7 +42,7 @@ SRC
 }
 
 kiv_upstream_source() {
-  local package=$1 folder=$2
+  local package=$1 folder=$2 version=${3:-}
   local name=${package#lib}
   KIV_SOURCE="$folder/$name-debian"
   [ -d "$KIV_SOURCE" ] && return 0
@@ -50,7 +51,7 @@ kiv_upstream_source() {
   # What an interrupted fetch left is not trusted.
   rm -rf "$folder"
   mkdir -p "$folder"
-  (cd "$folder" && apt-get source --download-only "$package" >/dev/null 2>&1 &&
+  (cd "$folder" && apt-get source --download-only "$package${version:+=$version}" >/dev/null 2>&1 &&
     dpkg-source --no-check -x "${package}"_*.dsc "$name-debian" >/dev/null) || {
     echo "setup: cannot fetch the sources of $package" >&2
     return 1

@@ -60,6 +60,10 @@ const char* const splacingfiles = "Instalando os arquivos da nova versão...";
 const char* const sfinishingcutupdate = "Concluindo a atualização interrompida...";
 const char* const srefetchinglist =
     "Um arquivo recebido não confere com a lista de arquivos; baixando a lista novamente...";
+const char* const spatchingfile = "Aplicando patch: ";
+const char* const sfilepatched = "Arquivo atualizado por patch: ";
+const char* const spatchnotused = "Patch não usado, baixando o arquivo inteiro: ";
+const char* const spatchindexnotused = "Patches não usados, arquivos baixados inteiros: ";
 
 const char* const suninstallconfirm = "Deseja realmente remover o %s e todos os seus arquivos deste computador?";
 const char* const suninstallkeepuserdata =

@@ -50,6 +50,10 @@ extern const char* const sfolderbusy;
 extern const char* const splacingfiles;
 extern const char* const sfinishingcutupdate;
 extern const char* const srefetchinglist;
+extern const char* const spatchingfile;
+extern const char* const sfilepatched;
+extern const char* const spatchnotused;
+extern const char* const spatchindexnotused;
 
 extern const char* const suninstallconfirm;
 extern const char* const suninstallkeepuserdata;

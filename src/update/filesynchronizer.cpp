@@ -17,6 +17,7 @@
 #include "platform/oserror.h"
 #include "platform/paths.h"
 #include "platform/sleep.h"
+#include "update/deltapatch.h"
 #include "update/digestcache.h"
 #include "update/foldercleanup.h"
 #include "update/listsignature.h"
@@ -78,6 +79,27 @@ class TListRequestSettings {
  private:
   THTTPDownloader& downloader_;
   TDownloadSizeLimit limit_;
+};
+
+// Hands the length each answer announces to `check` before its body is
+// written, for as long as it lives; the downloader's header monitor before it
+// still runs first.
+class TAnnouncedLengthCheck {
+ public:
+  TAnnouncedLengthCheck(THTTPDownloader& downloader, std::function<void(std::int64_t)> check)
+      : downloader_(downloader), previous_(downloader.OnHeader) {
+    downloader_.OnHeader = [this, check = std::move(check)](const std::vector<std::string>& headers) {
+      if (previous_) previous_(headers);
+      check(AnnouncedBodyLength(downloader_.HTTPSender().ResultCode(), headers));
+    };
+  }
+  ~TAnnouncedLengthCheck() { downloader_.OnHeader = std::move(previous_); }
+  TAnnouncedLengthCheck(const TAnnouncedLengthCheck&) = delete;
+  TAnnouncedLengthCheck& operator=(const TAnnouncedLengthCheck&) = delete;
+
+ private:
+  THTTPDownloader& downloader_;
+  THeaderMonitor previous_;
 };
 
 bool EndsWith(const std::string& text, const std::string& tail) {
@@ -376,6 +398,8 @@ void TFileSinchronizer::RefetchFileList() {
   // server's clock would say.
   DeleteQuietly(JoinPath(run_.LocalDir, kListValidatorsName));
   run_.Remote.clear();
+  run_.DeltaIndexTried = false;
+  run_.Deltas.clear();
   FetchFileListConditionally(run_.BaseURL + "/" + kFileListName, run_.Remote);
   CheckListedNames(run_.Remote);
 }
@@ -448,6 +472,7 @@ std::string TFileSinchronizer::FetchFileList(const std::string& url, const std::
     try {
       release = CheckListSignature(*downloader_, AddNoCacheParameter(run_.BaseURL + "/" + kListSignatureName), list,
                                    UpdatePublicKey, run_.LocalDir);
+      run_.ListRelease = release;
     } catch (const EListSignatureError& error) {
       fail(error.Message());
     }
@@ -524,8 +549,9 @@ void TFileSinchronizer::FetchFileListConditionally(const std::string& listURL, T
     // publisher's key it is trusted again only under a current signature.
     if (!UpdatePublicKey.empty()) {
       try {
-        CheckListSignature(*downloader_, AddNoCacheParameter(run_.BaseURL + "/" + kListSignatureName), localList,
-                           UpdatePublicKey, run_.LocalDir);
+        run_.ListRelease =
+            CheckListSignature(*downloader_, AddNoCacheParameter(run_.BaseURL + "/" + kListSignatureName), localList,
+                               UpdatePublicKey, run_.LocalDir);
       } catch (const EListSignatureError&) {
         // A list that fails the current signature was changed here or is not
         // the current one (validators a server cannot tell apart): the server's
@@ -607,6 +633,13 @@ void TFileSinchronizer::DownloadFiles(const TFileHashList& files) {
     const TFileHash& entry = files[i];
     if (!entry.Archive.empty() || IsKivZip(entry.FileName) || staged(entry)) continue;
     CheckWriteTarget(run_.StagingDir, entry.FileName);
+    // A changed file with a local copy may come as a patch to that copy.
+    if (PathKind(JoinPath(run_.LocalDir, entry.FileName)) == TPathKind::File) {
+      LoadDeltaIndex();
+      if (!run_.Deltas.empty() &&
+          StageByPatch(entry, kDownloadPhase.At(static_cast<std::int64_t>(i) * 100 / std::max<std::int64_t>(n, 1))))
+        continue;
+    }
     job[i] = jobs.size();
     jobs.push_back(TDownloadJob{AddDigestParameter(run_.BaseURL + "/" + EncodeURLPath(entry.FileName), entry.Digest),
                                 StagedPath(entry.FileName), entry.Digest});
@@ -617,6 +650,7 @@ void TFileSinchronizer::DownloadFiles(const TFileHashList& files) {
     const TFileHash& entry = files[static_cast<std::size_t>(i)];
     if (!entry.Archive.empty()) continue;
     if (job[static_cast<std::size_t>(i)] == kNone) {
+      // Staged by a patch above, or earlier in this call.
       if (IsKivZip(entry.FileName)) DownloadFile(entry.FileName, i, n, &entry);
       continue;
     }
@@ -628,6 +662,98 @@ void TFileSinchronizer::DownloadFiles(const TFileHashList& files) {
     run_.Staged[FileNameKey(entry.FileName)] = entry;
     DoProgress(sfiledownloaded + entry.FileName, kDownloadPhase.At((i + 1) * 100 / n));
   }
+}
+
+void TFileSinchronizer::LoadDeltaIndex() {
+  if (run_.DeltaIndexTried) return;
+  run_.DeltaIndexTried = true;
+  run_.Deltas.clear();
+  const auto unusable = [this](const std::string& reason) {
+    run_.Deltas.clear();
+    DoProgress(spatchindexnotused + reason, lastProgress_);
+  };
+  std::string text;
+  try {
+    // Like a list fetched without validators: fresh from the server, bounded.
+    const TListRequestSettings settings(*downloader_, ListRequestHeaders(TListValidators()));
+    text = downloader_->DownloadToString(AddNoCacheParameter(run_.BaseURL + "/" + kDeltaIndexName));
+  } catch (const Exception& error) {
+    return unusable(ErrorText(error));
+  }
+  if (!UpdatePublicKey.empty()) {
+    // Signed by the publisher, for this very list: an index of another
+    // publication could only offer patches that fail.
+    try {
+      std::string signature;
+      {
+        const TDownloadSizeLimit limit(*downloader_, kMaxListSignatureBytes);
+        signature = downloader_->DownloadToString(AddNoCacheParameter(run_.BaseURL + "/" + kDeltaIndexSignatureName));
+      }
+      const std::uint64_t release = VerifyListSignature(text, signature, ParseMinisignPublicKey(UpdatePublicKey));
+      if (release != run_.ListRelease)
+        return unusable(kDeltaIndexSignatureName + std::string(" é da publicação ") + std::to_string(release) +
+                        ", a lista da " + std::to_string(run_.ListRelease));
+    } catch (const Exception& error) {
+      return unusable(std::string(kDeltaIndexSignatureName) + ": " + ErrorText(error));
+    }
+  }
+  if (!ReadDeltaIndexText(text, run_.Deltas)) return unusable(std::string(kDeltaIndexName) + " ilegível");
+}
+
+bool TFileSinchronizer::StageByPatch(const TFileHash& entry, std::int32_t progress) {
+  const std::string& name = entry.FileName;
+  const auto notUsed = [&](const std::string& reason) {
+    DoProgress(spatchnotused + name + " (" + reason + ")", progress);
+    return false;
+  };
+  // The base is read once, into memory: what is hashed is what the patch is
+  // applied to, whatever happens to the file meanwhile.
+  std::string base;
+  try {
+    TFileStream file(JoinPath(run_.LocalDir, name), TFileStream::fmOpenRead);
+    if (file.Size() > kMaxDeltaFileBytes)
+      return notUsed("a cópia local passa do limite de " + ByteCountText(kMaxDeltaFileBytes) + " dos patches");
+    base.resize(static_cast<std::size_t>(file.Size()));
+    if (!base.empty()) file.ReadBuffer(base.data(), base.size());
+  } catch (const Exception& error) {
+    return notUsed("a cópia local não pôde ser lida: " + ErrorText(error));
+  } catch (const std::bad_alloc&) {
+    return notUsed("sem memória para a cópia local");
+  }
+  const TDeltaEntry* delta = FindDelta(run_.Deltas, entry.Digest, SHA1OfBuffer(base));
+  if (delta == nullptr) return notUsed("nenhum patch parte da cópia local");
+  if (delta->Size > kMaxDeltaFileBytes) return notUsed("patch maior que o limite");
+
+  DoProgress(spatchingfile + name, progress);
+  const std::string patchPath = JoinPath(run_.StagingDir, ".kivpatch-" + RandomHex());
+  const std::string resultPath = JoinPath(run_.StagingDir, ".kivpatched-" + RandomHex());
+  std::string failure;
+  try {
+    {
+      const TDownloadSizeLimit limit(*downloader_, delta->Size);
+      const TAnnouncedLengthCheck room(*downloader_, [this](std::int64_t length) { CheckRoomForStaging(length); });
+      downloader_->Download(run_.BaseURL + "/" + EncodeURLPath(delta->Path), patchPath);
+    }
+    if (static_cast<std::int64_t>(FileSizeOf(patchPath)) != delta->Size)
+      throw EDeltaPatchError("o patch não tem o tamanho do índice");
+    const TSHA1Digest actual = ApplyDeltaPatch(base, patchPath, resultPath);
+    if (actual != entry.Digest)
+      throw EDeltaPatchError("o resultado não confere com a lista: SHA-1 esperado " + SHA1ToHex(entry.Digest) +
+                             ", obtido " + SHA1ToHex(actual));
+    const std::string target = StagedPath(name);
+    ForceDirectories(ExtractFileDir(target));
+    MoveFileReplacingRetrying(resultPath, target, FileRetryTimeoutMs);
+  } catch (const Exception& error) {
+    failure = ErrorText(error);
+  } catch (const std::bad_alloc&) {
+    failure = "sem memória para aplicar o patch";
+  }
+  DeleteQuietly(patchPath);
+  DeleteQuietly(resultPath);
+  if (!failure.empty()) return notUsed(failure);
+  run_.Staged[FileNameKey(name)] = entry;
+  DoProgress(sfilepatched + name + " (" + std::to_string(delta->Size) + " bytes de patch)", progress);
+  return true;
 }
 
 void TFileSinchronizer::DownloadFile(const std::string& name, std::int64_t index, std::int64_t count,
@@ -642,15 +768,7 @@ void TFileSinchronizer::DownloadFile(const std::string& name, std::int64_t index
                                              entry != nullptr ? entry->Digest : ArchiveDigest(run_.Remote, name));
   const TDownloadSizeLimit limit(*downloader_, entry == nullptr || IsKivZip(name) ? kMaxArchiveBytes : 0);
   // Each answer's announced length must fit before its body is written.
-  struct TLengthGuard {
-    THTTPDownloader& downloader;
-    THeaderMonitor previous;
-    ~TLengthGuard() { downloader.OnHeader = std::move(previous); }
-  } guard{*downloader_, downloader_->OnHeader};
-  downloader_->OnHeader = [this, &guard](const std::vector<std::string>& headers) {
-    if (guard.previous) guard.previous(headers);
-    CheckRoomForStaging(AnnouncedBodyLength(downloader_->HTTPSender().ResultCode(), headers));
-  };
+  const TAnnouncedLengthCheck room(*downloader_, [this](std::int64_t length) { CheckRoomForStaging(length); });
   TSHA1Digest actual{};
   if (IsKivZip(name)) {
     // A listed archive is checked as it streams in; a damaged one is never

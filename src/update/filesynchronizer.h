@@ -60,6 +60,21 @@
 //  - what the server sends is bounded while it arrives: the list
 //    (kMaxFileListBytes), its signature, and archives (kMaxArchiveBytes).
 //
+// Binary patches (update/deltaindex.h, update/deltapatch.h): a listed file
+// fetched by itself whose local copy (at most kMaxDeltaFileBytes) is the base
+// of a patch in the publication's SHA1SUMS.deltas is staged by downloading
+// that patch (bounded by the size the index gives) into the staging folder
+// and applying it to the local copy read into memory; the result is checked
+// against the listed digest like any download. The index is fetched once per
+// list taken, only when some changed file has a local copy, like an
+// unconditional list request (it changes with every list, so validators would
+// save nothing); with UpdatePublicKey it counts only under a signature
+// (SHA1SUMS.deltas.minisig) of the list's own release. Whatever fails (no
+// index, an unsigned or forged one, a missing or damaged patch, a local copy
+// that is not the base, a result with another digest, a file above the
+// limit) costs only the patch: the file is downloaded whole, and a progress
+// text (spatchnotused, spatchindexnotused) says why.
+//
 // Requests: the list carries "Cache-Control: no-cache" and the validators of
 // the last answer, or the time-based parameter (AddNoCacheParameter) when
 // there are none; a listed file carries its listed SHA-1 and an archive the
@@ -77,6 +92,7 @@
 #include "platform/exception.h"
 #include "platform/folderlock.h"
 #include "proxy/proxyconfig.h"
+#include "update/deltaindex.h"
 #include "update/filecomparation.h"
 #include "update/httpdownloader.h"
 
@@ -155,6 +171,9 @@ class TFileSinchronizer {
     std::unordered_map<std::string, TFileHash> Staged;  // by file-name key: staged and verified this call
     TFileHashList StagedUnlisted;                       // archives of another kind, placed as they came
     bool Changed = false;                               // see ChangedFolder
+    std::uint64_t ListRelease = 0;                      // the signed list's release number (UpdatePublicKey)
+    bool DeltaIndexTried = false;                       // the patch index was fetched (or failed) for this list
+    TDeltaIndex Deltas;                                 // the patch index taken; empty when none
   };
 
   void DoProgress(const std::string& taskText, std::int32_t value);
@@ -176,6 +195,8 @@ class TFileSinchronizer {
   void CheckRoomForStaging(std::int64_t bytes) const;
   void CopyUpgradeFiles(const TFileHashList& files);
   void DownloadFiles(const TFileHashList& files);
+  void LoadDeltaIndex();
+  bool StageByPatch(const TFileHash& entry, std::int32_t progress);
   void DownloadFile(const std::string& name, std::int64_t index, std::int64_t count, const TFileHash* entry);
   void ExtractArchive(const std::string& archivePath, const std::string& archiveName);
   void DeleteFiles(const TFileHashList& files);

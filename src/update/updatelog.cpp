@@ -50,6 +50,22 @@ void TUpdateLogObserver::Progress(const std::string& taskText) {
     std::snprintf(time, sizeof time, "%.2f s", name == downloading_ ? seconds : 0.0);
     log_.Write("Baixado: " + name + " (" + (size_.empty() ? "?" : size_) + " bytes, " + time + ")");
     downloading_.clear();
+  } else if (StartsWith(taskText, spatchingfile)) {
+    downloading_ = taskText.substr(std::string(spatchingfile).size());
+    started_ = steady_clock::now();
+  } else if (StartsWith(taskText, sfilepatched)) {
+    // "<name> (<n> bytes de patch)"
+    const std::string rest = taskText.substr(std::string(sfilepatched).size());
+    const double seconds = std::chrono::duration<double>(steady_clock::now() - started_).count();
+    char time[32];
+    std::snprintf(time, sizeof time, "%.2f s", rest.compare(0, downloading_.size(), downloading_) == 0 ? seconds : 0.0);
+    const std::size_t open = rest.rfind(" (");
+    log_.Write("Atualizado por patch: " + rest.substr(0, open) +
+               (open == std::string::npos ? " (" + std::string(time) + ")"
+                                          : rest.substr(open, rest.size() - open - 1) + ", " + time + ")"));
+    downloading_.clear();
+  } else if (StartsWith(taskText, spatchnotused) || StartsWith(taskText, spatchindexnotused)) {
+    log_.Write(taskText);
   } else if (StartsWith(taskText, sfilestoheld) || StartsWith(taskText, sfilestoinstantaneousupgrade) ||
              StartsWith(taskText, sfilestodownload) || StartsWith(taskText, sfilestodelete) ||
              StartsWith(taskText, sloadingversionfiles) || StartsWith(taskText, sdownloadingversionfiles) ||

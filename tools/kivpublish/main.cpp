@@ -44,6 +44,27 @@ Opções:
               gravado e conferido, LINK passa a apontar para ela com um único
               rename. O lançador vê a versão antiga inteira ou a nova inteira,
               nunca uma mistura. (Não disponível no Windows.)
+  --delta-from PASTA_ANTERIOR
+              Pasta de uma versão já publicada (com seu SHA1SUMS); pode ser
+              repetida para as últimas versões. Para cada arquivo que mudou
+              desde ela (mesmo caminho, outro SHA-1), grava em kivdeltas/ um
+              patch zstd do arquivo antigo para o novo, quando ele fica abaixo
+              de 60% do arquivo novo comprimido, e lista os patches em
+              SHA1SUMS.deltas ("SHA1-novo SHA1-antigo caminho tamanho" por
+              linha). Com --sign, SHA1SUMS.deltas é assinado também
+              (SHA1SUMS.deltas.minisig, com o mesmo número de publicação). O
+              lançador aplica o patch ao arquivo que tem, confere o resultado
+              com SHA1SUMS e, se algo falhar, baixa o arquivo inteiro; o
+              SHA1SUMS não muda de formato e lançadores antigos baixam arquivos
+              inteiros.
+  --reproducible-jars
+              Antes de listar, refaz cada .jar da pasta de forma reproduzível:
+              entradas sem compressão, data e hora fixas, ordem fixa
+              (META-INF/MANIFEST.MF primeiro); a JVM lê o jar como antes. Os
+              bytes de um jar passam a depender só do conteúdo, e o patch
+              entre duas versões leva só as classes que mudaram. Altera os
+              jars da pasta publicada (cada um trocado de uma vez); nunca é o
+              padrão.
   --launcher-version V
               Versão do lançador esperada pelo servidor (3 caracteres; padrão 1.0).
   --sign CHAVE.key
@@ -68,8 +89,9 @@ cifra, como "minisign -G -W". Uma chave sem cifra (minisign -W) não pede senha.
   -q, --quiet Sem mensagens de progresso.
   -h, --help  Esta ajuda.
 
-Os arquivos SHA1SUMS, VERSAOINFO e *.kivzip já presentes na pasta não fazem
-parte da versão e são substituídos. Caminhos que o lançador recusaria (com
+Os arquivos SHA1SUMS, SHA1SUMS.deltas, VERSAOINFO, *.kivzip e
+kivdeltas/*.zstpatch já presentes na pasta não fazem parte da versão e são
+substituídos. Caminhos que o lançador recusaria (com
 "..", ":", "\", "@kiv@", caracteres proibidos no Windows ou nomes que
 diferem só em maiúsculas) interrompem a publicação. Tudo o que foi gravado é
 conferido lendo de volta com o leitor do próprio lançador.
@@ -88,7 +110,7 @@ validadores da última resposta, e cada arquivo com "?i=" e o SHA-1 listado,
 uma URL por conteúdo que um cache pode guardar). Com nginx:
 
   map $uri $kiv_cache {
-    ~/(SHA1SUMS|SHA1SUMS\.minisig|VERSAOINFO)$  "no-cache";
+    ~/(SHA1SUMS|SHA1SUMS\.minisig|SHA1SUMS\.deltas|SHA1SUMS\.deltas\.minisig|VERSAOINFO)$  "no-cache";
     default                                      "public, max-age=86400";
   }
   server {
@@ -195,6 +217,12 @@ int Run(std::vector<std::string> arguments) {
       const std::string* link = value("--link");
       if (link == nullptr || link->empty()) return Usage("--link precisa do caminho do link servido");
       options.LiveLink = *link;
+    } else if (argument == "--delta-from" || argument.rfind("--delta-from=", 0) == 0) {
+      const std::string* folder = value("--delta-from");
+      if (folder == nullptr || folder->empty()) return Usage("--delta-from precisa da pasta de uma versão publicada");
+      options.DeltaFrom.push_back(*folder);
+    } else if (argument == "--reproducible-jars") {
+      options.ReproducibleJars = true;
     } else if (argument.rfind("--launcher-version", 0) == 0) {
       const std::string* version = value("--launcher-version");
       if (version == nullptr) return Usage("--launcher-version precisa de um valor");

@@ -7,6 +7,8 @@
 #include <set>
 
 #include "core/embeddedunzipper.h"
+#include "deltawriter.h"
+#include "jarrewriter.h"
 #include "listsigner.h"
 #include "platform/asciicase.h"
 #include "platform/fileops.h"
@@ -16,6 +18,7 @@
 #include "platform/fspath.h"
 #include "platform/paths.h"
 #include "platform/sha1.h"
+#include "update/deltaindex.h"
 #include "update/filecomparation.h"
 #include "update/ignorelist.h"
 #include "update/listsignature.h"
@@ -35,7 +38,9 @@ bool EndsWith(const std::string& text, const std::string& tail) {
 // Files of the folder that are the publication itself, not part of the release.
 bool IsPublicationFile(const std::string& relative) {
   return relative == kFileList || relative == kListSignatureName || relative == kVersionInfo ||
-         EndsWith(AsciiLower(relative), ".kivzip") || EndsWith(relative, ".kivtmp");
+         relative == kDeltaIndexName || relative == kDeltaIndexSignatureName ||
+         EndsWith(AsciiLower(relative), ".kivzip") || EndsWith(relative, ".kivtmp") ||
+         (relative.rfind(std::string(kDeltaFolderName) + "/", 0) == 0 && EndsWith(relative, kDeltaPatchSuffix));
 }
 
 // A hashing sink for reading archives back.
@@ -209,6 +214,21 @@ TPublishSummary Publish(const TPublishOptions& options) {
     if (members[archive.Name].empty())
       throw EPublishError("Nenhum arquivo corresponde aos padrões de \"" + archive.Name + "\"");
 
+  if (options.ReproducibleJars) {
+    for (const TFileHash& entry : list) {
+      if (!IsJarName(entry.FileName)) continue;
+      try {
+        if (RewriteJarReproducibly(JoinPath(root, entry.FileName))) {
+          ++summary.RewrittenJars;
+          progress.Line("Jar refeito de forma reproduzível: " + entry.FileName);
+        }
+      } catch (const EJarRewriteError& error) {
+        throw EPublishError("\"" + entry.FileName +
+                            "\" não pôde ser refeito (--reproducible-jars): " + error.Message());
+      }
+    }
+  }
+
   for (std::size_t i = 0; i < list.size(); ++i) {
     progress.Step("Calculando SHA-1", i + 1, list.size());
     bool opened = false;
@@ -257,6 +277,47 @@ TPublishSummary Publish(const TPublishOptions& options) {
       throw EPublishError("Arquivo compactado \"" + archive.Name + "\" lido de volta não tem todos os arquivos");
   }
 
+  // The release number and the time of the signatures, the same for the
+  // index and the list: the launcher takes an index only with its list's.
+  const std::int64_t now =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  const std::uint64_t release = options.Release.value_or(static_cast<std::uint64_t>(now));
+  const TMinisignPublicKey publicKey{signKey.KeyId, options.SignKeyPath.empty() ? "" : signKey.SecretKey.substr(32)};
+
+  // Patches and their index before the list that refers to them.
+  const std::string deltaIndexPath = JoinPath(root, kDeltaIndexName);
+  const std::string deltaSignaturePath = JoinPath(root, kDeltaIndexSignatureName);
+  TDeltaIndex deltas;
+  if (!options.DeltaFrom.empty()) {
+    progress.Line("Calculando patches");
+    deltas = WriteReleaseDeltas(root, list, options.DeltaFrom, options.OnProgress);
+    std::string indexText;
+    for (const TDeltaEntry& entry : deltas) indexText += FormatDeltaIndexLine(entry) + "\n";
+    TDeltaIndex indexBack;
+    if (!ReadDeltaIndexText(indexText, indexBack) || indexBack.size() != deltas.size())
+      throw EPublishError("SHA1SUMS.deltas não é lido de volta por inteiro");
+    TTemporaryText indexFile(deltaIndexPath, indexText);
+    std::unique_ptr<TTemporaryText> indexSignature;
+    if (!options.SignKeyPath.empty()) {
+      const std::string signature = SignFileMinisign(indexFile.Path(), kDeltaIndexName, signKey, release, now);
+      if (VerifyListSignature(indexText, signature, publicKey) != release)
+        throw EPublishError("SHA1SUMS.deltas.minisig não traz a publicação " + std::to_string(release));
+      indexSignature = std::make_unique<TTemporaryText>(deltaSignaturePath, signature);
+    }
+    indexFile.Place();
+    if (indexSignature) {
+      indexSignature->Place();
+    } else if (FileExists(deltaSignaturePath)) {
+      DeleteFileRetrying(deltaSignaturePath, 3000);
+    }
+    summary.Deltas = deltas.size();
+  } else {
+    // An index of an earlier publication would only offer patches that no
+    // longer lead to the listed files.
+    for (const std::string& path : {deltaIndexPath, deltaSignaturePath})
+      if (FileExists(path)) DeleteFileRetrying(path, 3000);
+  }
+
   WriteTextFile(JoinPath(root, kVersionInfo), "launcherVersion" + options.LauncherVersion + "\n");
   if (!IsLauncherVersionCurrent(JoinPath(root, kVersionInfo), options.LauncherVersion))
     throw EPublishError("VERSAOINFO lido de volta não indica a versão " + options.LauncherVersion);
@@ -277,14 +338,9 @@ TPublishSummary Publish(const TPublishOptions& options) {
         readBack[i].Archive != list[i].Archive)
       throw EPublishError("SHA1SUMS lido de volta difere na linha " + std::to_string(i + 1));
   std::unique_ptr<TTemporaryText> signatureFile;
-  std::uint64_t release = 0;
   if (!options.SignKeyPath.empty()) {
-    const std::int64_t now =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-    release = options.Release.value_or(static_cast<std::uint64_t>(now));
     const std::string signature = SignFileMinisign(listFile.Path(), kFileList, signKey, release, now);
     // Checked the way the launcher checks it, with the public half of the key.
-    const TMinisignPublicKey publicKey{signKey.KeyId, signKey.SecretKey.substr(32)};
     if (VerifyListSignature(text, signature, publicKey) != release)
       throw EPublishError("SHA1SUMS.minisig não traz a publicação " + std::to_string(release));
     signatureFile = std::make_unique<TTemporaryText>(signaturePath, signature);
@@ -299,12 +355,14 @@ TPublishSummary Publish(const TPublishOptions& options) {
     DeleteFileRetrying(signaturePath, 3000);
     progress.Line("SHA1SUMS.minisig anterior removido (publicação sem --sign)");
   }
+  RemoveStaleDeltas(root, deltas);
   if (!options.LiveLink.empty()) {
     SwitchFolderLink(options.LiveLink, liveTarget);
     progress.Line(options.LiveLink + " agora aponta para " + liveTarget);
   }
   progress.Line("Publicados " + std::to_string(summary.Files) + " arquivos (" + std::to_string(summary.ArchivedFiles) +
-                " em " + std::to_string(summary.Archives) + " arquivos compactados)");
+                " em " + std::to_string(summary.Archives) + " arquivos compactados, " + std::to_string(summary.Deltas) +
+                " patches)");
   return summary;
 }
 

@@ -41,6 +41,17 @@ struct TPublishOptions {
   // switched to ReleaseDir with one rename, so that launchers see the old
   // release or the new one, never a mix. Empty: ReleaseDir is published in place.
   std::string LiveLink;
+  // Published release folders (the last few) whose files the launchers may
+  // still have: for each file changed since one of them, a binary patch goes
+  // into kivdeltas/ and a line into SHA1SUMS.deltas (update/deltaindex.h),
+  // signed like the list into SHA1SUMS.deltas.minisig. Empty: no patches (an
+  // index left from before is removed).
+  std::vector<std::string> DeltaFrom;
+  // Rebuilds every listed ".jar" in ReleaseDir reproducibly before it is
+  // listed (tools/kivpublish/jarrewriter.h): entries stored, fixed times, a
+  // fixed order, so that patches between releases stay small. Off by default:
+  // it changes the publisher's files (each jar replaced atomically).
+  bool ReproducibleJars = false;
   // Progress lines for the user; may be empty.
   std::function<void(const std::string& line)> OnProgress;
 };
@@ -49,13 +60,16 @@ struct TPublishSummary {
   std::size_t Files = 0;
   std::size_t ArchivedFiles = 0;
   std::size_t Archives = 0;
+  std::size_t Deltas = 0;
+  std::size_t RewrittenJars = 0;
 };
 
 // Raises EPublishError (or the file system's error) with a clear message.
 // Every file is written under a temporary name and moved into place, so a
 // failure never leaves a half-written SHA1SUMS, VERSAOINFO or archive. The
-// archives and VERSAOINFO are written and read back first, then SHA1SUMS and
-// its signature are moved into place, one right after the other.
+// archives, the patches with their index (and its signature) and VERSAOINFO
+// are written and read back first, then SHA1SUMS and its signature are moved
+// into place, one right after the other.
 TPublishSummary Publish(const TPublishOptions& options);
 
 // Why a release file's relative path ("/" separators) cannot be published, or "".

@@ -60,17 +60,18 @@ void DosDateTime(TZipStamp stamp, std::uint16_t& time, std::uint16_t& date) {
 
 }  // namespace
 
-TZipStreamWriter::TZipStreamWriter(TStream& sink, TZipStamp stamp)
-    : sink_(sink), stamp_(stamp), start_(sink.Position()) {}
+TZipStreamWriter::TZipStreamWriter(TStream& sink, TZipStamp stamp, TZipMethod method)
+    : sink_(sink), stamp_(stamp), method_(method), start_(sink.Position()) {}
 
 std::uint64_t TZipStreamWriter::Written() const { return static_cast<std::uint64_t>(sink_.Position() - start_); }
 
 // The fields the local header and the central directory share, from the
 // version needed to extract up to the name's length.
 void TZipStreamWriter::PutEntryFields(std::string& out, const TEntry& entry) {
-  Put16(out, 20);  // version needed: 2.0 (Deflate)
+  const bool stored = entry.method == TZipMethod::Stored;
+  Put16(out, stored ? 10 : 20);  // version needed: 1.0 (stored) or 2.0 (Deflate)
   Put16(out, Flags(entry.name));
-  Put16(out, 8);  // Deflate
+  Put16(out, stored ? 0 : 8);
   Put16(out, entry.time);
   Put16(out, entry.date);
   Put32(out, entry.crc);
@@ -87,6 +88,7 @@ void TZipStreamWriter::Add(const std::string& entryName, TStream& source) {
   TEntry entry;
   entry.name = entryName;
   entry.offset = static_cast<std::uint32_t>(Written());
+  entry.method = method_;
   DosDateTime(stamp_, entry.time, entry.date);
 
   // The local header is written with zero sizes and patched once they are known.
@@ -101,12 +103,23 @@ void TZipStreamWriter::Add(const std::string& entryName, TStream& source) {
   const std::string placeholder = localHeader();
   WriteBytes(placeholder.data(), placeholder.size());
 
-  TDeflater deflater;
   std::vector<unsigned char> input(1 << 16), output(1 << 16);
   std::uint64_t size = 0, compressed = 0;
   uLong crc = crc32(0, nullptr, 0);
-  int flush = Z_NO_FLUSH;
-  do {
+  if (method_ == TZipMethod::Stored) {
+    for (;;) {
+      const std::size_t got = source.Read(input.data(), input.size());
+      if (got == 0) break;
+      size += got;
+      crc = crc32(crc, input.data(), static_cast<uInt>(got));
+      WriteBytes(input.data(), got);
+      if (size > kLimit) RaiseTooLarge();
+    }
+    compressed = size;
+  }
+  TDeflater deflater;
+  int flush = method_ == TZipMethod::Stored ? Z_FINISH : Z_NO_FLUSH;
+  while (flush != Z_FINISH) {
     const std::size_t got = source.Read(input.data(), input.size());
     size += got;
     crc = crc32(crc, input.data(), static_cast<uInt>(got));
@@ -121,7 +134,7 @@ void TZipStreamWriter::Add(const std::string& entryName, TStream& source) {
       WriteBytes(output.data(), produced);
       compressed += produced;
     } while (deflater.stream.avail_out == 0);
-  } while (flush != Z_FINISH);
+  }
   if (size > kLimit || compressed > kLimit || Written() > kLimit) RaiseTooLarge();
   entry.crc = static_cast<std::uint32_t>(crc);
   entry.size = static_cast<std::uint32_t>(size);

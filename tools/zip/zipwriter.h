@@ -1,6 +1,8 @@
 #pragma once
 // Writes ZIP archives (PKWARE APPNOTE, no Zip64) for the publishing tools:
-// every entry compressed with raw Deflate (zlib), names in UTF-8 with "/"
+// every entry compressed with raw Deflate (zlib), or stored as it is (a
+// reproducible jar, whose bytes then stay close from one release to the
+// next for binary patches), names in UTF-8 with "/"
 // separators, the UTF-8 flag set on names that need it. One writer over a
 // stream serves both sinks: memory (a launcher package's archive, built whole
 // and appended to the launcher) and a file (a release's archives, streamed).
@@ -24,12 +26,18 @@ enum class TZipStamp {
   Fixed,  // 1980-01-01 00:00, so that the archive's bytes depend on its content only
 };
 
+// How the entries' data is written.
+enum class TZipMethod {
+  Deflate,  // raw Deflate, best compression
+  Stored,   // as it is (method 0)
+};
+
 // Writes one archive into `sink` from its current position; offsets inside the
 // archive count from that position. Raises EZipWriteError past 4 GiB or 65535
 // entries, and the sink's or source's own errors.
 class TZipStreamWriter {
  public:
-  TZipStreamWriter(TStream& sink, TZipStamp stamp);
+  TZipStreamWriter(TStream& sink, TZipStamp stamp, TZipMethod method = TZipMethod::Deflate);
   TZipStreamWriter(const TZipStreamWriter&) = delete;
   TZipStreamWriter& operator=(const TZipStreamWriter&) = delete;
 
@@ -47,6 +55,7 @@ class TZipStreamWriter {
     std::uint32_t offset = 0;
     std::uint16_t time = 0;
     std::uint16_t date = 0;
+    TZipMethod method = TZipMethod::Deflate;
   };
   static void PutEntryFields(std::string& out, const TEntry& entry);
   void WriteBytes(const void* data, std::size_t size);
@@ -54,6 +63,7 @@ class TZipStreamWriter {
 
   TStream& sink_;
   TZipStamp stamp_;
+  TZipMethod method_;
   std::int64_t start_;
   std::vector<TEntry> entries_;
 };

@@ -1,0 +1,81 @@
+#include "update/deltaindex.h"
+
+#include <string_view>
+
+#include "update/filecomparation.h"
+
+namespace kiv {
+namespace {
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool ParseDigest(std::string_view hex, TSHA1Digest& digest) {
+  if (hex.size() != 40) return false;
+  for (std::size_t i = 0; i < digest.size(); ++i) {
+    const int high = HexValue(hex[2 * i]), low = HexValue(hex[2 * i + 1]);
+    if (high < 0 || low < 0) return false;
+    digest[i] = static_cast<std::uint8_t>(high * 16 + low);
+  }
+  return true;
+}
+
+bool ParseLine(std::string_view line, TDeltaEntry& entry) {
+  // Three blanks exactly: the path may hold none.
+  const std::size_t first = line.find(' ');
+  if (first != 40 || !ParseDigest(line.substr(0, 40), entry.Target)) return false;
+  line.remove_prefix(41);
+  if (line.find(' ') != 40 || !ParseDigest(line.substr(0, 40), entry.Base)) return false;
+  line.remove_prefix(41);
+  const std::size_t last = line.find(' ');
+  if (last == std::string_view::npos || line.find(' ', last + 1) != std::string_view::npos) return false;
+  entry.Path = std::string(line.substr(0, last));
+  if (!UnsafePathReason(entry.Path).empty() || entry.Path.find('\\') != std::string::npos) return false;
+  const std::string_view size = line.substr(last + 1);
+  if (size.empty() || size.size() > 18) return false;
+  entry.Size = 0;
+  for (const char c : size) {
+    if (c < '0' || c > '9') return false;
+    entry.Size = entry.Size * 10 + (c - '0');
+  }
+  return entry.Size > 0;
+}
+
+}  // namespace
+
+std::string DeltaPatchPath(const TSHA1Digest& base, const TSHA1Digest& target) {
+  return std::string(kDeltaFolderName) + "/" + SHA1ToHex(base) + "-" + SHA1ToHex(target) + kDeltaPatchSuffix;
+}
+
+std::string FormatDeltaIndexLine(const TDeltaEntry& entry) {
+  return SHA1ToHex(entry.Target) + " " + SHA1ToHex(entry.Base) + " " + entry.Path + " " + std::to_string(entry.Size);
+}
+
+bool ReadDeltaIndexText(const std::string& text, TDeltaIndex& index) {
+  index.clear();
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    TDeltaEntry entry;
+    if (!ParseLine(std::string_view(text).substr(start, end - start), entry)) {
+      index.clear();
+      return false;
+    }
+    index.push_back(std::move(entry));
+    start = end + 1;
+  }
+  return true;
+}
+
+const TDeltaEntry* FindDelta(const TDeltaIndex& index, const TSHA1Digest& target, const TSHA1Digest& base) {
+  for (const TDeltaEntry& entry : index)
+    if (entry.Target == target && entry.Base == base) return &entry;
+  return nullptr;
+}
+
+}  // namespace kiv

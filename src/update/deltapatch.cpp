@@ -1,0 +1,104 @@
+#include "update/deltapatch.h"
+
+#include <zstd.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/filestream.h"
+
+namespace kiv {
+namespace {
+
+struct TDCtxFree {
+  void operator()(ZSTD_DCtx* context) const noexcept { ZSTD_freeDCtx(context); }
+};
+using TDCtx = std::unique_ptr<ZSTD_DCtx, TDCtxFree>;
+
+// The longest zstd frame header (kFrameHeaderMax, a name of the
+// library's unstable part).
+constexpr std::size_t kFrameHeaderMax = 18;
+
+[[noreturn]] void Fail(const std::string& reason) { throw EDeltaPatchError(reason); }
+
+void Check(std::size_t result, const char* what) {
+  if (ZSTD_isError(result)) Fail(std::string(what) + ": " + ZSTD_getErrorName(result));
+}
+
+}  // namespace
+
+TSHA1Digest ApplyDeltaPatch(const std::string& base, const std::string& patchPath, const std::string& outputPath) {
+  if (static_cast<std::int64_t>(base.size()) > kMaxDeltaFileBytes) Fail("base maior que o limite dos patches");
+  TFileStream patch(patchPath, TFileStream::fmOpenRead);
+  std::vector<char> input(ZSTD_DStreamInSize());
+  std::vector<char> output(ZSTD_DStreamOutSize());
+
+  // The header first: the result's size decides the decoder's buffer, so a
+  // patch must announce it, within the limit.
+  std::size_t filled = 0;
+  while (filled < kFrameHeaderMax) {
+    const std::size_t got = patch.Read(input.data() + filled, kFrameHeaderMax - filled);
+    if (got == 0) break;
+    filled += got;
+  }
+  const unsigned long long announced = ZSTD_getFrameContentSize(input.data(), filled);
+  if (announced == ZSTD_CONTENTSIZE_ERROR) Fail("não é um patch zstd");
+  if (announced == ZSTD_CONTENTSIZE_UNKNOWN) Fail("o patch não diz o tamanho do resultado");
+  if (announced > static_cast<unsigned long long>(kMaxDeltaFileBytes)) Fail("resultado maior que o limite dos patches");
+
+  const TDCtx context(ZSTD_createDCtx());
+  if (!context) Fail("sem memória para o descompressor");
+  Check(ZSTD_DCtx_setParameter(context.get(), ZSTD_d_windowLogMax, kMaxDeltaWindowLog), "windowLogMax");
+  Check(ZSTD_DCtx_refPrefix(context.get(), base.data(), base.size()), "prefixo");
+
+  TFileStream out(outputPath, TFileStream::fmCreateNew);
+  TSHA1Context digest;
+  std::uint64_t written = 0;
+  bool frameEnded = false;
+  for (;;) {
+    if (filled == 0) {
+      filled = patch.Read(input.data(), input.size());
+      if (filled == 0) break;
+    }
+    if (frameEnded) Fail("dados depois do fim do patch");
+    ZSTD_inBuffer in{input.data(), filled, 0};
+    while (in.pos < in.size) {
+      ZSTD_outBuffer result{output.data(), output.size(), 0};
+      const std::size_t status = ZSTD_decompressStream(context.get(), &result, &in);
+      Check(status, "patch corrompido");
+      if (result.pos > 0) {
+        digest.Update(output.data(), result.pos);
+        out.Write(output.data(), result.pos);
+        written += result.pos;
+      }
+      if (status == 0) {
+        frameEnded = true;
+        if (in.pos < in.size) Fail("dados depois do fim do patch");
+        break;
+      }
+    }
+    filled = 0;
+  }
+  // The last bytes may still sit in the decoder after the input ended.
+  while (!frameEnded) {
+    ZSTD_inBuffer in{nullptr, 0, 0};
+    ZSTD_outBuffer result{output.data(), output.size(), 0};
+    const std::size_t status = ZSTD_decompressStream(context.get(), &result, &in);
+    Check(status, "patch corrompido");
+    if (result.pos > 0) {
+      digest.Update(output.data(), result.pos);
+      out.Write(output.data(), result.pos);
+      written += result.pos;
+    }
+    if (status == 0) {
+      frameEnded = true;
+    } else if (result.pos == 0) {
+      Fail("patch cortado");
+    }
+  }
+  if (written != announced) Fail("o resultado não tem o tamanho anunciado");
+  out.Close();
+  return digest.Final();
+}
+
+}  // namespace kiv
