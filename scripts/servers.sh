@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Starts (or stops) the real servers the tests talk to, all on loopback:
 #   nginx        http://127.0.0.1:$KIV_HTTP_PORT/       serves $KIV_TEST_WWW
-#   nginx TLS    https://localhost:$KIV_HTTPS_PORT/     certificate from the test CA ($KIV_TEST_CA)
+#   nginx TLS    https://localhost:$KIV_HTTPS_PORT/     certificate from the test CA ($KIV_TEST_CA); HTTP/2,
+#                                                       gzip_static (name.gz copies), SHA1SUMS gzipped; its log
+#                                                       (nginx/tls.log): protocol, connection, request
 #   nginx TLS    https://localhost:$KIV_HTTPS_UNTRUSTED_PORT/  certificate from a CA nobody trusts
 #   tinyproxy    127.0.0.1:$KIV_PROXY_PORT              Basic authentication $KIV_PROXY_USER/$KIV_PROXY_PASSWORD
 #   fault server http://127.0.0.1:$KIV_FAULT_PORT/      scripted faults (tests/net/faultserver.py)
@@ -142,8 +144,16 @@ http {
   default_type application/octet-stream;
   sendfile on;
   server { listen 127.0.0.1:$KIV_HTTP_PORT; root $KIV_TEST_WWW; }
-  server { listen 127.0.0.1:$KIV_HTTPS_PORT ssl; server_name localhost; root $KIV_TEST_WWW;
-           ssl_certificate $KIV_RUN/tls/server.pem; ssl_certificate_key $KIV_RUN/tls/server.key; }
+  # The trusted TLS server speaks HTTP/2 (ALPN) and serves a release as the
+  # README recommends: the gzip copies of kivpublish --precompress to clients
+  # that accept gzip, SHA1SUMS compressed as it is sent. Its own log names
+  # each request's protocol and connection (\$connection: a serial number).
+  log_format kivproto '\$server_protocol \$connection "\$request" \$status \$bytes_sent "\$sent_http_content_encoding"';
+  server { listen 127.0.0.1:$KIV_HTTPS_PORT ssl http2; server_name localhost; root $KIV_TEST_WWW;
+           ssl_certificate $KIV_RUN/tls/server.pem; ssl_certificate_key $KIV_RUN/tls/server.key;
+           access_log $KIV_RUN/nginx/tls.log kivproto;
+           gzip_static on;
+           location ~ /SHA1SUMS\$ { gzip on; gzip_types *; gzip_min_length 1; } }
   server { listen 127.0.0.1:$KIV_HTTPS_UNTRUSTED_PORT ssl; server_name localhost; root $KIV_TEST_WWW;
            ssl_certificate $KIV_RUN/tls/untrusted.pem; ssl_certificate_key $KIV_RUN/tls/untrusted.key; }
   # An origin as the README recommends serving a release, and a caching proxy

@@ -59,19 +59,15 @@ constexpr TProgressRange kDeletePhase{kDownloadPhase.End(), 25};
 constexpr std::int32_t kDone = kDeletePhase.End();
 static_assert(kDone == 100);
 
-// The list request asks for a compressed answer and carries the cache and
-// validator headers; every other request of the downloader goes without them.
+// The list request carries the cache and validator headers; every other
+// request of the downloader goes without them.
 class TListRequestSettings {
  public:
   TListRequestSettings(THTTPDownloader& downloader, std::vector<std::string> headers)
       : downloader_(downloader), limit_(downloader, kMaxFileListBytes) {
     downloader_.RequestHeaders = std::move(headers);
-    downloader_.AcceptCompressed = true;
   }
-  ~TListRequestSettings() {
-    downloader_.RequestHeaders.clear();
-    downloader_.AcceptCompressed = false;
-  }
+  ~TListRequestSettings() { downloader_.RequestHeaders.clear(); }
   TListRequestSettings(const TListRequestSettings&) = delete;
   TListRequestSettings& operator=(const TListRequestSettings&) = delete;
 
@@ -139,12 +135,8 @@ bool ReadLocalList(const std::string& path, std::string& bytes) {
 // The synchroniser's own files in the client folder: never listed, never
 // deletion candidates.
 std::vector<std::string> OwnFiles() {
-  return {kFileListName,
-          kListValidatorsName,
-          kListReleaseFileName,
-          kLockFileName,
-          TPlacementJournal::kFileName,
-          std::string(TStaging::kFolderName) + "/"};
+  return {kFileListName, kListValidatorsName,          kListReleaseFileName,
+          kLockFileName, TPlacementJournal::kFileName, std::string(TStaging::kFolderName) + "/"};
 }
 
 // After a successful synchronisation: what the comparison found unchanged.
@@ -280,8 +272,7 @@ void TFileSinchronizer::Synchronize(const std::string& BaseURL, const std::vecto
     for (bool refetched = false;;) {
       CompareFileHashes(
           UpgradeSourceDir, LocalDir, ignoreList, run_.Remote, unchanged, instantUpgrade, run_.ToDownload, toDelete,
-          [this](const std::string& text, std::int32_t value) { DoProgress(text, kComparePhase.At(value)); },
-          &digests);
+          [this](const std::string& text, std::int32_t value) { DoProgress(text, kComparePhase.At(value)); }, &digests);
 
       DoProgress(sfilestoheld + std::to_string(unchanged.size()), kComparePhase.End());
       DoProgress(sfilestoinstantaneousupgrade + std::to_string(instantUpgrade.size()), kComparePhase.End());
@@ -638,16 +629,21 @@ void TFileSinchronizer::DownloadFile(const std::string& name, std::int64_t index
   const std::string url = AddDigestParameter(run_.BaseURL + "/" + EncodeURLPath(name),
                                              entry != nullptr ? entry->Digest : ArchiveDigest(run_.Remote, name));
   const TDownloadSizeLimit limit(*downloader_, entry == nullptr || IsKivZip(name) ? kMaxArchiveBytes : 0);
-  // Each answer's announced length must fit before its body is written.
+  // Each answer's announced length must fit before its body is written, and
+  // so must the decoded body of an encoded answer as it grows.
   struct TLengthGuard {
     THTTPDownloader& downloader;
     THeaderMonitor previous;
-    ~TLengthGuard() { downloader.OnHeader = std::move(previous); }
+    ~TLengthGuard() {
+      downloader.OnHeader = std::move(previous);
+      downloader.OnDecodedGrowth = nullptr;
+    }
   } guard{*downloader_, downloader_->OnHeader};
   downloader_->OnHeader = [this, &guard](const std::vector<std::string>& headers) {
     if (guard.previous) guard.previous(headers);
     CheckRoomForStaging(AnnouncedBodyLength(downloader_->HTTPSender().ResultCode(), headers));
   };
+  downloader_->OnDecodedGrowth = [this](std::int64_t bytes) { CheckRoomForStaging(bytes); };
   TSHA1Digest actual{};
   if (IsKivZip(name)) {
     // A listed archive is checked as it streams in; a damaged one is never

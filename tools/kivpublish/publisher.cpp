@@ -16,6 +16,7 @@
 #include "platform/fspath.h"
 #include "platform/paths.h"
 #include "platform/sha1.h"
+#include "precompressor.h"
 #include "update/filecomparation.h"
 #include "update/ignorelist.h"
 #include "update/listsignature.h"
@@ -165,7 +166,15 @@ TPublishSummary Publish(const TPublishOptions& options) {
 
   progress.Line("Lendo a pasta " + root);
   std::vector<std::string> files;
-  for (const std::string& relative : ListFilesRecursive(root)) {
+  std::vector<std::string> compressedCopies;  // "name.gz" beside "name"
+  const std::vector<std::string> found = ListFilesRecursive(root);
+  const std::set<std::string> foundSet(found.begin(), found.end());
+  for (const std::string& relative : found) {
+    if (EndsWith(relative, kCompressedCopySuffix) &&
+        foundSet.count(relative.substr(0, relative.size() - std::string(kCompressedCopySuffix).size())) != 0) {
+      compressedCopies.push_back(relative);
+      continue;
+    }
     if (PathDelim == '/' && relative.find('\\') != std::string::npos)
       throw EPublishError("Caminho recusado \"" + relative + "\": contém \"\\\", que o lançador lê como separador");
     if (IsPublicationFile(relative)) continue;
@@ -257,6 +266,34 @@ TPublishSummary Publish(const TPublishOptions& options) {
       throw EPublishError("Arquivo compactado \"" + archive.Name + "\" lido de volta não tem todos os arquivos");
   }
 
+  // Compressed copies before the list, like everything the list leads to.
+  if (options.Precompress) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (!list[i].Archive.empty() || IsPublicationFile(list[i].FileName)) continue;
+      progress.Step("Comprimindo", i + 1, list.size());
+      const std::string path = JoinPath(root, list[i].FileName);
+      const std::int64_t size = WriteCompressedCopy(path, list[i].Digest);
+      if (size == 0) continue;
+      ++summary.CompressedCopies;
+      summary.CompressedBytes += size;
+      summary.PlainBytes += static_cast<std::int64_t>(FileSizeOf(path));
+    }
+  } else {
+    for (const std::string& copy : compressedCopies) {
+      if (!DeleteFileRetrying(JoinPath(root, copy), 3000))
+        throw EPublishError("Não foi possível remover a cópia comprimida antiga \"" + copy + "\"");
+      progress.Line("Cópia comprimida antiga removida: " + copy + " (publicação sem --precompress)");
+    }
+  }
+  // Copies of files that are no longer listed on their own would be served stale.
+  for (const std::string& copy : compressedCopies) {
+    const std::string plain = copy.substr(0, copy.size() - std::string(kCompressedCopySuffix).size());
+    const bool single = std::any_of(list.begin(), list.end(), [&](const TFileHash& entry) {
+      return entry.FileName == plain && entry.Archive.empty();
+    });
+    if (options.Precompress && !single) DeleteFileRetrying(JoinPath(root, copy), 3000);
+  }
+
   WriteTextFile(JoinPath(root, kVersionInfo), "launcherVersion" + options.LauncherVersion + "\n");
   if (!IsLauncherVersionCurrent(JoinPath(root, kVersionInfo), options.LauncherVersion))
     throw EPublishError("VERSAOINFO lido de volta não indica a versão " + options.LauncherVersion);
@@ -303,6 +340,9 @@ TPublishSummary Publish(const TPublishOptions& options) {
     SwitchFolderLink(options.LiveLink, liveTarget);
     progress.Line(options.LiveLink + " agora aponta para " + liveTarget);
   }
+  if (summary.CompressedCopies > 0)
+    progress.Line(std::to_string(summary.CompressedCopies) + " cópias comprimidas (.gz): " +
+                  std::to_string(summary.CompressedBytes) + " de " + std::to_string(summary.PlainBytes) + " bytes");
   progress.Line("Publicados " + std::to_string(summary.Files) + " arquivos (" + std::to_string(summary.ArchivedFiles) +
                 " em " + std::to_string(summary.Archives) + " arquivos compactados)");
   return summary;
