@@ -84,23 +84,37 @@ class HTTP2Test : public testing::Test {
 };
 
 // The status texts and header fields read the same over both protocols.
-TEST_F(HTTP2Test, DownloadSpeaksHTTP2OverTLSAndHTTP1OverPlainHTTP) {
+// HTTP/1.1 is the fallback over plain HTTP and with a TLS server that offers
+// no HTTP/2 (the untrusted one, whose CA is trusted here for the purpose).
+TEST_F(HTTP2Test, DownloadSpeaksHTTP2WhereTheTLSServerOffersIt) {
   WriteFile(www_, "file.bin", std::string(100000, 'k'));
+  const testsupport::TTrustedTestCA rogue(Env("KIV_RUN") + "/tls/rogue.pem");
   struct Case {
-    bool tls;
+    const char* name;
+    std::string base;
+    bool rogueCA;  // the server's certificate comes from the other test CA
     int version;
   };
-  for (const Case c : {Case{true, 20}, Case{false, 11}}) {
-    SCOPED_TRACE(c.tls ? "https" : "http");
-    const std::string url = c.tls ? HTTPS("file.bin") : HTTP("file.bin");
-    downloader_.Download(url, Target("file.bin"));
+  const Case cases[] = {
+      {"TLS with h2", "https://localhost:" + Env("KIV_HTTPS_PORT"), false, 20},
+      {"TLS without h2", "https://localhost:" + Env("KIV_HTTPS_UNTRUSTED_PORT"), true, 11},
+      {"plain HTTP", "http://127.0.0.1:" + Env("KIV_HTTP_PORT"), false, 11},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Natively the client names one CA file: the one of the server asked.
+    if (!ca_.CABundle().empty()) {
+      downloader_.HTTPSender().CABundle = c.rogueCA ? rogue.CABundle() : ca_.CABundle();
+    }
+    const std::string folder = c.base + "/" + served_.Name() + "/";
+    downloader_.Download(folder + "file.bin", Target("file.bin"));
     EXPECT_EQ(ReadFile(Target("file.bin")), std::string(100000, 'k'));
     EXPECT_EQ(downloader_.HTTPSender().HTTPVersion(), c.version);
     EXPECT_EQ(downloader_.HTTPSender().ResultString(), "OK");
     EXPECT_EQ(downloader_.MaxBytes(), 100000);  // "Content-Length" in its usual spelling
     EXPECT_FALSE(downloader_.GetHeaderField("ETag").empty());
     try {
-      downloader_.Download(c.tls ? HTTPS("missing.bin") : HTTP("missing.bin"), Target("missing.bin"));
+      downloader_.Download(folder + "missing.bin", Target("missing.bin"));
       ADD_FAILURE() << "no error for a missing file";
     } catch (const EDownloadFailed& error) {
       EXPECT_EQ(error.Message(), "404 Not Found");
