@@ -107,8 +107,10 @@ uma URL por conteúdo que um cache pode guardar). Com nginx:
       default_type application/octet-stream;
       add_header Cache-Control $kiv_cache;
       gzip_static on;             # NOME.gz de --precompress a quem aceita gzip
-      gzip on;                    # SHA1SUMS comprimido na hora
-      gzip_types text/plain;
+      location ~ /SHA1SUMS$ {     # SHA1SUMS comprimido na hora
+        gzip on; gzip_types *; gzip_min_length 1;
+        add_header Cache-Control $kiv_cache;
+      }
     }
   }
 
