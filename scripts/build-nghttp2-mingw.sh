@@ -25,14 +25,16 @@ for arch in x86_64 i686; do
   build="$KIV_CACHE/nghttp2-build-$arch"
   rm -rf "$build"; mkdir -p "$build"
   # The library alone: no applications, no tools, no shared library, so that
-  # nothing of OpenSSL, libev or Python is looked for.
+  # nothing of OpenSSL, libev or Python is looked for. MinGW has both
+  # clock_gettime (winpthreads) and GetTickCount64; with both this version
+  # leaves a helper undefined, so the clock is Windows' own.
   cmake -S "$src" -B "$build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$([ $arch = x86_64 ] && echo win64 || echo win32).cmake" \
     -DCMAKE_CROSSCOMPILING_EMULATOR= \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
     -DENABLE_LIB_ONLY=ON -DENABLE_STATIC_LIB=ON -DENABLE_SHARED_LIB=OFF \
     -DENABLE_APP=OFF -DENABLE_HPACK_TOOLS=OFF -DENABLE_EXAMPLES=OFF -DENABLE_FAILMALLOC=OFF \
-    -DENABLE_DOC=OFF -DBUILD_TESTING=OFF -DWITH_LIBXML2=OFF -DWITH_JEMALLOC=OFF \
+    -DENABLE_DOC=OFF -DBUILD_TESTING=OFF -DWITH_LIBXML2=OFF -DWITH_JEMALLOC=OFF -DHAVE_CLOCK_GETTIME=OFF \
     >"$build.log" 2>&1 || { tail -40 "$build.log"; exit 1; }
   cmake --build "$build" -j"$(nproc)" >>"$build.log" 2>&1 || { tail -40 "$build.log"; exit 1; }
   cmake --install "$build" >>"$build.log" 2>&1
