@@ -500,8 +500,9 @@ TEST_F(HTTPDownloaderServerTest, HTTPSThroughTheProxyTunnel) {
   downloader_.Proxy = {"127.0.0.1", Env("KIV_PROXY_PORT"), Env("KIV_PROXY_USER"), Env("KIV_PROXY_PASSWORD")};
   downloader_.Download(url, Target());
   EXPECT_EQ(ReadFile(Target()), Pattern(0, 300000));
-  EXPECT_EQ(downloader_.MaxBytes(), 300000);              // the server's answer, not the proxy's
-  EXPECT_EQ(downloader_.HTTPSender().HTTPVersion(), 20);  // the tunnel carries HTTP/2
+  EXPECT_EQ(downloader_.MaxBytes(), 300000);  // the server's answer, not the proxy's
+  // The tunnel carries HTTP/2 where TLS can negotiate it.
+  EXPECT_EQ(downloader_.HTTPSender().HTTPVersion(), testsupport::TTrustedTestCA::TLSNegotiatesHTTP2() ? 20 : 11);
 
   // The proxy refuses the tunnel: its challenge is reported (tinyproxy answers CONNECT with 401).
   events_.clear();
