@@ -42,7 +42,6 @@ void TParallelDownloads::Work() {
         downloader->HTTPSender().ConnectTimeoutMs = settings_.ConnectTimeoutMs;
         downloader->HTTPSender().StallTimeoutSeconds = settings_.StallTimeoutSeconds;
         downloader->Pause = settings_.Pause;
-        downloader->HTTPSender().Multiplexer = multiplexer_.get();
         downloader->OnDecodedGrowth = checkLength_;
         if (checkLength_) {
           THTTPDownloader& self = *downloader;
@@ -56,6 +55,10 @@ void TParallelDownloads::Work() {
         outcome.Events.emplace_back(status, value);
       };
       const TDownloadJob& job = jobs_[index];
+      // Only HTTPS can bring HTTP/2. A plain-HTTP transfer keeps its own
+      // connection and runs on this thread, which also hashes and writes
+      // its body (the multiplexer's one thread would do that for all).
+      downloader->HTTPSender().Multiplexer = job.URL.rfind("https:", 0) == 0 ? multiplexer_.get() : nullptr;
       outcome.Matched =
           downloader->DownloadIfDigest(job.URL, job.FileName, job.Expected, outcome.Actual, replaceRetryMs_);
     } catch (...) {

@@ -6,11 +6,13 @@
 // and before the file is replaced, resumption, redirects, proxy with
 // credentials, size checks of encoded answers.
 //
-// The threads' requests share the connections of one THTTPMultiplexer. Over
-// HTTP/1.1 that is a connection per thread, kept alive from one file to the
-// next. Once a file came over HTTP/2 (the server offered it over TLS), the
-// batch grows to kMaxStreams threads, whose requests travel as streams of
-// the one connection: round trips overlap instead of adding up.
+// Over HTTPS the threads' requests share the connections of one
+// THTTPMultiplexer; over plain HTTP each thread keeps a connection of its
+// own. With HTTP/1.1 that is a connection per thread either way, kept alive
+// from one file to the next. Once a file came over HTTP/2 (the server
+// offered it over TLS), the batch grows to kMaxStreams threads, whose
+// requests travel as streams of the one connection: round trips overlap
+// instead of adding up.
 //
 // Before a body is written, the length its answer announces is handed to a
 // check of the caller's (on the transfer's thread), which may refuse it by
