@@ -7,7 +7,10 @@
 //     most 0.4), one run each (a sequential run costs minutes there);
 //   - the same over HTTPS from nginx's HTTP/2 server, against sequential curl
 //     over HTTPS (target: at most 0.05): the files travel as streams of one
-//     connection, beside the plain-HTTP (HTTP/1.1) figure above.
+//     connection, beside the plain-HTTP (HTTP/1.1) figure above. Measured on
+//     a 2-core machine shared with builds: 0.045 to 0.086 (3.9 to 7.5 s
+//     against 86 s), against 0.25 over HTTP/1.1: ours is bound by the CPU
+//     (TLS, SHA-1, writes) there, the reference by round trips.
 // Then the bytes on the wire (nginx's $bytes_sent in the TLS server's log) of
 // a fresh synchronisation of a compressible release, published without and
 // with kivpublish --precompress.
