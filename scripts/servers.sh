@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Starts (or stops) the real servers the tests talk to, all on loopback:
 #   nginx        http://127.0.0.1:$KIV_HTTP_PORT/       serves $KIV_TEST_WWW
-#   nginx TLS    https://localhost:$KIV_HTTPS_PORT/     certificate from the test CA ($KIV_TEST_CA)
+#   nginx TLS    https://localhost:$KIV_HTTPS_PORT/     certificate from the test CA ($KIV_TEST_CA); HTTP/2,
+#                                                       gzip_static (name.gz copies), SHA1SUMS gzipped; its log
+#                                                       (nginx/tls.log): protocol, connection, request
 #   nginx TLS    https://localhost:$KIV_HTTPS_UNTRUSTED_PORT/  certificate from a CA nobody trusts
 #   tinyproxy    127.0.0.1:$KIV_PROXY_PORT              Basic authentication $KIV_PROXY_USER/$KIV_PROXY_PASSWORD
 #   fault server http://127.0.0.1:$KIV_FAULT_PORT/      scripted faults (tests/net/faultserver.py)
 #   plain server http://127.0.0.1:$KIV_PLAIN_PORT/      Python's http.server on $KIV_TEST_WWW: dates, no ETag
+#   nginx h2c    http://127.0.0.1:$KIV_H2C_PORT/        HTTP/2 without TLS (prior knowledge only)
 #   nginx origin http://127.0.0.1:$KIV_ORIGIN_PORT/     serves $KIV_TEST_WWW with the Cache-Control the README
 #                                                       recommends, its own log (nginx/origin.log)
 #   nginx cache  http://127.0.0.1:$KIV_CACHE_PORT/      proxy_cache in front of the origin (a CDN's edge)
@@ -34,6 +37,7 @@ export KIV_FAULT_PORT=${KIV_FAULT_PORT:-18090}
 export KIV_CACHE_PORT=${KIV_CACHE_PORT:-$((KIV_HTTP_PORT + 1))}
 export KIV_ORIGIN_PORT=${KIV_ORIGIN_PORT:-$((KIV_HTTP_PORT + 2))}
 export KIV_PLAIN_PORT=${KIV_PLAIN_PORT:-$((KIV_HTTP_PORT + 3))}
+export KIV_H2C_PORT=${KIV_H2C_PORT:-$((KIV_HTTP_PORT + 4))}
 export KIV_SQUID_PORT=${KIV_SQUID_PORT:-$((KIV_PROXY_PORT + 1))}
 export KIV_SQUID_OPEN_PORT=${KIV_SQUID_OPEN_PORT:-$((KIV_PROXY_PORT + 2))}
 export KIV_SQUID_BUMP_PORT=${KIV_SQUID_BUMP_PORT:-$((KIV_PROXY_PORT + 3))}
@@ -142,8 +146,19 @@ http {
   default_type application/octet-stream;
   sendfile on;
   server { listen 127.0.0.1:$KIV_HTTP_PORT; root $KIV_TEST_WWW; }
-  server { listen 127.0.0.1:$KIV_HTTPS_PORT ssl; server_name localhost; root $KIV_TEST_WWW;
-           ssl_certificate $KIV_RUN/tls/server.pem; ssl_certificate_key $KIV_RUN/tls/server.key; }
+  # The trusted TLS server speaks HTTP/2 (ALPN) and serves a release as the
+  # README recommends: the gzip copies of kivpublish --precompress to clients
+  # that accept gzip, SHA1SUMS compressed as it is sent. Its own log names
+  # each request's protocol and connection (\$connection: a serial number).
+  log_format kivproto '\$server_protocol \$connection "\$request" \$status \$bytes_sent "\$sent_http_content_encoding"';
+  server { listen 127.0.0.1:$KIV_HTTPS_PORT ssl http2; server_name localhost; root $KIV_TEST_WWW;
+           ssl_certificate $KIV_RUN/tls/server.pem; ssl_certificate_key $KIV_RUN/tls/server.key;
+           access_log $KIV_RUN/nginx/tls.log kivproto;
+           gzip_static on;
+           location ~ /SHA1SUMS\$ { gzip on; gzip_types *; gzip_min_length 1; } }
+  # HTTP/2 without TLS (prior knowledge): libcurl's HTTP/2 (nghttp2) can be
+  # shown where TLS negotiates none (libcurl offers no ALPN under Wine).
+  server { listen 127.0.0.1:$KIV_H2C_PORT http2; root $KIV_TEST_WWW; }
   server { listen 127.0.0.1:$KIV_HTTPS_UNTRUSTED_PORT ssl; server_name localhost; root $KIV_TEST_WWW;
            ssl_certificate $KIV_RUN/tls/untrusted.pem; ssl_certificate_key $KIV_RUN/tls/untrusted.key; }
   # An origin as the README recommends serving a release, and a caching proxy
@@ -382,7 +397,7 @@ wait_port() {
 write_env() {
   {
     for v in KIV_RUN KIV_HTTP_PORT KIV_HTTPS_PORT KIV_HTTPS_UNTRUSTED_PORT KIV_PROXY_PORT KIV_FAULT_PORT \
-             KIV_CACHE_PORT KIV_ORIGIN_PORT KIV_PLAIN_PORT \
+             KIV_CACHE_PORT KIV_ORIGIN_PORT KIV_PLAIN_PORT KIV_H2C_PORT \
              KIV_PROXY_USER KIV_PROXY_PASSWORD KIV_TEST_WWW KIV_TEST_CA KIV_PAC_URL KIV_REVOKE_PORT; do
       printf 'export %s=%q\n' "$v" "${!v}"
     done

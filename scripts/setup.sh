@@ -46,6 +46,7 @@ for arch in x86_64 i686; do
   done
 done
 
+"$here/build-nghttp2-mingw.sh"
 "$here/build-curl-mingw.sh"
 "$here/build-sodium-mingw.sh"
 "$here/build-zstd-mingw.sh"

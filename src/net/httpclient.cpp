@@ -7,20 +7,14 @@
 #include <exception>
 #include <mutex>
 #include <string_view>
+#include <utility>
 
+#include "net/httpmultiplexer.h"
 #include "platform/asciicase.h"
 
 namespace kiv {
 
 namespace {
-
-// libcurl's process-wide state, set up once before the first handle.
-void EnsureCurlGlobalInit() {
-  static std::once_flag once;
-  static CURLcode result = CURLE_OK;
-  std::call_once(once, [] { result = curl_global_init(CURL_GLOBAL_DEFAULT); });
-  if (result != CURLE_OK) throw EHTTPClientError(std::string("libcurl: ") + curl_easy_strerror(result));
-}
 
 struct CurlEasyDeleter {
   void operator()(CURL* handle) const noexcept { curl_easy_cleanup(handle); }
@@ -46,6 +40,60 @@ bool ParseStatusLine(const std::string& line, int& code, std::string& reason) {
   code = value;
   reason = line.substr(pos);
   return true;
+}
+
+// The standard reason phrase of a status code (HTTP/2 answers carry none).
+std::string StandardReason(int code) {
+  static constexpr std::pair<int, const char*> kReasons[] = {{200, "OK"},
+                                                             {201, "Created"},
+                                                             {204, "No Content"},
+                                                             {206, "Partial Content"},
+                                                             {301, "Moved Permanently"},
+                                                             {302, "Found"},
+                                                             {303, "See Other"},
+                                                             {304, "Not Modified"},
+                                                             {307, "Temporary Redirect"},
+                                                             {308, "Permanent Redirect"},
+                                                             {400, "Bad Request"},
+                                                             {401, "Unauthorized"},
+                                                             {403, "Forbidden"},
+                                                             {404, "Not Found"},
+                                                             {405, "Not Allowed"},
+                                                             {407, "Proxy Authentication Required"},
+                                                             {408, "Request Time-out"},
+                                                             {410, "Gone"},
+                                                             {413, "Request Entity Too Large"},
+                                                             {416, "Requested Range Not Satisfiable"},
+                                                             {429, "Too Many Requests"},
+                                                             {500, "Internal Server Error"},
+                                                             {502, "Bad Gateway"},
+                                                             {503, "Service Temporarily Unavailable"},
+                                                             {504, "Gateway Time-out"}};
+  for (const auto& [known, reason] : kReasons)
+    if (known == code) return reason;
+  return std::string();
+}
+
+// "content-length: 5" -> "Content-Length: 5": HTTP/2 field names arrive in
+// lower case, and the callers read the usual spelling.
+std::string UsualFieldSpelling(std::string line) {
+  const std::size_t colon = line.find(':');
+  if (colon == std::string::npos || colon == 0) return line;
+  static constexpr std::string_view kOddOnes[] = {"ETag", "WWW-Authenticate", "Content-MD5", "TE", "DNT"};
+  const std::string_view name(line.data(), colon);
+  for (std::string_view odd : kOddOnes) {
+    if (EqualsIgnoringCase(name, odd)) {
+      line.replace(0, colon, odd);
+      return line;
+    }
+  }
+  bool wordStart = true;
+  for (std::size_t i = 0; i < colon; ++i) {
+    char& c = line[i];
+    if (wordStart && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    wordStart = c == '-';
+  }
+  return line;
 }
 
 // The TLS library libcurl was built with is Windows' own.
@@ -88,9 +136,18 @@ std::string JoinNames(const std::vector<std::string>& names) {
 
 }  // namespace
 
-std::string DescribeProxyAuthentication(const std::vector<std::string>& offered, const std::vector<std::string>& tried) {
+std::string DescribeProxyAuthentication(const std::vector<std::string>& offered,
+                                        const std::vector<std::string>& tried) {
   return "autenticação no proxy: oferecida " + (offered.empty() ? std::string("nenhuma") : JoinNames(offered)) +
          "; tentada " + (tried.empty() ? std::string("nenhuma") : JoinNames(tried));
+}
+
+// libcurl's process-wide state, set up once before the first handle.
+void THTTPClient::EnsureLibraryReady() {
+  static std::once_flag once;
+  static CURLcode result = CURLE_OK;
+  std::call_once(once, [] { result = curl_global_init(CURL_GLOBAL_DEFAULT); });
+  if (result != CURLE_OK) throw EHTTPClientError(std::string("libcurl: ") + curl_easy_strerror(result));
 }
 
 struct TSlistFree {
@@ -103,6 +160,7 @@ struct THTTPClient::Impl {
   char errorBuffer[CURL_ERROR_SIZE] = {};
   std::exception_ptr callbackError;
   bool inHeaderBlock = false;  // a status line arrived and its block has not ended yet
+  bool http2Answer = false;    // the current answer came over HTTP/2 (or later)
   std::string defaultCAInfo;   // libcurl's built-in CA bundle path; "" with Schannel (the system store)
   TProxySettings lastProxy;    // the proxy of the last request
   bool requestSent = false;
@@ -124,6 +182,8 @@ struct THTTPClientCallbacks {
       if (!client.impl_->inHeaderBlock && ParseStatusLine(line, code, reason)) {
         // A new answer starts (also after a proxy's challenge or a CONNECT
         // answer): only the last one counts.
+        client.impl_->http2Answer = !line.starts_with("HTTP/1");
+        if (client.impl_->http2Answer && reason.empty()) reason = StandardReason(code);
         client.resultCode_ = code;
         client.resultString_ = std::move(reason);
         client.headers_.clear();
@@ -133,6 +193,7 @@ struct THTTPClientCallbacks {
         return bytes;
       }
       if (line.empty()) client.impl_->inHeaderBlock = false;
+      if (client.impl_->http2Answer) line = UsualFieldSpelling(std::move(line));
       client.headers_.push_back(std::move(line));
       ReportRead(client, bytes);
       if (client.OnHeadersChange) client.OnHeadersChange(client.headers_);
@@ -185,7 +246,7 @@ void Check(CURLcode code, const char* what) {
 }  // namespace
 
 THTTPClient::THTTPClient() : impl_(std::make_unique<Impl>()) {
-  EnsureCurlGlobalInit();
+  EnsureLibraryReady();
   impl_->curl.reset(curl_easy_init());
   if (!impl_->curl) throw EHTTPClientError("libcurl: cannot create a handle");
   ApplyFixedOptions();
@@ -218,8 +279,9 @@ void THTTPClient::ApplyFixedOptions() {
   // URLs come from the server (redirects): nothing but HTTP(S) may be fetched,
   // never a local file.
   Check(curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https"), "PROTOCOLS_STR");
-  // Status lines with reason phrases: the status texts shown to the user are built from them.
-  Check(curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)), "HTTP_VERSION");
+  // HTTP/2 where a server offers it over TLS (ALPN): many requests share one
+  // connection. Plain HTTP stays HTTP/1.1 (no upgrade round trip).
+  Check(curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS)), "HTTP_VERSION");
   Check(curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L), "SSL_VERIFYPEER");
   Check(curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L), "SSL_VERIFYHOST");
   // Schannel: a revocation server that cannot be reached (common behind
@@ -244,11 +306,13 @@ void THTTPClient::Clear() {
   resultString_.clear();
   headers_.clear();
   bodySize_ = 0;
+  httpVersion_ = 0;
   socketError_ = 0;
   socketErrorText_.clear();
   proxyAuthOffered_.clear();
   proxyAuthTried_.clear();
   impl_->inHeaderBlock = false;
+  impl_->http2Answer = false;
   impl_->callbackError = nullptr;
   impl_->errorBuffer[0] = '\0';
 }
@@ -280,7 +344,9 @@ bool THTTPClient::HTTPMethod(const std::string& method, const std::string& url) 
   // is handed over as it is, not refused by libcurl.
   Check(curl_easy_setopt(c, CURLOPT_RANGE, range.empty() ? nullptr : range.c_str()), "RANGE");
   impl_->requestHeaders.reset();
-  for (const std::string& line : RequestHeaders) {
+  std::vector<std::string> headerLines = RequestHeaders;
+  if (!AcceptCompressed) headerLines.push_back("Accept-Encoding: identity");
+  for (const std::string& line : headerLines) {
     curl_slist* list = curl_slist_append(impl_->requestHeaders.get(), line.c_str());
     if (list == nullptr) throw EHTTPClientError("libcurl: out of memory for the request headers");
     impl_->requestHeaders.release();
@@ -311,7 +377,17 @@ bool THTTPClient::HTTPMethod(const std::string& method, const std::string& url) 
     SetProxyAuthentication(c, Proxy);
   }
 
-  const CURLcode code = curl_easy_perform(c);
+  // A request that starts while the shared connection is being made waits
+  // for it (HTTP/2 may carry it too) instead of opening one more.
+  Check(curl_easy_setopt(c, CURLOPT_PIPEWAIT, Multiplexer != nullptr ? 1L : 0L), "PIPEWAIT");
+  const CURLcode code = Multiplexer != nullptr ? static_cast<CURLcode>(Multiplexer->Perform(c)) : curl_easy_perform(c);
+  long version = CURL_HTTP_VERSION_NONE;
+  curl_easy_getinfo(c, CURLINFO_HTTP_VERSION, &version);
+  httpVersion_ = version == CURL_HTTP_VERSION_1_0   ? 10
+                 : version == CURL_HTTP_VERSION_1_1 ? 11
+                 : version == CURL_HTTP_VERSION_2_0 ? 20
+                 : version == CURL_HTTP_VERSION_3   ? 30
+                                                    : 0;
   if (impl_->callbackError) {
     std::exception_ptr error = impl_->callbackError;
     impl_->callbackError = nullptr;

@@ -28,6 +28,8 @@ std::string DescribeProxyAuthentication(const std::vector<std::string>& offered,
 // libcurl could not be set up (out of memory, a missing feature).
 KIV_DECLARE_EXCEPTION(EHTTPClientError, Exception);
 
+class THTTPMultiplexer;
+
 class THTTPClient {
  public:
   // Receives the answer's body as it arrives. May raise: the transfer is then
@@ -44,6 +46,8 @@ class THTTPClient {
 
   THTTPClient();
   ~THTTPClient();
+  // libcurl's process-wide set-up, done once; raises EHTTPClientError when it fails.
+  static void EnsureLibraryReady();
   THTTPClient(const THTTPClient&) = delete;
   THTTPClient& operator=(const THTTPClient&) = delete;
 
@@ -68,8 +72,15 @@ class THTTPClient {
   std::vector<std::string> RequestHeaders;
   // Offers the compressed encodings libcurl can decode (gzip, deflate); the
   // body is handed over decoded. A range request then counts in encoded bytes
-  // on the server's side, so the caller asks for no range with it.
+  // on the server's side, so the caller asks for no range with it. Without
+  // it the request says "Accept-Encoding: identity" and a body is handed
+  // over as it arrives.
   bool AcceptCompressed = false;
+
+  // Borrowed; when set, requests run in this multiplexer and share its
+  // connections (HTTP/2 streams over HTTPS where the server offers them).
+  // Without it the client keeps a connection of its own.
+  THTTPMultiplexer* Multiplexer = nullptr;
 
   // A PEM file of certificate authorities trusted for HTTPS instead of the
   // system's store. Empty (the default): the system's store. Verification of
@@ -99,15 +110,20 @@ class THTTPClient {
   bool HTTPMethod(const std::string& method, const std::string& url);
 
   // The answer's status line: 500 and an empty phrase when none arrived.
+  // HTTP/2 answers carry no reason phrase: the standard one for the code
+  // stands in, so that the texts built from it read as over HTTP/1.1.
   int ResultCode() const noexcept { return resultCode_; }
   const std::string& ResultString() const noexcept { return resultString_; }
   // The header lines of the answer (the status line excluded), in arrival
   // order and original case, without line ends; a complete block ends with
-  // an empty line. Interim answers (a proxy's challenge before credentials
+  // an empty line. HTTP/2 sends field names in lower case: they are handed
+  // over in the usual spelling ("Content-Length", "ETag"). Interim answers (a proxy's challenge before credentials
   // were sent) are replaced by the final one.
   const std::vector<std::string>& Headers() const noexcept { return headers_; }
   // Body bytes handed to OnBody for this answer.
   std::int64_t BodySize() const noexcept { return bodySize_; }
+  // The HTTP version the last answer came in: 10, 11, 20; 0 when none came.
+  int HTTPVersion() const noexcept { return httpVersion_; }
 
   // Non-zero when the transfer broke down (refused, lost, timed out, TLS).
   // A certificate that is not trusted is described with its issuer.
@@ -134,6 +150,7 @@ class THTTPClient {
   std::string resultString_;
   std::vector<std::string> headers_;
   std::int64_t bodySize_ = 0;
+  int httpVersion_ = 0;
   int socketError_ = 0;
   std::string socketErrorText_;
   std::vector<std::string> proxyAuthOffered_;

@@ -60,19 +60,15 @@ constexpr TProgressRange kDeletePhase{kDownloadPhase.End(), 25};
 constexpr std::int32_t kDone = kDeletePhase.End();
 static_assert(kDone == 100);
 
-// The list request asks for a compressed answer and carries the cache and
-// validator headers; every other request of the downloader goes without them.
+// The list request carries the cache and validator headers; every other
+// request of the downloader goes without them.
 class TListRequestSettings {
  public:
   TListRequestSettings(THTTPDownloader& downloader, std::vector<std::string> headers)
       : downloader_(downloader), limit_(downloader, kMaxFileListBytes) {
     downloader_.RequestHeaders = std::move(headers);
-    downloader_.AcceptCompressed = true;
   }
-  ~TListRequestSettings() {
-    downloader_.RequestHeaders.clear();
-    downloader_.AcceptCompressed = false;
-  }
+  ~TListRequestSettings() { downloader_.RequestHeaders.clear(); }
   TListRequestSettings(const TListRequestSettings&) = delete;
   TListRequestSettings& operator=(const TListRequestSettings&) = delete;
 
@@ -82,24 +78,30 @@ class TListRequestSettings {
 };
 
 // Hands the length each answer announces to `check` before its body is
-// written, for as long as it lives; the downloader's header monitor before it
-// still runs first.
+// written, and the growth of an encoded answer's decoded body as it arrives
+// (THTTPDownloader::OnDecodedGrowth), for as long as it lives; the
+// downloader's header monitor before it still runs first.
 class TAnnouncedLengthCheck {
  public:
   TAnnouncedLengthCheck(THTTPDownloader& downloader, std::function<void(std::int64_t)> check)
-      : downloader_(downloader), previous_(downloader.OnHeader) {
+      : downloader_(downloader), previous_(downloader.OnHeader), previousGrowth_(downloader.OnDecodedGrowth) {
+    downloader_.OnDecodedGrowth = check;
     downloader_.OnHeader = [this, check = std::move(check)](const std::vector<std::string>& headers) {
       if (previous_) previous_(headers);
       check(AnnouncedBodyLength(downloader_.HTTPSender().ResultCode(), headers));
     };
   }
-  ~TAnnouncedLengthCheck() { downloader_.OnHeader = std::move(previous_); }
+  ~TAnnouncedLengthCheck() {
+    downloader_.OnHeader = std::move(previous_);
+    downloader_.OnDecodedGrowth = std::move(previousGrowth_);
+  }
   TAnnouncedLengthCheck(const TAnnouncedLengthCheck&) = delete;
   TAnnouncedLengthCheck& operator=(const TAnnouncedLengthCheck&) = delete;
 
  private:
   THTTPDownloader& downloader_;
   THeaderMonitor previous_;
+  std::function<void(std::int64_t)> previousGrowth_;
 };
 
 bool EndsWith(const std::string& text, const std::string& tail) {
@@ -767,7 +769,8 @@ void TFileSinchronizer::DownloadFile(const std::string& name, std::int64_t index
   const std::string url = AddDigestParameter(run_.BaseURL + "/" + EncodeURLPath(name),
                                              entry != nullptr ? entry->Digest : ArchiveDigest(run_.Remote, name));
   const TDownloadSizeLimit limit(*downloader_, entry == nullptr || IsKivZip(name) ? kMaxArchiveBytes : 0);
-  // Each answer's announced length must fit before its body is written.
+  // Each answer's announced length must fit before its body is written, and
+  // so must the decoded body of an encoded answer as it grows.
   const TAnnouncedLengthCheck room(*downloader_, [this](std::int64_t length) { CheckRoomForStaging(length); });
   TSHA1Digest actual{};
   if (IsKivZip(name)) {

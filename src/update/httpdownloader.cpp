@@ -147,18 +147,30 @@ class TClientHooks {
 struct TWrongRange {};
 // Raised from the body notification to abort an answer past SizeLimit.
 struct TTooLarge {};
+// Raised from the body notification to abort an encoded answer to a resumed request.
+struct TEncodedRange {};
 
-// The value of the answer's "Content-Range" header (any letter case), or "".
-std::string ContentRange(const std::vector<std::string>& headers) {
-  constexpr std::string_view kName = "content-range:";
+// The value of the answer's header field `name` (lower case, with the
+// colon; any letter case in the answer), or "".
+std::string FieldValue(const std::vector<std::string>& headers, std::string_view name) {
   for (const std::string& line : headers) {
-    if (line.size() >= kName.size() && EqualsIgnoringCase(std::string_view(line).substr(0, kName.size()), kName)) {
-      const std::size_t begin = line.find_first_not_of(" \t", kName.size());
+    if (line.size() >= name.size() && EqualsIgnoringCase(std::string_view(line).substr(0, name.size()), name)) {
+      const std::size_t begin = line.find_first_not_of(" \t", name.size());
       return begin == std::string::npos ? std::string() : line.substr(begin);
     }
   }
   return std::string();
 }
+
+// The body comes in a content coding (gzip, deflate): its bytes on the wire
+// are not the resource's.
+bool IsEncoded(const std::vector<std::string>& headers) {
+  const std::string coding = FieldValue(headers, "content-encoding:");
+  return !coding.empty() && !EqualsIgnoringCase(coding, "identity");
+}
+
+// The value of the answer's "Content-Range" header (any letter case), or "".
+std::string ContentRange(const std::vector<std::string>& headers) { return FieldValue(headers, "content-range:"); }
 
 // False only when the answer names a range ("bytes <first>-<last>/<size>")
 // that does not start at `offset`.
@@ -171,6 +183,14 @@ bool RangeStartsAt(const std::vector<std::string>& headers, std::int64_t offset)
   const auto [end, ec] = std::from_chars(begin, range.data() + range.size(), first);
   if (ec != std::errc() || end == begin) return true;
   return first == offset;
+}
+
+// The answer's "Content-Length" (any letter case), or -1.
+std::int64_t AnnouncedLength(const std::vector<std::string>& headers) {
+  const std::string text = FieldValue(headers, "content-length:");
+  std::int64_t value = -1;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size() ? value : -1;
 }
 
 bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 32; }
@@ -275,7 +295,6 @@ void THTTPDownloader::Run(const std::string& URL, TDownloadTarget& target) {
 
   THTTPClient& http = *httpSender_;
   http.RequestHeaders = RequestHeaders;
-  http.AcceptCompressed = AcceptCompressed;
   const bool conditional = std::any_of(RequestHeaders.begin(), RequestHeaders.end(), [](const std::string& line) {
     return line.rfind("If-None-Match:", 0) == 0 || line.rfind("If-Modified-Since:", 0) == 0;
   });
@@ -290,18 +309,27 @@ void THTTPDownloader::Run(const std::string& URL, TDownloadTarget& target) {
   // not stored and the download fails.
   bool answerStarted = false;
   std::string wrongRange;
+  // An encoded answer: decoded body size up to which OnDecodedGrowth agreed.
+  bool encoded = false;
+  std::int64_t agreedSize = 0;
   http.OnBody = [&](const char* data, std::size_t size) {
     const int code = http.ResultCode();
     if (code != 200 && code != 206) return;  // the body of a redirect or an error page
     if (!answerStarted) {
       answerStarted = true;
       if (code == 200 && target.Size() > 0) target.Restart();
+      encoded = IsEncoded(http.Headers());
+      if (code == 206 && encoded) throw TEncodedRange();
       if (code == 206 && !RangeStartsAt(http.Headers(), target.Size())) {
         wrongRange = ContentRange(http.Headers());
         throw TWrongRange();
       }
+      agreedSize = target.Size() + std::max<std::int64_t>(0, AnnouncedLength(http.Headers()));
     }
-    if (SizeLimit > 0 && target.Size() + static_cast<std::int64_t>(size) > SizeLimit) throw TTooLarge();
+    const std::int64_t after = target.Size() + static_cast<std::int64_t>(size);
+    if (SizeLimit > 0 && after > SizeLimit) throw TTooLarge();
+    for (; encoded && OnDecodedGrowth && after > agreedSize; agreedSize += kDecodedCheckStep)
+      OnDecodedGrowth(kDecodedCheckStep);
     target.Append(data, size);
   };
 
@@ -309,8 +337,9 @@ void THTTPDownloader::Run(const std::string& URL, TDownloadTarget& target) {
   bool success = false;
   do {
     http.Clear();
-    // Offsets of a compressed answer are not those of the decoded body: start over.
-    http.RangeStart = AcceptCompressed ? 0 : target.Size();
+    // The offsets of a range are the plain body's: a resumed request asks for it plain.
+    http.RangeStart = target.Size();
+    http.AcceptCompressed = AcceptCompressed && target.Size() == 0;
     answerStarted = false;
     ++attempts_;
     Notify(TDownloadStatus::Iniciado, std::to_string(attempts_));
@@ -318,6 +347,11 @@ void THTTPDownloader::Run(const std::string& URL, TDownloadTarget& target) {
       http.HTTPMethod("GET", url);
     } catch (const TWrongRange&) {
       const std::string text = StatusText() + " Content-Range: " + wrongRange;
+      Notify(TDownloadStatus::Erro, text);
+      throw EDownloadFailed(text, TDownloadStatus::Erro, http.ResultCode());
+    } catch (const TEncodedRange&) {
+      const std::string text = StatusText() + " Content-Encoding: " + FieldValue(http.Headers(), "content-encoding:") +
+                               " numa continuação pedida sem codificação";
       Notify(TDownloadStatus::Erro, text);
       throw EDownloadFailed(text, TDownloadStatus::Erro, http.ResultCode());
     } catch (const TTooLarge&) {

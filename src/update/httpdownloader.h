@@ -74,11 +74,27 @@ class THTTPDownloader {
   // ends Download successfully without touching FileName; NotModified() then
   // tells so.
   std::vector<std::string> RequestHeaders;
-  bool AcceptCompressed = false;
+  // Offers gzip and deflate (on by default): a server that stores a
+  // compressed copy of a file (nginx's gzip_static) or compresses as it sends
+  // moves fewer bytes. Everything the downloader checks (size limit, digest,
+  // the file it writes) is about the decoded body. A resumed request asks
+  // for the plain body ("Accept-Encoding: identity"): the offsets of a range
+  // are the plain body's, which is what the file already holds; a resumed
+  // answer that comes encoded all the same fails the download.
+  bool AcceptCompressed = true;
   // The most body bytes (decoded) a download takes; 0: no limit. An answer
   // that goes past it is cut off as it arrives and the download fails
   // (EDownloadFailed naming the limit), the target untouched.
   std::int64_t SizeLimit = 0;
+  // The length an encoded answer announces counts encoded bytes and says
+  // little of what its body takes on disk (a few kilobytes of gzip may
+  // decode to gigabytes). For such an answer this is called each time the
+  // decoded body is about to pass its announced length by another
+  // kDecodedCheckStep bytes, with that step, before those bytes are written:
+  // it may refuse them by raising (no room on the volume), and the download
+  // then fails with that exception, the target untouched.
+  static constexpr std::int64_t kDecodedCheckStep = std::int64_t{4} << 20;
+  std::function<void(std::int64_t bytes)> OnDecodedGrowth;
   bool NotModified() const noexcept { return notModified_; }
 
   // Same as Download, but returns the body instead of writing a file. For

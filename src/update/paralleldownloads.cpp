@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <system_error>
 
 #include "update/staging.h"
 
@@ -12,12 +13,18 @@ TParallelDownloads::TParallelDownloads(const THTTPDownloader& settings, std::vec
     : jobs_(std::move(jobs)),
       replaceRetryMs_(replaceRetryMs),
       checkLength_(std::move(checkLength)),
+      streams_(transfers >= kMaxTransfers ? kMaxStreams : 0),
       pool_(jobs_.size()) {
   settings_.Proxy = settings.Proxy;
   settings_.CABundle = settings.HTTPSender().CABundle;
   settings_.ConnectTimeoutMs = settings.HTTPSender().ConnectTimeoutMs;
   settings_.StallTimeoutSeconds = settings.HTTPSender().StallTimeoutSeconds;
   settings_.Pause = settings.Pause;
+  try {
+    multiplexer_ = std::make_unique<THTTPMultiplexer>();
+  } catch (const std::system_error&) {
+  } catch (const EHTTPClientError&) {
+  }
   pool_.Start(std::clamp(transfers, 1u, kMaxTransfers), [this] { Work(); });
 }
 
@@ -35,6 +42,7 @@ void TParallelDownloads::Work() {
         downloader->HTTPSender().ConnectTimeoutMs = settings_.ConnectTimeoutMs;
         downloader->HTTPSender().StallTimeoutSeconds = settings_.StallTimeoutSeconds;
         downloader->Pause = settings_.Pause;
+        downloader->OnDecodedGrowth = checkLength_;
         if (checkLength_) {
           THTTPDownloader& self = *downloader;
           downloader->OnHeader = [this, &self](const std::vector<std::string>& headers) {
@@ -47,12 +55,19 @@ void TParallelDownloads::Work() {
         outcome.Events.emplace_back(status, value);
       };
       const TDownloadJob& job = jobs_[index];
+      // Only HTTPS can bring HTTP/2. A plain-HTTP transfer keeps its own
+      // connection and runs on this thread, which also hashes and writes
+      // its body (the multiplexer's one thread would do that for all).
+      downloader->HTTPSender().Multiplexer = job.URL.rfind("https:", 0) == 0 ? multiplexer_.get() : nullptr;
       outcome.Matched =
           downloader->DownloadIfDigest(job.URL, job.FileName, job.Expected, outcome.Actual, replaceRetryMs_);
     } catch (...) {
       outcome.Error = std::current_exception();
     }
-    if (downloader) downloader->OnStatus = nullptr;
+    if (downloader) {
+      downloader->OnStatus = nullptr;
+      if (multiplexer_ && streams_ > 0 && downloader->HTTPSender().HTTPVersion() >= 20) pool_.Grow(streams_);
+    }
     pool_.Finish(index, std::move(outcome));
   }
 }

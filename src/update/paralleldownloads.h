@@ -1,10 +1,18 @@
 #pragma once
-// TParallelDownloads fetches a batch of listed files on up to kMaxTransfers
-// threads at once. Each thread has its own THTTPDownloader (one connection,
-// kept alive from one file to the next) set up like the synchroniser's, so
-// every rule of a single download holds for each file: temporary file beside
-// the target, digest checked while the body is written and before the file
-// is replaced, resumption, redirects, proxy with credentials.
+// TParallelDownloads fetches a batch of listed files on kMaxTransfers
+// threads at once. Each thread has its own THTTPDownloader set up like the
+// synchroniser's, so every rule of a single download holds for each file:
+// temporary file beside the target, digest checked while the body is written
+// and before the file is replaced, resumption, redirects, proxy with
+// credentials, size checks of encoded answers.
+//
+// Over HTTPS the threads' requests share the connections of one
+// THTTPMultiplexer; over plain HTTP each thread keeps a connection of its
+// own. With HTTP/1.1 that is a connection per thread either way, kept alive
+// from one file to the next. Once a file came over HTTP/2 (the server
+// offered it over TLS), the batch grows to kMaxStreams threads, whose
+// requests travel as streams of the one connection: round trips overlap
+// instead of adding up.
 //
 // Before a body is written, the length its answer announces is handed to a
 // check of the caller's (on the transfer's thread), which may refuse it by
@@ -19,10 +27,12 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "net/httpmultiplexer.h"
 #include "platform/sha1.h"
 #include "update/downloadstatus.h"
 #include "update/httpdownloader.h"
@@ -49,9 +59,13 @@ using TLengthCheck = std::function<void(std::int64_t length)>;
 class TParallelDownloads {
  public:
   static constexpr unsigned kMaxTransfers = 4;
+  static constexpr unsigned kMaxStreams = 64;
 
   // `settings`: proxy, certificate authorities, time-outs and pause are taken
-  // from it (it is not used by the threads). `checkLength` may be empty.
+  // from it (it is not used by the threads). `transfers`: threads over
+  // HTTP/1.1 (at most kMaxTransfers; with fewer the batch never grows).
+  // `checkLength` may be empty; it is also
+  // the check of an encoded body's growth (THTTPDownloader::OnDecodedGrowth).
   TParallelDownloads(const THTTPDownloader& settings, std::vector<TDownloadJob> jobs, unsigned replaceRetryMs,
                      unsigned transfers = kMaxTransfers, TLengthCheck checkLength = nullptr);
   ~TParallelDownloads();
@@ -60,6 +74,9 @@ class TParallelDownloads {
 
   // Waits for the job at `index`.
   const TDownloadOutcome& Wait(std::size_t index);
+
+  // Threads at work now (grows when the server speaks HTTP/2).
+  std::size_t Transfers() const { return pool_.ThreadCount(); }
 
  private:
   struct TSettings {
@@ -75,6 +92,10 @@ class TParallelDownloads {
   std::vector<TDownloadJob> jobs_;
   unsigned replaceRetryMs_;
   TLengthCheck checkLength_;
+  unsigned streams_;  // threads once HTTP/2 is seen; 0: the batch stays as it started
+  // Shared by the threads' clients; none when its thread cannot be made
+  // (each client then keeps its own connection).
+  std::unique_ptr<THTTPMultiplexer> multiplexer_;
   TWorkerPool<TDownloadOutcome> pool_;  // last: its threads read the members above
 };
 

@@ -35,6 +35,7 @@ class TWorkerPool {
       std::lock_guard lock(mutex_);
       stopping_ = true;
     }
+    // Grow() adds no thread once stopping_ is set: threads_ stays as it is.
     for (std::thread& thread : threads_) thread.join();
   }
   TWorkerPool(const TWorkerPool&) = delete;
@@ -49,6 +50,20 @@ class TWorkerPool {
       for (std::size_t i = 0; i < count; ++i) threads_.emplace_back(body_);
     } catch (const std::system_error&) {
       // Fewer threads than asked for do the work; with none, Wait() does it.
+    }
+  }
+
+  // Adds threads, each running the body given to Start(), up to `threads`
+  // in all (never more than items). May be called from a body; does nothing
+  // once the pool is stopping.
+  void Grow(unsigned threads) {
+    std::lock_guard lock(mutex_);
+    if (stopping_ || threads_.empty()) return;
+    const std::size_t count = std::min<std::size_t>(threads, slots_.size());
+    try {
+      while (threads_.size() < count) threads_.emplace_back(body_);
+    } catch (const std::system_error&) {
+      // The threads there are do the work.
     }
   }
 
@@ -77,7 +92,10 @@ class TWorkerPool {
     return slot.Result;
   }
 
-  std::size_t ThreadCount() const noexcept { return threads_.size(); }
+  std::size_t ThreadCount() const {
+    std::lock_guard lock(mutex_);
+    return threads_.size();
+  }
 
  private:
   struct TSlot {
@@ -99,7 +117,7 @@ class TWorkerPool {
 
   std::vector<TSlot> slots_;
   std::function<void()> body_;
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::condition_variable finished_;
   std::size_t next_ = 0;  // next item to take, under mutex_
   bool stopping_ = false;

@@ -31,11 +31,19 @@ Paths:
   /stall/<size>/<cut>           like /cut, but the first answer stalls (keeps the connection open
                                 without sending) after <cut> bytes instead of closing
   /stallheaders                 reads the request and never answers
+  /gzipcut/<size>/<cut>         a request that accepts gzip and has no Range gets 200 with the body
+                                gzip-encoded ("Content-Encoding: gzip"), closed after <cut> encoded
+                                bytes; a range request without gzip gets 206 and the rest of the plain
+                                body; a range request that accepts gzip gets 206 with the encoded
+                                bytes from that offset (what a server that serves a stored .gz does);
+                                /gzipcut/<size>/<cut>/always: a range request gets 206 with the rest
+                                of the plain body gzip-encoded, whatever it accepts
   /trickle/<size>/<rate>        200 (or 206 for a range) announcing the rest of <size> bytes, sent at
                                 <rate> bytes a second; gives up after 60 s
 """
 
 import argparse
+import gzip
 import socket
 import socketserver
 import sys
@@ -223,6 +231,22 @@ class Handler(socketserver.BaseRequestHandler):
                 self.hold()
         elif kind == "stallheaders":
             self.hold()
+        elif kind == "gzipcut":
+            size, cut = int(args[0]), int(args[1])
+            encoded = gzip.compress(pattern(0, size), 9, mtime=0)
+            always = len(args) > 2 and args[2] == "always"
+            if always and start:
+                self.answer(206, "Partial Content", ["Content-Encoding: gzip", "Content-Range: bytes %d-%d/%d"
+                                                     % (start, size - 1, size)],
+                            gzip.compress(pattern(start, size - start), 9, mtime=0))
+            elif "gzip" not in headers.get("accept-encoding", ""):
+                self.serve_range(size, start)
+            elif start:
+                self.answer(206, "Partial Content", ["Content-Encoding: gzip", "Content-Range: bytes %d-%d/%d"
+                                                     % (start, len(encoded) - 1, len(encoded))], encoded[start:])
+            else:
+                self.send(("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: %d\r\n\r\n"
+                           % len(encoded)).encode() + encoded[:cut])
         elif kind == "trickle":
             self.trickle(int(args[0]), start or 0, float(args[1]))
         else:

@@ -27,6 +27,11 @@ class TTrustedTestCA {
   // is shown.
   static bool TLSVerifiesAgainstStore();
 
+  // False where TLS cannot negotiate HTTP/2: libcurl's Schannel offers no
+  // ALPN under Wine (libcurl turns it off there), so the HTTP/2 server is
+  // spoken to in HTTP/1.1. Natively and on real Windows it is HTTP/2.
+  static bool TLSNegotiatesHTTP2();
+
  private:
   struct Store;
   std::unique_ptr<Store> store_;

@@ -149,6 +149,36 @@ TEST_F(HTTPDownloaderTest, CutOffBodyIsResumedWithARangeRequest) {
   EXPECT_EQ(downloader_.MaxBytes(), 100000);  // from the first answer, not the 206's remainder
 }
 
+// The first answer comes gzip-encoded and is cut off: the file holds decoded
+// bytes, so the resumed request asks for the plain body from there (a range
+// of the encoded stream would corrupt the file). A server that encodes the
+// resumed answer all the same fails the download instead.
+TEST_F(HTTPDownloaderTest, CutOffGzipAnswerIsResumedPlain) {
+  struct Case {
+    const char* path;
+    bool resumes;
+  };
+  const Case cases[] = {{"gzipcut/300000/2000", true}, {"gzipcut/300000/2000/always", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    events_.clear();
+    WriteFile(Target(), "before");
+    if (c.resumes) {
+      downloader_.Download(FaultURL(c.path), Target());
+      EXPECT_EQ(ReadFile(Target()), Pattern(0, 300000));
+      ASSERT_EQ(events_.size(), 4u);
+      EXPECT_EQ(events_[1].first, TDownloadStatus::Parcial);
+      EXPECT_NE(events_[1].second, "0");  // decoded bytes were kept and resumed from
+      EXPECT_EQ(events_[3], (Event{TDownloadStatus::Concluido, "300000"}));
+    } else {
+      const EDownloadFailed error = ExpectFailure(FaultURL(c.path), Target());
+      EXPECT_NE(error.Message().find("Content-Encoding: gzip"), std::string::npos) << error.Message();
+      EXPECT_EQ(ReadFile(Target()), "before");
+      EXPECT_EQ(FolderContent(), std::vector<std::string>{"target.bin"});
+    }
+  }
+}
+
 TEST_F(HTTPDownloaderTest, FullAnswerToARangeRequestStartsTheBodyOver) {
   downloader_.Download(FaultURL("ignorerange/80000/25000"), Target());
   EXPECT_EQ(ReadFile(Target()), Pattern(0, 80000));
@@ -471,6 +501,8 @@ TEST_F(HTTPDownloaderServerTest, HTTPSThroughTheProxyTunnel) {
   downloader_.Download(url, Target());
   EXPECT_EQ(ReadFile(Target()), Pattern(0, 300000));
   EXPECT_EQ(downloader_.MaxBytes(), 300000);  // the server's answer, not the proxy's
+  // The tunnel carries HTTP/2 where TLS can negotiate it.
+  EXPECT_EQ(downloader_.HTTPSender().HTTPVersion(), testsupport::TTrustedTestCA::TLSNegotiatesHTTP2() ? 20 : 11);
 
   // The proxy refuses the tunnel: its challenge is reported (tinyproxy answers CONNECT with 401).
   events_.clear();

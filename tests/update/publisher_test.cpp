@@ -49,6 +49,38 @@ TEST_F(PublisherTest, WritesListVersionAndArchives) {
   EXPECT_EQ(Read("SHA1SUMS"), list);
 }
 
+// --precompress: gzip copies beside the files that travel alone and shrink,
+// never listed; a run without it removes copies that would go stale.
+TEST_F(PublisherTest, PrecompressWritesCopiesTheListNeverNames) {
+  const std::string text(40000, 't');
+  Write("conf/app.xml", text);
+  Write("bin/tiny.dat", "x");  // gzip would make it larger
+  Write("app/lib/a.jar", text);
+  Write("data.tar.gz", "a release file that merely ends in .gz");
+  options.Archives = {{"app/lib/libs.kivzip", {"*.jar"}}};
+  options.Precompress = true;
+  const TPublishSummary summary = Publish(options);
+  const std::string list = Read("SHA1SUMS");
+  EXPECT_EQ(summary.Files, 4u);
+  EXPECT_EQ(summary.CompressedCopies, 1u);
+  EXPECT_TRUE(fs::exists(Utf8Path(JoinPath(options.ReleaseDir, "conf/app.xml.gz"))));
+  EXPECT_FALSE(fs::exists(Utf8Path(JoinPath(options.ReleaseDir, "bin/tiny.dat.gz"))));
+  EXPECT_FALSE(fs::exists(Utf8Path(JoinPath(options.ReleaseDir, "app/lib/a.jar.gz"))));  // comes in the archive
+  EXPECT_EQ(list.find(".xml.gz"), std::string::npos);
+  EXPECT_NE(list.find("  data.tar.gz\n"), std::string::npos);
+
+  // Published again: the same list, the copy rewritten, not listed.
+  Publish(options);
+  EXPECT_EQ(Read("SHA1SUMS"), list);
+  // Without --precompress the copy goes, the list stays.
+  options.Precompress = false;
+  Write("conf/app.xml", text + "changed");
+  Publish(options);
+  EXPECT_FALSE(fs::exists(Utf8Path(JoinPath(options.ReleaseDir, "conf/app.xml.gz"))));
+  EXPECT_EQ(Read("SHA1SUMS").find(".xml.gz"), std::string::npos);
+  EXPECT_TRUE(fs::exists(Utf8Path(JoinPath(options.ReleaseDir, "data.tar.gz"))));
+}
+
 TEST_F(PublisherTest, RefusesWhatTheLauncherWouldRefuse) {
   const struct {
     const char* name;

@@ -65,6 +65,13 @@ Opções:
               entre duas versões leva só as classes que mudaram. Altera os
               jars da pasta publicada (cada um trocado de uma vez); nunca é o
               padrão.
+  --precompress
+              Grava ao lado de cada arquivo baixado sozinho uma cópia gzip
+              (NOME.gz, nível 9), mantida só quando menor, para o servidor
+              entregá-la a quem aceita gzip (nginx: "gzip_static on;"). O
+              SHA1SUMS continua listando só os arquivos; o lançador confere o
+              SHA-1 do que decodifica. Sem --precompress, um NOME.gz ao lado
+              de NOME (cópia de uma publicação anterior) é removido.
   --launcher-version V
               Versão do lançador esperada pelo servidor (3 caracteres; padrão 1.0).
   --sign CHAVE.key
@@ -121,8 +128,16 @@ uma URL por conteúdo que um cache pode guardar). Com nginx:
       types { application/octet-stream kivzip; text/plain SHA1SUMS VERSAOINFO; }
       default_type application/octet-stream;
       add_header Cache-Control $kiv_cache;
+      gzip_static on;             # NOME.gz de --precompress a quem aceita gzip
+      location ~ /SHA1SUMS$ {     # SHA1SUMS comprimido na hora
+        gzip on; gzip_types *; gzip_min_length 1;
+        add_header Cache-Control $kiv_cache;
+      }
     }
   }
+
+Com HTTPS, "listen 443 ssl http2;" deixa o lançador baixar muitos arquivos
+por uma só conexão (HTTP/2).
 
 e no launcher.conf: BaseURL=http://atualizacao.exemplo.com.br/cliente/kiv/current/win32
 
@@ -213,6 +228,8 @@ int Run(std::vector<std::string> arguments) {
         return Usage("--archive precisa de NOME.kivzip=PADRAO[,PADRAO...]: \"" + *archiveArg + "\"");
       options.Archives.push_back(
           kiv::TArchiveSpec{archiveArg->substr(0, equals), SplitCommas(archiveArg->substr(equals + 1))});
+    } else if (argument == "--precompress") {
+      options.Precompress = true;
     } else if (argument == "--link" || argument.rfind("--link=", 0) == 0) {
       const std::string* link = value("--link");
       if (link == nullptr || link->empty()) return Usage("--link precisa do caminho do link servido");

@@ -52,6 +52,13 @@ struct TPublishOptions {
   // fixed order, so that patches between releases stay small. Off by default:
   // it changes the publisher's files (each jar replaced atomically).
   bool ReproducibleJars = false;
+  // Writes beside each listed file that travels on its own a gzip copy
+  // "name.gz" (tools/kivpublish/precompressor.h) for a web server that serves
+  // it to clients accepting gzip (nginx's gzip_static), kept when smaller.
+  // Either way "name.gz" beside a release file "name" is taken for such a
+  // copy: it is never listed, and without Precompress it is removed (it
+  // would no longer match the file).
+  bool Precompress = false;
   // Progress lines for the user; may be empty.
   std::function<void(const std::string& line)> OnProgress;
 };
@@ -62,6 +69,9 @@ struct TPublishSummary {
   std::size_t Archives = 0;
   std::size_t Deltas = 0;
   std::size_t RewrittenJars = 0;
+  std::size_t CompressedCopies = 0;
+  std::int64_t PlainBytes = 0;       // of the files given a compressed copy
+  std::int64_t CompressedBytes = 0;  // of those copies
 };
 
 // Raises EPublishError (or the file system's error) with a clear message.

@@ -12,4 +12,6 @@ TTrustedTestCA::~TTrustedTestCA() = default;
 
 bool TTrustedTestCA::TLSVerifiesAgainstStore() { return true; }
 
+bool TTrustedTestCA::TLSNegotiatesHTTP2() { return true; }
+
 }  // namespace kiv::testsupport

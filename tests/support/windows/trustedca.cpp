@@ -56,4 +56,6 @@ bool TTrustedTestCA::TLSVerifiesAgainstStore() {
   return ntdll == nullptr || GetProcAddress(ntdll, "wine_get_version") == nullptr;
 }
 
+bool TTrustedTestCA::TLSNegotiatesHTTP2() { return TLSVerifiesAgainstStore(); }  // both: not under Wine
+
 }  // namespace kiv::testsupport
