@@ -325,83 +325,85 @@ TPublishSummary Publish(const TPublishOptions& options) {
     // longer lead to the listed files.
     for (const std::string& path : {deltaIndexPath, deltaSignaturePath})
       if (FileExists(path)) DeleteFileRetrying(path, 3000);
-    // Compressed copies before the list, like everything the list leads to.
-    if (options.Precompress) {
-      for (std::size_t i = 0; i < list.size(); ++i) {
-        if (!list[i].Archive.empty() || IsPublicationFile(list[i].FileName)) continue;
-        progress.Step("Comprimindo", i + 1, list.size());
-        const std::string path = JoinPath(root, list[i].FileName);
-        const std::int64_t size = WriteCompressedCopy(path, list[i].Digest);
-        if (size == 0) continue;
-        ++summary.CompressedCopies;
-        summary.CompressedBytes += size;
-        summary.PlainBytes += static_cast<std::int64_t>(FileSizeOf(path));
-      }
-    } else {
-      for (const std::string& copy : compressedCopies) {
-        if (!DeleteFileRetrying(JoinPath(root, copy), 3000))
-          throw EPublishError("Não foi possível remover a cópia comprimida antiga \"" + copy + "\"");
-        progress.Line("Cópia comprimida antiga removida: " + copy + " (publicação sem --precompress)");
-      }
-    }
-    // Copies of files that are no longer listed on their own would be served stale.
-    for (const std::string& copy : compressedCopies) {
-      const std::string plain = copy.substr(0, copy.size() - std::string(kCompressedCopySuffix).size());
-      const bool single = std::any_of(list.begin(), list.end(), [&](const TFileHash& entry) {
-        return entry.FileName == plain && entry.Archive.empty();
-      });
-      if (options.Precompress && !single) DeleteFileRetrying(JoinPath(root, copy), 3000);
-    }
-
-    WriteTextFile(JoinPath(root, kVersionInfo), "launcherVersion" + options.LauncherVersion + "\n");
-    if (!IsLauncherVersionCurrent(JoinPath(root, kVersionInfo), options.LauncherVersion))
-      throw EPublishError("VERSAOINFO lido de volta não indica a versão " + options.LauncherVersion);
-
-    // The list and its signature are made and checked under temporary names,
-    // then moved into place one right after the other.
-    std::string text;
-    for (const TFileHash& entry : list) text += FormatFileHashLine(entry) + "\n";
-    const std::string listPath = JoinPath(root, kFileList);
-    const std::string signaturePath = JoinPath(root, kListSignatureName);
-    TTemporaryText listFile(listPath, text);
-    summary.Files = list.size();
-    TFileHashList readBack;
-    if (!LoadFileHashList(listFile.Path(), readBack) || readBack.size() != list.size())
-      throw EPublishError("SHA1SUMS gravado não é lido de volta por inteiro");
-    for (std::size_t i = 0; i < list.size(); ++i)
-      if (readBack[i].FileName != list[i].FileName || readBack[i].Digest != list[i].Digest ||
-          readBack[i].Archive != list[i].Archive)
-        throw EPublishError("SHA1SUMS lido de volta difere na linha " + std::to_string(i + 1));
-    std::unique_ptr<TTemporaryText> signatureFile;
-    if (!options.SignKeyPath.empty()) {
-      const std::string signature = SignFileMinisign(listFile.Path(), kFileList, signKey, release, now);
-      // Checked the way the launcher checks it, with the public half of the key.
-      if (VerifyListSignature(text, signature, publicKey) != release)
-        throw EPublishError("SHA1SUMS.minisig não traz a publicação " + std::to_string(release));
-      signatureFile = std::make_unique<TTemporaryText>(signaturePath, signature);
-    }
-    listFile.Place();
-    if (signatureFile) {
-      signatureFile->Place();
-      progress.Line("SHA1SUMS assinado com a chave " + MinisignKeyIdText(signKey.KeyId) + ", publicação " +
-                    std::to_string(release));
-    } else if (FileExists(signaturePath)) {
-      // It would not match the new list: a launcher with the key would refuse it anyway.
-      DeleteFileRetrying(signaturePath, 3000);
-      progress.Line("SHA1SUMS.minisig anterior removido (publicação sem --sign)");
-    }
-    RemoveStaleDeltas(root, deltas);
-    if (!options.LiveLink.empty()) {
-      SwitchFolderLink(options.LiveLink, liveTarget);
-      progress.Line(options.LiveLink + " agora aponta para " + liveTarget);
-    }
-    if (summary.CompressedCopies > 0)
-      progress.Line(std::to_string(summary.CompressedCopies) + " cópias comprimidas (.gz): " +
-                    std::to_string(summary.CompressedBytes) + " de " + std::to_string(summary.PlainBytes) + " bytes");
-    progress.Line("Publicados " + std::to_string(summary.Files) + " arquivos (" +
-                  std::to_string(summary.ArchivedFiles) + " em " + std::to_string(summary.Archives) +
-                  " arquivos compactados, " + std::to_string(summary.Deltas) + " patches)");
-    return summary;
   }
+
+  // Compressed copies before the list, like everything the list leads to.
+  if (options.Precompress) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (!list[i].Archive.empty() || IsPublicationFile(list[i].FileName)) continue;
+      progress.Step("Comprimindo", i + 1, list.size());
+      const std::string path = JoinPath(root, list[i].FileName);
+      const std::int64_t size = WriteCompressedCopy(path, list[i].Digest);
+      if (size == 0) continue;
+      ++summary.CompressedCopies;
+      summary.CompressedBytes += size;
+      summary.PlainBytes += static_cast<std::int64_t>(FileSizeOf(path));
+    }
+  } else {
+    for (const std::string& copy : compressedCopies) {
+      if (!DeleteFileRetrying(JoinPath(root, copy), 3000))
+        throw EPublishError("Não foi possível remover a cópia comprimida antiga \"" + copy + "\"");
+      progress.Line("Cópia comprimida antiga removida: " + copy + " (publicação sem --precompress)");
+    }
+  }
+  // Copies of files that are no longer listed on their own would be served stale.
+  for (const std::string& copy : compressedCopies) {
+    const std::string plain = copy.substr(0, copy.size() - std::string(kCompressedCopySuffix).size());
+    const bool single = std::any_of(list.begin(), list.end(), [&](const TFileHash& entry) {
+      return entry.FileName == plain && entry.Archive.empty();
+    });
+    if (options.Precompress && !single) DeleteFileRetrying(JoinPath(root, copy), 3000);
+  }
+
+  WriteTextFile(JoinPath(root, kVersionInfo), "launcherVersion" + options.LauncherVersion + "\n");
+  if (!IsLauncherVersionCurrent(JoinPath(root, kVersionInfo), options.LauncherVersion))
+    throw EPublishError("VERSAOINFO lido de volta não indica a versão " + options.LauncherVersion);
+
+  // The list and its signature are made and checked under temporary names,
+  // then moved into place one right after the other.
+  std::string text;
+  for (const TFileHash& entry : list) text += FormatFileHashLine(entry) + "\n";
+  const std::string listPath = JoinPath(root, kFileList);
+  const std::string signaturePath = JoinPath(root, kListSignatureName);
+  TTemporaryText listFile(listPath, text);
+  summary.Files = list.size();
+  TFileHashList readBack;
+  if (!LoadFileHashList(listFile.Path(), readBack) || readBack.size() != list.size())
+    throw EPublishError("SHA1SUMS gravado não é lido de volta por inteiro");
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (readBack[i].FileName != list[i].FileName || readBack[i].Digest != list[i].Digest ||
+        readBack[i].Archive != list[i].Archive)
+      throw EPublishError("SHA1SUMS lido de volta difere na linha " + std::to_string(i + 1));
+  std::unique_ptr<TTemporaryText> signatureFile;
+  if (!options.SignKeyPath.empty()) {
+    const std::string signature = SignFileMinisign(listFile.Path(), kFileList, signKey, release, now);
+    // Checked the way the launcher checks it, with the public half of the key.
+    if (VerifyListSignature(text, signature, publicKey) != release)
+      throw EPublishError("SHA1SUMS.minisig não traz a publicação " + std::to_string(release));
+    signatureFile = std::make_unique<TTemporaryText>(signaturePath, signature);
+  }
+  listFile.Place();
+  if (signatureFile) {
+    signatureFile->Place();
+    progress.Line("SHA1SUMS assinado com a chave " + MinisignKeyIdText(signKey.KeyId) + ", publicação " +
+                  std::to_string(release));
+  } else if (FileExists(signaturePath)) {
+    // It would not match the new list: a launcher with the key would refuse it anyway.
+    DeleteFileRetrying(signaturePath, 3000);
+    progress.Line("SHA1SUMS.minisig anterior removido (publicação sem --sign)");
+  }
+  RemoveStaleDeltas(root, deltas);
+  if (!options.LiveLink.empty()) {
+    SwitchFolderLink(options.LiveLink, liveTarget);
+    progress.Line(options.LiveLink + " agora aponta para " + liveTarget);
+  }
+  if (summary.CompressedCopies > 0)
+    progress.Line(std::to_string(summary.CompressedCopies) + " cópias comprimidas (.gz): " +
+                  std::to_string(summary.CompressedBytes) + " de " + std::to_string(summary.PlainBytes) + " bytes");
+  progress.Line("Publicados " + std::to_string(summary.Files) + " arquivos (" + std::to_string(summary.ArchivedFiles) +
+                " em " + std::to_string(summary.Archives) + " arquivos compactados, " + std::to_string(summary.Deltas) +
+                " patches)");
+  return summary;
+}
 
 }  // namespace kiv
