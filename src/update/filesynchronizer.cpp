@@ -262,6 +262,8 @@ void TFileSinchronizer::Synchronize(const std::string& BaseURL, const std::vecto
   run_.BaseURL = BaseURL;
   run_.LocalDir = LocalDir;
   run_.UpgradeSourceDir = UpgradeSourceDir;
+  run_.IgnorePatterns = OwnFiles();
+  run_.IgnorePatterns.insert(run_.IgnorePatterns.end(), IgnoreFiles.begin(), IgnoreFiles.end());
 
   DoProgress(screatingdirectories, kListPhase.Start);
   if (LocalDir.empty()) RaiseOSError("Cannot create the folder \"\"", LastOSErrorCode() ? LastOSErrorCode() : 2);
@@ -281,9 +283,7 @@ void TFileSinchronizer::Synchronize(const std::string& BaseURL, const std::vecto
   CheckListedNames(run_.Remote);
 
   DoProgress(sloadingversionfiles, kListPhase.Start + 2);
-  std::vector<std::string> patterns = OwnFiles();
-  patterns.insert(patterns.end(), IgnoreFiles.begin(), IgnoreFiles.end());
-  const TIgnoreList ignoreList(patterns);
+  const TIgnoreList ignoreList(run_.IgnorePatterns);
 
   DoProgress(scomparinglocalfiles, kComparePhase.Start);
   // One walk serves the leftovers and the comparison: on a start that finds
@@ -373,8 +373,24 @@ void TFileSinchronizer::FinishCutPlacement() {
   if (PathKind(JoinPath(run_.LocalDir, TPlacementJournal::kFileName)) == TPathKind::None) return;
   DoProgress(sfinishingcutupdate, lastProgress_);
   run_.Changed = true;
-  kiv::FinishCutPlacement(run_.LocalDir, JoinPath(run_.LocalDir, kFileListName), TStaging(run_.LocalDir),
-                          FileRetryTimeoutMs, [this](std::size_t, std::size_t) { DoProgress("", lastProgress_); });
+  const std::string listPath = JoinPath(run_.LocalDir, kFileListName);
+  // What may go from the way is what a synchronisation would delete: a file
+  // the local list (the one the placement was made for) does not name and no
+  // ignore pattern covers.
+  const auto clearTheWay = [&](const std::vector<std::string>& targets) {
+    TFileHashList listed, obsolete;
+    ReadFileHashList(listPath, listed);
+    std::unordered_set<std::string> keys;
+    for (const TFileHash& entry : listed) keys.insert(FileNameKey(entry.FileName));
+    const TIgnoreList ignoreList(run_.IgnorePatterns);
+    for (const TFolderEntry& entry : ListEntriesRecursive(run_.LocalDir))
+      if (entry.Kind != TPathKind::Folder && keys.count(FileNameKey(entry.Name)) == 0 && !ignoreList.Covers(entry.Name))
+        obsolete.push_back(TFileHash{entry.Name, TSHA1Digest{}, std::string()});
+    ClearTheWay(run_.LocalDir, targets, obsolete, FileRetryTimeoutMs);
+  };
+  kiv::FinishCutPlacement(
+      run_.LocalDir, listPath, TStaging(run_.LocalDir), FileRetryTimeoutMs,
+      [this](std::size_t, std::size_t) { DoProgress("", lastProgress_); }, clearTheWay);
 }
 
 void TFileSinchronizer::CheckListedNames(const TFileHashList& remote) {
@@ -429,12 +445,18 @@ void TFileSinchronizer::PlaceStagedFiles(const TFileHashList& instantUpgrade, co
     }
   files.insert(files.end(), run_.StagedUnlisted.begin(), run_.StagedUnlisted.end());
   if (files.empty()) return;
-  // Obsolete files or folders where new files go are removed only now: until
-  // here the old release stays whole.
-  ClearTheWay(run_.LocalDir, targets, toDelete, FileRetryTimeoutMs);
-  DoProgress(splacingfiles, kDownloadPhase.End());
-  kiv::PlaceStagedFiles(run_.LocalDir, TStaging(run_.LocalDir), files, FileRetryTimeoutMs,
-                        [this](std::size_t, std::size_t) { DoProgress("", kDownloadPhase.End()); });
+  // Obsolete files or folders where new files go are removed only behind the
+  // journal: until it is written the old release stays whole, and a cut
+  // among the removals is finished like one among the renames. Whether
+  // anything in the way must stay is known before.
+  CheckTheWay(run_.LocalDir, targets, toDelete);
+  kiv::PlaceStagedFiles(
+      run_.LocalDir, TStaging(run_.LocalDir), files, FileRetryTimeoutMs,
+      [this](std::size_t, std::size_t) { DoProgress("", kDownloadPhase.End()); },
+      [&](const std::vector<std::string>&) {
+        ClearTheWay(run_.LocalDir, targets, toDelete, FileRetryTimeoutMs);
+        DoProgress(splacingfiles, kDownloadPhase.End());
+      });
 }
 
 std::string TFileSinchronizer::StagedPath(const std::string& relative) const {

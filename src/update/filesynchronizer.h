@@ -164,6 +164,7 @@ class TFileSinchronizer {
     std::string BaseURL;
     std::string LocalDir;
     std::string UpgradeSourceDir;
+    std::vector<std::string> IgnorePatterns;            // the synchroniser's own files and the caller's
     std::vector<std::string> ListAnswerHeaders;         // header lines of the last list answer with a body
     TFileHashList Remote;                               // the list as it stands after the fetch
     TFileHashList ToDownload;                           // the listed files this call fetches

@@ -33,8 +33,10 @@ void CheckWriteTarget(const std::string& localDir, const std::string& relative) 
                       "\" passa por um link que leva para fora da pasta da aplicação; nada é gravado através dele.");
 }
 
-void ClearTheWay(const std::string& localDir, const std::vector<std::string>& targets, const TFileHashList& toDelete,
-                 unsigned retryMs) {
+namespace {
+
+void WalkTheWay(const std::string& localDir, const std::vector<std::string>& targets, const TFileHashList& toDelete,
+                unsigned retryMs, bool remove) {
   std::unordered_set<std::string> removable;
   for (const TFileHash& entry : toDelete) removable.insert(FileNameKey(entry.FileName));
   for (const std::string& target : targets) {
@@ -47,7 +49,7 @@ void ClearTheWay(const std::string& localDir, const std::vector<std::string>& ta
       if (kind == TPathKind::None) break;
       if (kind == TPathKind::Folder || kind == TPathKind::Link) continue;
       if (removable.count(FileNameKey(part)) == 0) RaiseInTheWay(part, relative);
-      DeleteInTheWay(path, part, relative, retryMs);
+      if (remove) DeleteInTheWay(path, part, relative, retryMs);
       break;
     }
     // A folder where the target goes: only when all it holds is obsolete.
@@ -61,6 +63,7 @@ void ClearTheWay(const std::string& localDir, const std::vector<std::string>& ta
               removable.count(FileNameKey(inner)) == 0)
             RaiseInTheWay(inner, relative);
         }
+        if (!remove) break;
         RemoveTreeQuietly(path);
         if (PathKind(path) != TPathKind::None)
           throw EFileInTheWay("A pasta \"" + relative +
@@ -68,7 +71,7 @@ void ClearTheWay(const std::string& localDir, const std::vector<std::string>& ta
         break;
       case TPathKind::Link:
         // Only the link goes; what it points to stays untouched.
-        if (!RemoveLink(path))
+        if (remove && !RemoveLink(path))
           throw EFileInTheWay("O link \"" + relative +
                               "\" está no lugar de um arquivo da nova versão e não pôde ser apagado");
         break;
@@ -76,6 +79,17 @@ void ClearTheWay(const std::string& localDir, const std::vector<std::string>& ta
         break;
     }
   }
+}
+
+}  // namespace
+
+void ClearTheWay(const std::string& localDir, const std::vector<std::string>& targets, const TFileHashList& toDelete,
+                 unsigned retryMs) {
+  WalkTheWay(localDir, targets, toDelete, retryMs, true);
+}
+
+void CheckTheWay(const std::string& localDir, const std::vector<std::string>& targets, const TFileHashList& toDelete) {
+  WalkTheWay(localDir, targets, toDelete, 0, false);
 }
 
 void RemoveEmptiedFolders(const std::string& localDir, const TFileHashList& removedFiles,

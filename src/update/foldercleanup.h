@@ -29,6 +29,11 @@ void CheckWriteTarget(const std::string& localDir, const std::string& relative);
 void ClearTheWay(const std::string& localDir, const std::vector<std::string>& targets, const TFileHashList& toDelete,
                  unsigned retryMs);
 
+// What ClearTheWay would refuse (EFileInTheWay), without removing anything:
+// asked before the placement begins, so that a refusal leaves the release as
+// it was.
+void CheckTheWay(const std::string& localDir, const std::vector<std::string>& targets, const TFileHashList& toDelete);
+
 // After the deletions: every folder that held a file of `removedFiles` and is
 // empty now is removed, then its parents likewise; never `localDir` itself,
 // never a folder covered by `ignoreList`, never a link.

@@ -129,9 +129,14 @@ bool TPlacementJournal::Read(TFileHashList& files) const {
 void TPlacementJournal::Remove(unsigned retryMs) const { DeleteFileRetrying(path_, retryMs); }
 
 void PlaceStagedFiles(const std::string& localDir, const TStaging& staging, const TFileHashList& files,
-                      unsigned retryMs, const TPlacementProgress& progress) {
+                      unsigned retryMs, const TPlacementProgress& progress, const TClearTheWay& clearTheWay) {
   const TPlacementJournal journal(localDir);
   journal.Write(files);
+  if (clearTheWay) {
+    std::vector<std::string> targets;
+    for (const TFileHash& entry : files) targets.push_back(entry.FileName);
+    clearTheWay(targets);
+  }
   for (std::size_t i = 0; i < files.size(); ++i) {
     MoveIntoPlace(localDir, staging, files[i], retryMs);
     if (progress) progress(i + 1, files.size());
@@ -140,7 +145,7 @@ void PlaceStagedFiles(const std::string& localDir, const TStaging& staging, cons
 }
 
 bool FinishCutPlacement(const std::string& localDir, const std::string& listPath, const TStaging& staging,
-                        unsigned retryMs, const TPlacementProgress& progress) {
+                        unsigned retryMs, const TPlacementProgress& progress, const TClearTheWay& clearTheWay) {
   const TPlacementJournal journal(localDir);
   if (PathKind(JoinPath(localDir, TPlacementJournal::kFileName)) == TPathKind::None) return false;
   TFileHashList entries;
@@ -149,7 +154,8 @@ bool FinishCutPlacement(const std::string& localDir, const std::string& listPath
   if (journal.Read(entries) && (listEnd == THashListEnd::Complete || listEnd == THashListEnd::TrailingEmptyLines)) {
     std::unordered_map<std::string, TSHA1Digest> listedDigests;
     for (const TFileHash& entry : listed) listedDigests.emplace(FileNameKey(entry.FileName), entry.Digest);
-    TFileHashList toPlace;
+    TFileHashList verified;
+    std::vector<std::string> targets;
     for (const TFileHash& entry : entries) {
       if (!UnsafePathReason(entry.FileName).empty() || !WindowsNameReason(entry.FileName).empty()) continue;
       const auto found = listedDigests.find(FileNameKey(entry.FileName));
@@ -157,10 +163,21 @@ bool FinishCutPlacement(const std::string& localDir, const std::string& listPath
       // Placed already, or never staged.
       const std::string staged = staging.PathOf(entry.FileName);
       if (PathKind(staged) != TPathKind::File || !StaysInside(staging.Folder(), staged)) continue;
-      if (!Placeable(localDir, entry.FileName) || !StaysInside(localDir, JoinPath(localDir, entry.FileName))) continue;
+      if (!StaysInside(localDir, JoinPath(localDir, entry.FileName))) continue;
       if (SHA1OfFile(staged) != entry.Digest) continue;
-      toPlace.push_back(entry);
+      verified.push_back(entry);
+      targets.push_back(entry.FileName);
     }
+    // The cut may have come before the way was cleared, or in the middle.
+    if (clearTheWay && !targets.empty()) {
+      try {
+        clearTheWay(targets);
+      } catch (const Exception&) {
+      }
+    }
+    TFileHashList toPlace;
+    for (const TFileHash& entry : verified)
+      if (Placeable(localDir, entry.FileName)) toPlace.push_back(entry);
     for (std::size_t i = 0; i < toPlace.size(); ++i) {
       MoveIntoPlace(localDir, staging, toPlace[i], retryMs);
       if (progress) progress(i + 1, toPlace.size());

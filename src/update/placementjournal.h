@@ -46,13 +46,19 @@ class TPlacementJournal {
 // Called after each file placed: (files placed so far, files to place).
 using TPlacementProgress = std::function<void(std::size_t placed, std::size_t count)>;
 
-// Writes the journal for `files`, moves each from the staging folder to its
+// Removes what stands where the given listed paths go (obsolete files or
+// folders of the release before); see update/foldercleanup.h, ClearTheWay.
+using TClearTheWay = std::function<void(const std::vector<std::string>& targets)>;
+
+// Writes the journal for `files`, clears the way for them (`clearTheWay`,
+// when given: the removals come after the journal, so that a placement cut
+// among them is finished too), moves each from the staging folder to its
 // listed path (replacing the local copy; a file another program holds for a
 // moment is waited for up to `retryMs`), then removes the journal. A rename
-// that still fails raises its EOSError with the journal kept, so that the
-// next synchronisation finishes the placement first.
+// or removal that still fails raises with the journal kept, so that the next
+// synchronisation finishes the placement first.
 void PlaceStagedFiles(const std::string& localDir, const TStaging& staging, const TFileHashList& files,
-                      unsigned retryMs, const TPlacementProgress& progress);
+                      unsigned retryMs, const TPlacementProgress& progress, const TClearTheWay& clearTheWay = {});
 
 // Finishes a cut placement when a journal is there; false when there is none.
 // The journal and the staging folder lie where other users may write, so a
@@ -63,7 +69,9 @@ void PlaceStagedFiles(const std::string& localDir, const TStaging& staging, cons
 // synchronisation that follows fetches what is still missing). A journal that
 // is not whole is dropped. Afterwards the journal and the staging folder are
 // removed. A rename that fails raises as in PlaceStagedFiles.
+// With `clearTheWay`, the way is cleared for the entries to place first (a
+// failure there leaves the blocked entries out).
 bool FinishCutPlacement(const std::string& localDir, const std::string& listPath, const TStaging& staging,
-                        unsigned retryMs, const TPlacementProgress& progress);
+                        unsigned retryMs, const TPlacementProgress& progress, const TClearTheWay& clearTheWay = {});
 
 }  // namespace kiv

@@ -84,7 +84,8 @@ class AllOrNothingTest : public ::testing::Test {
       const std::string name = (i < 40 ? "lib/j" : "bin/f") + std::to_string(i) + (i < 40 ? ".jar" : ".dat");
       const std::size_t size = i < 40 ? 2000 : 8000 + static_cast<std::size_t>(i) * 100;
       if (i < 120) WriteFile(oldRelease.Path(), name, content("old", i, size));
-      if (i >= 5) WriteFile(newRelease.Path(), name, i % 10 == 7 && i < 120 ? content("old", i, size) : content("new", i, size));
+      if (i >= 5)
+        WriteFile(newRelease.Path(), name, i % 10 == 7 && i < 120 ? content("old", i, size) : content("new", i, size));
     }
     WriteFile(oldRelease.Path(), "conf/mode/a.txt", "old folder\n");
     WriteFile(newRelease.Path(), "conf/mode", "now a file\n");
@@ -151,8 +152,8 @@ TEST_F(AllOrNothingTest, AKilledUpdateLeavesOneWholeReleaseAndTheNextRunComplete
   const std::string countFile = JoinPath(work.Utf8(), "reports.txt");
   const auto started = std::chrono::steady_clock::now();
   {
-    auto child = TChildProcess::Start(SyncHelperPath(), {newRelease.URL(), FreshClient(0), "--report-count=" + countFile},
-                                      TChildOutput::Discard);
+    auto child = TChildProcess::Start(
+        SyncHelperPath(), {newRelease.URL(), FreshClient(0), "--report-count=" + countFile}, TChildOutput::Discard);
     ASSERT_EQ(child->Wait(), 0);
   }
   const auto duration = std::chrono::steady_clock::now() - started;
@@ -236,39 +237,42 @@ TEST_F(AllOrNothingTest, AFailedUpdateLeavesTheOldReleaseAsItWas) {
 // local list vouches for: the journal and staging folder lie where any user
 // may write.
 TEST_F(AllOrNothingTest, ACutPlacementIsFinishedWithVerifiedFilesOnly) {
-  const std::string folder = FreshClient(200);
-  // As a placement cut after its journal: the new list in place, the way
-  // cleared (the old folder where a new file goes removed), files staged.
-  ASSERT_TRUE(TryCopyFile(JoinPath(newRelease.Path(), "SHA1SUMS"), JoinPath(folder, "SHA1SUMS")));
-  RemoveTreeQuietly(JoinPath(folder, "conf/mode"));
-  const TStaging staging(folder);
-  TFileHashList journal;
-  for (const TFileHash& entry : newList) {
-    if (!entry.Archive.empty()) continue;
-    WriteFile(staging.PathOf(entry.FileName), ReadFile(newRelease.Path(), entry.FileName));
-    journal.push_back(TFileHash{entry.FileName, entry.Digest, ""});
-  }
-  // Planted by someone else: a file the list does not name, and a listed file
-  // whose staged copy is not what the journal claims.
-  WriteFile(staging.PathOf("bin/planted.exe"), "planted\n");
-  journal.push_back(TFileHash{"bin/planted.exe", SHA1OfBuffer("planted\n"), ""});
-  WriteFile(staging.PathOf("bin/f50.dat"), "forged\n");
-  for (TFileHash& entry : journal)
-    if (entry.FileName == "bin/f50.dat") entry.Digest = SHA1OfBuffer("forged\n");
-  TPlacementJournal(folder).Write(journal);
+  // A placement cut after its journal: the new list in place, files staged,
+  // the way (the old folder where a new file goes) cleared or not yet.
+  for (const bool wayCleared : {true, false}) {
+    SCOPED_TRACE(wayCleared ? "cut after the way was cleared" : "cut before the way was cleared");
+    const std::string folder = FreshClient(wayCleared ? 200 : 201);
+    ASSERT_TRUE(TryCopyFile(JoinPath(newRelease.Path(), "SHA1SUMS"), JoinPath(folder, "SHA1SUMS")));
+    if (wayCleared) RemoveTreeQuietly(JoinPath(folder, "conf/mode"));
+    const TStaging staging(folder);
+    TFileHashList journal;
+    for (const TFileHash& entry : newList) {
+      if (!entry.Archive.empty()) continue;
+      WriteFile(staging.PathOf(entry.FileName), ReadFile(newRelease.Path(), entry.FileName));
+      journal.push_back(TFileHash{entry.FileName, entry.Digest, ""});
+    }
+    // Planted by someone else: a file the list does not name, and a listed file
+    // whose staged copy is not what the journal claims.
+    WriteFile(staging.PathOf("bin/planted.exe"), "planted\n");
+    journal.push_back(TFileHash{"bin/planted.exe", SHA1OfBuffer("planted\n"), ""});
+    WriteFile(staging.PathOf("bin/f50.dat"), "forged\n");
+    for (TFileHash& entry : journal)
+      if (entry.FileName == "bin/f50.dat") entry.Digest = SHA1OfBuffer("forged\n");
+    TPlacementJournal(folder).Write(journal);
 
-  TFileSinchronizer sync;
-  EXPECT_THROW(sync.Synchronize(kDeadURL, {}, folder, proxy, ""), EDescriptorDownloadFailed);
-  EXPECT_FALSE(FileExists(JoinPath(folder, "bin/planted.exe")));
-  EXPECT_EQ(ReadFile(folder, "bin/f50.dat"), ReadFile(pristine, "bin/f50.dat"));
-  std::size_t placed = 0;
-  for (const TFileHash& entry : journal)
-    if (entry.FileName != "bin/f50.dat" && entry.FileName != "bin/planted.exe")
-      placed += SHA1OfFile(JoinPath(folder, entry.FileName)) == entry.Digest ? 1 : 0;
-  EXPECT_EQ(placed, journal.size() - 2);
-  EXPECT_EQ(PathKind(JoinPath(folder, TPlacementJournal::kFileName)), TPathKind::None);
-  EXPECT_EQ(PathKind(staging.Folder()), TPathKind::None);
-  ExpectNextRunCompletes(folder, "after the cut placement");
+    TFileSinchronizer sync;
+    EXPECT_THROW(sync.Synchronize(kDeadURL, {}, folder, proxy, ""), EDescriptorDownloadFailed);
+    EXPECT_FALSE(FileExists(JoinPath(folder, "bin/planted.exe")));
+    EXPECT_EQ(ReadFile(folder, "bin/f50.dat"), ReadFile(pristine, "bin/f50.dat"));
+    std::size_t placed = 0;
+    for (const TFileHash& entry : journal)
+      if (entry.FileName != "bin/f50.dat" && entry.FileName != "bin/planted.exe")
+        placed += SHA1OfFile(JoinPath(folder, entry.FileName)) == entry.Digest ? 1 : 0;
+    EXPECT_EQ(placed, journal.size() - 2);
+    EXPECT_EQ(PathKind(JoinPath(folder, TPlacementJournal::kFileName)), TPathKind::None);
+    EXPECT_EQ(PathKind(staging.Folder()), TPathKind::None);
+    ExpectNextRunCompletes(folder, "after the cut placement");
+  }
 }
 
 class ListChangesTest : public ServedSyncTest {
@@ -317,7 +321,8 @@ TEST_F(ListChangesTest, AMismatchFetchesTheListAgainOnce) {
 // over each other; such a list changes nothing.
 TEST_F(ListChangesTest, AListNamingAFileTwiceIsRefused) {
   const std::string lines[] = {
-      "app/x.txt", "app\\x.txt",
+      "app/x.txt",
+      "app\\x.txt",
       PathDelim == '\\' ? "APP/X.TXT" : "app/x.txt",
   };
   for (std::size_t i = 1; i < std::size(lines); ++i) {
@@ -342,8 +347,8 @@ TEST_F(ListChangesTest, TwoSynchronisationsOfOneFolderDoNotOverlap) {
   for (const bool patient : {false, true}) {
     SCOPED_TRACE(patient ? "waits" : "gives up");
     const std::string held = JoinPath(local.Utf8(), std::string("held-") + (patient ? "1" : "0"));
-    auto other = TChildProcess::Start(SyncHelperPath(), {baseURL, localDir, "--hold-after-lock=" + held},
-                                      TChildOutput::Discard);
+    auto other =
+        TChildProcess::Start(SyncHelperPath(), {baseURL, localDir, "--hold-after-lock=" + held}, TChildOutput::Discard);
     for (int i = 0; i < 500 && !FileExists(held); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_TRUE(FileExists(held));
     bool waited = false;
