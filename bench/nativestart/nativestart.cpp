@@ -177,6 +177,14 @@ std::map<std::string, std::size_t> CountCalls(const TSetup& setup, const char* s
   const std::string client = "\"" + setup.Client.string() + "/";
   std::string line;
   while (std::getline(in, line)) {
+    // A stat relative to an open folder names the file alone: the walk's
+    // one stat of each file (the only folders walked are the client's).
+    const std::size_t call = line.find("newfstatat(");
+    if (call != std::string::npos && line.compare(call + 11, 10, "AT_FDCWD, ") != 0 &&
+        line.find(", \"\", ") == std::string::npos && line.find("S_IFREG") != std::string::npos) {
+      ++counts["stats relative to an open folder"];
+      continue;
+    }
     if (line.find(client) == std::string::npos) continue;
     // Paths of the client's own files only: its SHA1SUMS, caches and log aside.
     const std::size_t start = line.find(client) + client.size();
@@ -281,7 +289,7 @@ int main(int argc, char** argv) {
   if (calls.empty()) {
     std::printf("  file-system calls: not counted (strace failed or is missing)\n");
   } else {
-    std::printf("  file-system calls by name on the client's %d files in one start (strace; floor: one stat each):\n",
+    std::printf("  file-system calls on the client's %d files in one start (strace; floor: one stat each):\n",
                 kiv::bench::kFiles);
     for (const auto& [name, count] : calls)
       if (name != "(traced)") std::printf("    %-40s %9zu\n", name.c_str(), count);
