@@ -69,14 +69,6 @@ e2e_prefix() {
   [ -f "$base/system.reg" ] || "$e2e_root/scripts/wine-prefix.sh"
   rm -rf "$dest"
   cp -a "$base" "$dest"
-  # Wine links the user's Desktop, Documents... to the Unix home: two runs at
-  # once (or a run and the machine's user) would share their shortcuts. Each
-  # copy gets folders of its own.
-  local link
-  for link in "$dest"/drive_c/users/*/*; do
-    [ -L "$link" ] || continue
-    rm -f "$link" && mkdir -p "$link"
-  done
   export WINEPREFIX=$dest
   "$WINESERVER" -p </dev/null >/dev/null 2>&1
 }
