@@ -54,6 +54,20 @@ TSHA1Digest ApplyDeltaPatch(const std::string& base, const std::string& patchPat
   TFileStream out(outputPath, TFileStream::fmCreateNew);
   TSHA1Context digest;
   std::uint64_t written = 0;
+  // One step of the decoder: what it yields is hashed and written as it comes.
+  std::size_t produced = 0;
+  const auto step = [&](ZSTD_inBuffer& in) {
+    ZSTD_outBuffer result{output.data(), output.size(), 0};
+    const std::size_t status = ZSTD_decompressStream(context.get(), &result, &in);
+    Check(status, "patch corrompido");
+    produced = result.pos;
+    if (produced > 0) {
+      digest.Update(output.data(), produced);
+      out.Write(output.data(), produced);
+      written += produced;
+    }
+    return status;
+  };
   bool frameEnded = false;
   for (;;) {
     if (filled == 0) {
@@ -63,15 +77,7 @@ TSHA1Digest ApplyDeltaPatch(const std::string& base, const std::string& patchPat
     if (frameEnded) Fail("dados depois do fim do patch");
     ZSTD_inBuffer in{input.data(), filled, 0};
     while (in.pos < in.size) {
-      ZSTD_outBuffer result{output.data(), output.size(), 0};
-      const std::size_t status = ZSTD_decompressStream(context.get(), &result, &in);
-      Check(status, "patch corrompido");
-      if (result.pos > 0) {
-        digest.Update(output.data(), result.pos);
-        out.Write(output.data(), result.pos);
-        written += result.pos;
-      }
-      if (status == 0) {
+      if (step(in) == 0) {
         frameEnded = true;
         if (in.pos < in.size) Fail("dados depois do fim do patch");
         break;
@@ -82,17 +88,9 @@ TSHA1Digest ApplyDeltaPatch(const std::string& base, const std::string& patchPat
   // The last bytes may still sit in the decoder after the input ended.
   while (!frameEnded) {
     ZSTD_inBuffer in{nullptr, 0, 0};
-    ZSTD_outBuffer result{output.data(), output.size(), 0};
-    const std::size_t status = ZSTD_decompressStream(context.get(), &result, &in);
-    Check(status, "patch corrompido");
-    if (result.pos > 0) {
-      digest.Update(output.data(), result.pos);
-      out.Write(output.data(), result.pos);
-      written += result.pos;
-    }
-    if (status == 0) {
+    if (step(in) == 0) {
       frameEnded = true;
-    } else if (result.pos == 0) {
+    } else if (produced == 0) {
       Fail("patch cortado");
     }
   }
