@@ -41,4 +41,8 @@ TSHA1Digest SHA1OfFile(const std::string& path, bool* opened = nullptr);
 // 40 lower-case hexadecimal digits.
 std::string SHA1ToHex(const TSHA1Digest& digest);
 
+// Reads exactly 40 hexadecimal digits (either letter case) into `digest`;
+// false, with `digest` unspecified, for anything else.
+bool SHA1FromHex(std::string_view hex, TSHA1Digest& digest);
+
 }  // namespace kiv

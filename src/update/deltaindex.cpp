@@ -7,29 +7,12 @@
 namespace kiv {
 namespace {
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-bool ParseDigest(std::string_view hex, TSHA1Digest& digest) {
-  if (hex.size() != 40) return false;
-  for (std::size_t i = 0; i < digest.size(); ++i) {
-    const int high = HexValue(hex[2 * i]), low = HexValue(hex[2 * i + 1]);
-    if (high < 0 || low < 0) return false;
-    digest[i] = static_cast<std::uint8_t>(high * 16 + low);
-  }
-  return true;
-}
-
 bool ParseLine(std::string_view line, TDeltaEntry& entry) {
   // Three blanks exactly: the path may hold none.
   const std::size_t first = line.find(' ');
-  if (first != 40 || !ParseDigest(line.substr(0, 40), entry.Target)) return false;
+  if (first != 40 || !SHA1FromHex(line.substr(0, 40), entry.Target)) return false;
   line.remove_prefix(41);
-  if (line.find(' ') != 40 || !ParseDigest(line.substr(0, 40), entry.Base)) return false;
+  if (line.find(' ') != 40 || !SHA1FromHex(line.substr(0, 40), entry.Base)) return false;
   line.remove_prefix(41);
   const std::size_t last = line.find(' ');
   if (last == std::string_view::npos || line.find(' ', last + 1) != std::string_view::npos) return false;

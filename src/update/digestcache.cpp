@@ -27,14 +27,7 @@ constexpr char kTrailer[] = "end ";
 constexpr char kTempSuffix[] = ".kivtemp";
 
 bool ParseDigest(std::string_view hex, TSHA1Digest& digest) {
-  if (hex.size() != 40) return false;
-  for (std::size_t k = 0; k < 20; ++k) {
-    unsigned value = 0;
-    const auto [end, error] = std::from_chars(hex.data() + 2 * k, hex.data() + 2 * k + 2, value, 16);
-    if (error != std::errc() || end != hex.data() + 2 * k + 2) return false;
-    digest[k] = static_cast<std::uint8_t>(value);
-  }
-  return SHA1ToHex(digest) == hex;  // lower case only, as written
+  return SHA1FromHex(hex, digest) && SHA1ToHex(digest) == hex;  // lower case only, as written
 }
 
 template <class T>

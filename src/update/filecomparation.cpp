@@ -23,23 +23,10 @@ namespace kiv {
 
 namespace {
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // One line (without its line end) into an entry; false when it does not begin
 // with 40 hexadecimal digits.
 bool ParseLine(const std::string& line, TFileHash& entry) {
-  if (line.size() < 40) return false;
-  for (std::size_t k = 0; k < 20; ++k) {
-    const int high = HexValue(line[2 * k]);
-    const int low = HexValue(line[2 * k + 1]);
-    if (high < 0 || low < 0) return false;
-    entry.Digest[k] = static_cast<std::uint8_t>(high << 4 | low);
-  }
+  if (line.size() < 40 || !SHA1FromHex(std::string_view(line).substr(0, 40), entry.Digest)) return false;
   const std::string rest = line.size() > 42 ? line.substr(42) : std::string();
   const auto marker = rest.find(kArchiveMarker);
   if (marker == std::string::npos) {

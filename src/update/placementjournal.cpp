@@ -22,22 +22,10 @@ constexpr std::string_view kEnd = "end";
 // is not one.
 constexpr std::int64_t kMaxJournalBytes = 64ll << 20;
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 bool ParseLine(std::string_view line, TFileHash& entry) {
   constexpr std::size_t kHex = 40;
   if (line.size() <= kHex + 2 || line.substr(kHex, 2) != "  ") return false;
-  for (std::size_t i = 0; i < entry.Digest.size(); ++i) {
-    const int high = HexValue(line[2 * i]);
-    const int low = HexValue(line[2 * i + 1]);
-    if (high < 0 || low < 0) return false;
-    entry.Digest[i] = static_cast<std::uint8_t>(high * 16 + low);
-  }
+  if (!SHA1FromHex(line.substr(0, kHex), entry.Digest)) return false;
   entry.FileName = std::string(line.substr(kHex + 2));
   entry.Archive.clear();
   return true;
