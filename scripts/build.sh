@@ -5,10 +5,13 @@
 #   fuzz    - clang-14 libFuzzer targets with sanitizers
 #   win64   - x86_64-w64-mingw32, tests run under wine64
 #   win32   - i686-w64-mingw32, the shipped 32-bit program (built and checked)
+#   win64-release - x86_64-w64-mingw32 optimised as the shipped program is, for
+#             the benchmarks that time the launcher under wine64
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/env.sh"
-name=${1:?usage: build.sh native|asan|fuzz|win64|win32}
+name=${1:?usage: build.sh native|asan|fuzz|win64|win32|win64-release [target...]}
+shift
 dir="$root/build/$name"
 args=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo)
 # Compiler cache outside the repository (speeds up repeated runs; never required).
@@ -28,8 +31,11 @@ case "$name" in
   # 32-bit program is built for release.
   win64) args+=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$name.cmake" -DCMAKE_BUILD_TYPE=Debug) ;;
   win32) args+=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$name.cmake" -DCMAKE_BUILD_TYPE=Release) ;;
+  win64-release) args+=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-win64.cmake" -DCMAKE_BUILD_TYPE=Release) ;;
   *) echo "unknown build $name" >&2; exit 2 ;;
 esac
 [ "$name" = win32 ] && args+=(-DKIV_TESTS=OFF)
 cmake -S "$root" -B "$dir" "${args[@]}" >/dev/null
-cmake --build "$dir" -j"$(nproc)"
+targets=()
+for target in "$@"; do targets+=(--target "$target"); done
+cmake --build "$dir" -j"$(nproc)" "${targets[@]}"

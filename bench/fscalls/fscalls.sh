@@ -16,13 +16,14 @@
 #                                          bench_noopcheck; generated when missing)
 # Environment: KIV_WINEPREFIX (default /tmp/wineprefix-fscalls, copied from the setup's
 # prefix), KIV_BENCH_NO_WINE=1 skips the Wine half, KIV_BENCH_NO_NATIVE=1 the native one.
-# Builds: build/native and build/win64 are made when bench_noopcheck is missing.
+# Builds: build/native and build/win64-release are made when bench_noopcheck is missing.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 source "$root/scripts/env.sh"
 folder=${1:-/tmp/kiv-bench-noopcheck}
 native=$root/build/native/bench/noopcheck/bench_noopcheck
-windows=$root/build/win64/bench/noopcheck/bench_noopcheck.exe
+# Optimised, as the shipped program is (the win64 test build is not).
+windows=$root/build/win64-release/bench/noopcheck/bench_noopcheck.exe
 work=$(mktemp -d /tmp/kiv-fscalls.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 die() { echo "fscalls: $*" >&2; exit 1; }
@@ -73,7 +74,8 @@ chmod go-w "$folder"
 
 # --- under Wine --------------------------------------------------------------------------
 [ "${KIV_BENCH_NO_WINE:-}" = 1 ] && exit 0
-[ -f "$windows" ] || "$root/scripts/build.sh" win64 >/dev/null || die "the win64 build failed"
+[ -f "$windows" ] || "$root/scripts/build.sh" win64-release bench_noopcheck >/dev/null ||
+  die "the win64-release build failed"
 export WINEPREFIX=${KIV_WINEPREFIX:-/tmp/wineprefix-fscalls} WINEDEBUG=-all
 [ -d "$WINEPREFIX" ] || cp -a "$KIV_CACHE/wineprefix" "$WINEPREFIX" || die "no Wine prefix"
 winfolder="Z:${folder//\//\\}"

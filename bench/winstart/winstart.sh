@@ -5,20 +5,28 @@
 # on nginx. References, in the same run: the client started alone (the Wine
 # floor) and the launcher of an earlier commit (default 6617121: before the
 # splash painted at a human rate and before file facts came from folder
-# listings), built once from that commit into $TMPDIR/kiv-bench-winstart-<commit>/.
+# listings), built once from that commit into $TMPDIR/kiv-bench-winstart-<commit>-release/.
+# Both launchers are built optimised, as the shipped program is (the win64
+# test build is not): build/win64-release, and the reference likewise.
 #
 # Rows, each the best of KIV_BENCH_RUNS runs; one round runs every row once,
 # so the machine's load falls on all of them alike:
 #   Wine floor: the client executable started directly (same wineserver);
-#   old launcher; this launcher with its digest cache warm (every later start),
-#   and without it (every file hashed: a first start, or a per-machine
-#   installation whose files carry no change stamp that another user could
-#   not forge);
+#   old launcher; this launcher with its digest cache warm (every later start)
+#   in a client folder of the user's own (a per-user installation) and in one
+#   opened to all users (a per-machine installation: a cached digest counts
+#   there only with a change stamp no other user could forge, and Wine keeps
+#   none, so every file is hashed); this launcher without its digest cache
+#   (every file hashed: a first start);
 #   each with the page cache warm, and cold: caches dropped before the start
 #   (sync; echo 3 > /proc/sys/vm/drop_caches, as root; otherwise the client's
 #   files are evicted with posix_fadvise DONTNEED and the row says so).
-# Target for the warm start with the digest cache: at most 3 s, or 10x the
-# floor when that is larger.
+# Target for the warm start with the digest cache (per-user folder): at most
+# 3 s, or 10x the floor when that is larger.
+# Under Wine a folder keeps no access list of its own: Wine shows the Unix
+# mode as one, an entry letting Everyone write where the mode has o+w. So the
+# folder's mode is set before each start: o+w for the per-machine rows (what
+# the installer's grant gives), without it for the per-user rows.
 # The client is e2e-client.exe: its first act is to write client-calls.log,
 # whose modification time is taken as the client's start. Both launchers hold
 # the splash window one second after the check; that second is in every row.
@@ -36,28 +44,30 @@
 #   KIV_BENCH_SCREENSHOT    <path>: screenshots of the splash during this launcher's first
 #                           (long) check, <path>-1.png, then <path>-2.png after the window
 #                           was moved (KIV_BENCH_SCREENSHOT_AFTER seconds in, default 8)
-# Builds: build/win64 and build/native (bench_noopcheck, kivpack, kivpublish)
-# are made when missing. Servers, Wine prefix and display as in scripts/e2e.sh.
+# Builds: build/win64-release (kiv-launcher, e2e-client, e2e-driver) and
+# build/native (bench_noopcheck, kivpack, kivpublish) are made when missing. Servers, Wine prefix and display as in scripts/e2e.sh.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 case "${1:-}" in -h | --help) awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; exit 0 ;; esac
+export KIV_E2E_BUILD=${KIV_E2E_BUILD:-$root/build/win64-release}
 source "$root/tests/e2e/e2elib.sh"
 
 runs=${KIV_BENCH_RUNS:-1}
 old_commit=${KIV_BENCH_OLD_COMMIT:-6617121}
 work=${KIV_BENCH_WORK:-$root/build/bench-winstart}
-old_launcher=${KIV_BENCH_OLD_LAUNCHER:-${1:-${TMPDIR:-/tmp}/kiv-bench-winstart-$old_commit/kiv-launcher.exe}}
+old_launcher=${KIV_BENCH_OLD_LAUNCHER:-${1:-${TMPDIR:-/tmp}/kiv-bench-winstart-$old_commit-release/kiv-launcher.exe}}
 die() { echo "winstart: $*" >&2; exit 1; }
 
 # --- builds ----------------------------------------------------------------------
 [ -f "$E2E_LAUNCHER" ] && [ -f "$E2E_BIN/e2e-client.exe" ] && [ -f "$E2E_BIN/e2e-driver.exe" ] ||
-  "$root/scripts/build.sh" win64 >/dev/null || die "the win64 build failed"
+  "$root/scripts/build.sh" win64-release kiv-launcher e2e-client e2e-driver >/dev/null ||
+  die "the win64-release build failed"
 noopcheck=$E2E_NATIVE/bench/noopcheck/bench_noopcheck
 [ -x "$noopcheck" ] && [ -x "$E2E_NATIVE/tools/kivpack/kivpack" ] && [ -x "$E2E_NATIVE/tools/kivpublish/kivpublish" ] ||
   "$root/scripts/build.sh" native >/dev/null || die "the native build failed"
 
-# The reference, built from its commit with that commit's own configuration of
-# the win64 build (only the launcher target), against today's cross-built
+# The reference, built from its commit with that commit's own build files,
+# optimised (only the launcher target), against today's cross-built
 # libcurl so that the launchers' own work is what differs.
 build_reference() {
   local src out
@@ -70,7 +80,7 @@ build_reference() {
   local launcher=()
   command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   (export CCACHE_DIR="${CCACHE_DIR:-$KIV_CACHE/ccache}" CCACHE_BASEDIR="$src" CCACHE_NOHASHDIR=1
-    cmake -S "$src" -B "$src/build/win64" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKIV_TESTS=OFF \
+    cmake -S "$src" -B "$src/build/win64" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKIV_TESTS=OFF \
       -DCMAKE_TOOLCHAIN_FILE="$src/cmake/toolchain-win64.cmake" -DKIV_CURL_PREFIX="$KIV_CACHE/curl-r2-x86_64" \
       "${launcher[@]}" >/dev/null &&
       cmake --build "$src/build/win64" -j"$(nproc)" --target kiv-launcher >/dev/null) ||
@@ -103,6 +113,8 @@ trap finish EXIT
 mkdir -p "$work"
 e2e_prefix "$work/prefix"
 e2e_display || die "no display"
+local_appdata=$(e2e_unix "$(drv folder 28 | tr -d '\r')")
+[ -d "$local_appdata" ] || die "no local application data folder in the prefix ($local_appdata)"
 
 # --- release, installed client, packages ------------------------------------------------
 release=$work/release
@@ -155,25 +167,30 @@ PY
   }
 fi
 
-# start <old|new|client> <caches: keep|nodigests|none> <page: warm|cold>: prints the seconds
-# from the process start to the client's first act; fails when the client did not start
-# or when the launcher downloaded anything but the lists.
+# start <old|new|client> <caches: keep|nodigests|none> <page: warm|cold> [<folder: user|machine>]:
+# prints the seconds from the process start to the client's first act; fails when the
+# client did not start or when the launcher downloaded anything but the lists.
 start() {
-  local which=$1 caches=$2 page=$3 t0 t1 mark calls=$a/client-calls.log f
+  local which=$1 caches=$2 page=$3 scope=${4:-user} t0 t1 mark calls=$a/client-calls.log f
   # The digest cache of this launcher lies in the user's state folder of the bench's own prefix.
-  local digests=("$work"/prefix/drive_c/users/*/AppData/Local/KIV/state)
-  # Each launcher keeps its own caches from one start to its next: their
-  # formats may differ, and one must not make the other hash everything.
-  rm -f "$a/.kivdigests" "$a/.kivlistvalidators"
+  local state=$local_appdata/KIV/state
+  # Each launcher keeps its own caches from one start to its next (their
+  # formats may differ, and one must not make the other hash everything),
+  # and so does each kind of folder: a start in a folder opened to all
+  # confirms no digest without a stamp, so it keeps none.
+  local saved=$work/caches-$which-$scope
+  rm -rf "$a/.kivdigests" "$a/.kivlistvalidators" "$state"
   if [ "$which" != client ]; then
     for f in .kivdigests .kivlistvalidators; do
-      [ ! -f "$work/caches-$which/$f" ] || cp "$work/caches-$which/$f" "$a/$f"
+      [ ! -f "$saved/$f" ] || cp "$saved/$f" "$a/$f"
     done
+    [ ! -d "$saved/state" ] || { mkdir -p "$(dirname "$state")" && cp -a "$saved/state" "$state"; }
   fi
   case $caches in
-    none) rm -rf "${digests[@]}" "$a/.kivdigests" "$a/.kivlistvalidators" ;;
-    nodigests) rm -rf "${digests[@]}" "$a/.kivdigests" ;;
+    none) rm -rf "$state" "$a/.kivdigests" "$a/.kivlistvalidators" ;;
+    nodigests) rm -rf "$state" "$a/.kivdigests" ;;
   esac
+  if [ "$scope" = machine ]; then chmod o+w "$a"; else chmod go-w "$a"; fi
   [ "$which" = client ] || cp "$work/$which.exe" "$l/kiv-launcher.exe"
   rm -f "$calls" "$a/client-control.log"
   [ "$page" = warm ] || evict
@@ -206,22 +223,23 @@ start() {
   fi
   t1=$(date -r "$calls" +%s.%N)
   if [ "$which" != client ]; then
-    mkdir -p "$work/caches-$which"
+    rm -rf "$saved" && mkdir -p "$saved"
     for f in .kivdigests .kivlistvalidators; do
-      [ ! -f "$a/$f" ] || cp "$a/$f" "$work/caches-$which/$f"
+      [ ! -f "$a/$f" ] || cp "$a/$f" "$saved/$f"
     done
+    [ ! -d "$state" ] || cp -a "$state" "$saved/state"
   fi
   awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f\n", b - a }'
 }
 
-rows=("client keep warm" "old keep warm" "new keep warm" "new nodigests warm"
-  "client keep cold" "old keep cold" "new keep cold")
+rows=("client keep warm" "old keep warm machine" "new keep warm user" "new keep warm machine"
+  "new nodigests warm user" "client keep cold" "old keep cold machine" "new keep cold user" "new keep cold machine")
 declare -A best=()
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 echo "winstart: warming up (Wine's session processes, the digest cache)..." >&2
 rm -rf "$work"/caches-*
-start client keep warm >/dev/null && shoot=${KIV_BENCH_SCREENSHOT:-} start new none warm >/dev/null &&
-  start old none warm >/dev/null ||
+start client keep warm >/dev/null && shoot=${KIV_BENCH_SCREENSHOT:-} start new none warm user >/dev/null &&
+  start new none warm machine >/dev/null && start old none warm machine >/dev/null ||
   die "the warm-up start failed (see $work/wine.log)"
 for round in $(seq "$runs"); do
   line="round $round:"
@@ -246,7 +264,7 @@ trace_counts=""
 if [ "${KIV_BENCH_TRACE:-0}" = 1 ]; then
   echo "winstart: one start with Wine's file trace..." >&2
   : >"$work/wine.log"
-  if WINEDEBUG=+file start new keep warm >/dev/null; then
+  if WINEDEBUG=+file start new keep warm user >/dev/null; then
     trace_counts=$(python3 - "$work/wine.log" <<'PY'
 import re, sys
 opens = listings = 0
@@ -267,9 +285,10 @@ fi
 label() {
   case $1 in
     "client keep "*) echo "Wine floor: the client alone" ;;
-    "old keep "*) echo "old launcher ($old_commit)" ;;
+    "old keep "*) echo "old launcher ($old_commit), folder opened to all" ;;
     "new nodigests "*) echo "this launcher, files hashed (no digest cache)" ;;
-    "new keep "*) echo "this launcher, digest cache warm" ;;
+    "new keep "*user) echo "this launcher, digest cache, user's own folder" ;;
+    "new keep "*machine) echo "this launcher, digest cache, opened to all" ;;
   esac
 }
 ratio() { awk -v s="$1" -v r="$2" 'BEGIN { printf "%.3f", s / r }'; }
@@ -278,16 +297,16 @@ printf "  launcher process started -> client process started (the splash's one-s
 printf '  load average before %s, after %s; cold: %s\n' "$load_before" "$load_after" "$cold_how"
 for page in warm cold; do
   floor=${best["client keep $page"]}
-  old=${best["old keep $page"]}
+  old=${best["old keep $page machine"]}
   printf '  %-5s page cache%-38s %8s %8s %8s\n' "$page" "" seconds /floor /old
   for row in "${rows[@]}"; do
-    [[ $row == *" $page" ]] || continue
+    [[ " $row " == *" $page "* ]] || continue
     printf '    %-50s %8.3f %8s %8s\n' "$(label "$row")" "${best[$row]}" "$(ratio "${best[$row]}" "$floor")" \
       "$(ratio "${best[$row]}" "$old")"
   done
 done
-warm=${best["new keep warm"]}
+warm=${best["new keep warm user"]}
 target=$(awk -v f="${best["client keep warm"]}" 'BEGIN { t = 10 * f; printf "%.3f", (t > 3 ? t : 3) }')
-printf '  target (warm, digest cache): <= %s s (3 s, or 10x the floor when larger): %s\n' "$target" \
+printf '  target (warm, digest cache, per-user folder): <= %s s (3 s, or 10x the floor when larger): %s\n' "$target" \
   "$(awk -v s="$warm" -v t="$target" 'BEGIN { print (s <= t) ? "met" : "not met" }')"
 [ -z "$trace_counts" ] || printf '  file calls of one warm start (Wine trace): %s\n' "$trace_counts"

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kiv {
 
@@ -32,11 +33,20 @@ class TSHA1Context {
 
 TSHA1Digest SHA1OfBuffer(std::string_view data);
 
+// Bytes SHA1OfFile reads at a time.
+inline constexpr std::size_t kSHA1FileBlock = 1 << 20;
+
 // Digest of a file's whole content, read in large blocks. A file that does not
 // exist or cannot be opened for reading yields the digest of empty content;
 // *opened (when given) tells which case applied. A read error after the file
 // was opened raises EOSError.
 TSHA1Digest SHA1OfFile(const std::string& path, bool* opened = nullptr);
+
+// The same, reading through `block` (grown to the reading size when smaller),
+// which whoever hashes many files keeps from one file to the next: a fresh
+// block per file is a fresh mapping of the heap to fault in on some systems
+// (under Wine that was most of the time a check spent on small files).
+TSHA1Digest SHA1OfFile(const std::string& path, std::vector<unsigned char>& block, bool* opened = nullptr);
 
 // 40 lower-case hexadecimal digits.
 std::string SHA1ToHex(const TSHA1Digest& digest);

@@ -14,10 +14,11 @@ TParallelHasher::TParallelHasher(std::vector<std::string> paths, unsigned thread
 TParallelHasher::~TParallelHasher() = default;
 
 void TParallelHasher::Work() {
+  std::vector<unsigned char> block;  // one per thread, for all its files
   for (std::size_t index; pool_.Take(index);) {
     try {
       THashed result;
-      result.Digest = SHA1OfFile(paths_[index], &result.Opened);
+      result.Digest = SHA1OfFile(paths_[index], block, &result.Opened);
       pool_.Finish(index, result);
     } catch (...) {
       pool_.Fail(index, std::current_exception());

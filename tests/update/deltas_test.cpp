@@ -48,6 +48,15 @@ std::string Edited(const std::string& base, unsigned seed) {
   return next;
 }
 
+// The start of a zstd frame that announces `size` bytes of result (a
+// four-byte content size), with one empty last block: all a patch needs to
+// ask for more than the decoder may make.
+std::string FrameAnnouncing(std::uint32_t size) {
+  std::string frame = {'\x28', '\xB5', '\x2F', '\xFD', '\x80', '\x58'};
+  for (int shift = 0; shift < 32; shift += 8) frame += static_cast<char>((size >> shift) & 0xFF);
+  return frame + std::string{'\x01', '\x00', '\x00'};
+}
+
 std::string ApplyToTemporary(const std::string& folder, const std::string& base, const std::string& patchPath,
                              TSHA1Digest& digest) {
   const std::string output = JoinPath(folder, "applied-" + testsupport::Unique());
@@ -155,10 +164,12 @@ TEST(DeltaPatchTest, DamagedPatchesAreRefused) {
   };
   std::string flipped = patch;
   flipped[patch.size() / 2] = static_cast<char>(flipped[patch.size() / 2] ^ 0xFF);
-  const std::vector<Case> cases{{"cut short", patch.substr(0, patch.size() - 10)},
-                                {"trailing bytes", patch + "xyz"},
-                                {"not zstd", "hello, world"},
-                                {"empty", ""}};
+  const std::vector<Case> cases{
+      {"cut short", patch.substr(0, patch.size() - 10)},
+      {"trailing bytes", patch + "xyz"},
+      {"not zstd", "hello, world"},
+      {"result past the limit", FrameAnnouncing(static_cast<std::uint32_t>(kMaxDeltaFileBytes + 1))},
+      {"empty", ""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     const std::string path = JoinPath(work.Utf8(), std::string(c.label) + ".zstpatch");
@@ -302,6 +313,21 @@ const TDeltaCase kDeltaCases[] = {
        WriteFile(t.serverDir, kDeltaIndexName, FormatDeltaIndexLine(entry) + "\n");
      },
      false, "não confere com a lista"},
+    {"result_past_the_size_limit", false,
+     [](DeltaSyncTest& t) {
+       TDeltaEntry entry = t.OnlyDelta();
+       const std::string patch = FrameAnnouncing(static_cast<std::uint32_t>(kMaxDeltaFileBytes + 1));
+       WriteFile(JoinPath(t.serverDir, entry.Path), patch);
+       entry.Size = static_cast<std::int64_t>(patch.size());
+       WriteFile(t.serverDir, kDeltaIndexName, FormatDeltaIndexLine(entry) + "\n");
+     },
+     false, "resultado maior que o limite"},
+    {"local_copy_past_the_size_limit", false,
+     [](DeltaSyncTest& t) {
+       // Sparse: a base past the limit without its bytes on the disk.
+       fs::resize_file(Utf8Path(JoinPath(t.localDir, "app/data.bin")), kMaxDeltaFileBytes + 1);
+     },
+     false, "passa do limite"},
     {"patch_larger_than_indexed", false,
      [](DeltaSyncTest& t) {
        const std::string path = JoinPath(t.serverDir, t.OnlyDelta().Path);

@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "platform/fspath.h"
 #include "support/testsupport.h"
@@ -44,6 +46,27 @@ TEST(SHA1, FilesAndFilesThatCannotBeOpened) {
   EXPECT_EQ(SHA1OfFile(PathUtf8(dir / "big.bin"), &opened), SHA1OfBuffer(big));
   EXPECT_TRUE(opened);
   EXPECT_EQ(SHA1ToHex(SHA1OfFile(PathUtf8(dir / "missing"), &opened)), "da39a3ee5e6b4b0d3255bfef95601890afd80709");
+  EXPECT_FALSE(opened);
+}
+
+// One block kept across files of every size around the block's: what an
+// earlier, longer file left in it never reaches a later file's digest.
+TEST(SHA1, ABlockKeptFromFileToFileGivesEachItsOwnDigest) {
+  namespace fs = std::filesystem;
+  const testsupport::TTempFolder folder("sha1-block");
+  std::vector<unsigned char> block(10);  // smaller than a read: grown on first use
+  const std::size_t sizes[] = {2 * kSHA1FileBlock + 5, 0, kSHA1FileBlock + 1, 1, kSHA1FileBlock, kSHA1FileBlock - 1};
+  for (const std::size_t size : sizes) {
+    std::string content(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) content[i] = static_cast<char>('a' + (i * 7 + size) % 26);
+    const fs::path file = folder.Path() / ("f" + std::to_string(size));
+    std::ofstream(file, std::ios::binary) << content;
+    bool opened = false;
+    EXPECT_EQ(SHA1OfFile(PathUtf8(file), block, &opened), SHA1OfBuffer(content)) << size;
+    EXPECT_TRUE(opened);
+  }
+  bool opened = true;
+  EXPECT_EQ(SHA1OfFile(PathUtf8(folder.Path() / "missing"), block, &opened), SHA1OfBuffer(""));
   EXPECT_FALSE(opened);
 }
 

@@ -38,6 +38,11 @@ TSHA1Digest TSHA1Context::Final() {
 }
 
 TSHA1Digest SHA1OfFile(const std::string& path, bool* opened) {
+  std::vector<unsigned char> block;
+  return SHA1OfFile(path, block, opened);
+}
+
+TSHA1Digest SHA1OfFile(const std::string& path, std::vector<unsigned char>& buffer, bool* opened) {
   TSHA1Context context;
   TFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (opened != nullptr) *opened = fd.Get() >= 0;
@@ -46,9 +51,9 @@ TSHA1Digest SHA1OfFile(const std::string& path, bool* opened) {
   ::posix_fadvise(fd.Get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
   // Large blocks: one system call per MiB keeps the cost at the digest itself.
-  std::vector<unsigned char> buffer(1 << 20);
+  if (buffer.size() < kSHA1FileBlock) buffer.resize(kSHA1FileBlock);
   for (;;) {
-    const ssize_t got = ::read(fd.Get(), buffer.data(), buffer.size());
+    const ssize_t got = ::read(fd.Get(), buffer.data(), kSHA1FileBlock);
     if (got == 0) break;
     if (got < 0) {
       if (errno == EINTR) continue;

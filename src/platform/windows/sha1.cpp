@@ -71,17 +71,23 @@ TSHA1Digest TSHA1Context::Final() {
 }
 
 TSHA1Digest SHA1OfFile(const std::string& path, bool* opened) {
+  std::vector<unsigned char> block;
+  return SHA1OfFile(path, block, opened);
+}
+
+TSHA1Digest SHA1OfFile(const std::string& path, std::vector<unsigned char>& buffer, bool* opened) {
   TSHA1Context context;
   // Readers share everything: hashing must not stop the client or an
   // antivirus from opening, replacing or deleting the file meanwhile.
-  TWinHandle file(CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  TWinHandle file(CreateFileW(WidePath(path).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (opened != nullptr) *opened = file.Valid();
   if (!file.Valid()) return context.Final();
-  std::vector<unsigned char> buffer(1 << 20);
+  if (buffer.size() < kSHA1FileBlock) buffer.resize(kSHA1FileBlock);
   for (;;) {
     DWORD got = 0;
-    if (!ReadFile(file.Get(), buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr))
+    if (!ReadFile(file.Get(), buffer.data(), static_cast<DWORD>(kSHA1FileBlock), &got, nullptr))
       RaiseLastOSError("Cannot read \"" + path + "\"");
     if (got == 0) break;
     context.Update(buffer.data(), got);
