@@ -12,7 +12,7 @@ packages=(
   mingw-w64 g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   gcc-mingw-w64-x86-64-posix gcc-mingw-w64-i686-posix binutils-mingw-w64
   libz-mingw-w64-dev
-  wine64 fonts-wine xvfb xdotool imagemagick x11-utils
+  wine64 fonts-wine xvfb xdotool imagemagick x11-utils openbox
   clang-14 libclang-rt-14-dev
   nginx-light tinyproxy openssl curl python3 file ccache strace
   libsodium-dev libzstd-dev minisign osslsigncode autoconf automake libtool
@@ -33,7 +33,8 @@ fi
 
 # Packaged servers must not keep running as system services; tests start their own.
 # (squid-openssl: squid with ssl-bump and the auth helpers; krb5-*: a test realm for
-# Negotiate; winbind: Samba's ntlm_auth, through which Wine's SSPI speaks NTLM.)
+# Negotiate; winbind: Samba's ntlm_auth, through which Wine's SSPI speaks NTLM;
+# openbox: the window manager of the Wine start benchmark's display.)
 for svc in nginx tinyproxy squid krb5-kdc krb5-admin-server winbind; do
   if command -v systemctl >/dev/null 2>&1; then $SUDO systemctl disable --now "$svc" >/dev/null 2>&1 || true; fi
   $SUDO service "$svc" stop >/dev/null 2>&1 || true

@@ -27,6 +27,10 @@
 # mode as one, an entry letting Everyone write where the mode has o+w. So the
 # folder's mode is set before each start: o+w for the per-machine rows (what
 # the installer's grant gives), without it for the per-user rows.
+# The display has a window manager (openbox), as a user's desktop has: on a
+# bare X server Wine waits up to two seconds, after hiding a window that a
+# window manager would manage, for a withdrawal no one makes (the splash
+# hides before the client starts), which no Windows desktop does.
 # The client is e2e-client.exe: its first act is to write client-calls.log,
 # whose modification time is taken as the client's start. Both launchers hold
 # the splash window one second after the check; that second is in every row.
@@ -102,8 +106,10 @@ fi
 source "$kiv_run/env"
 site=bench-winstart-$$
 access_log=$KIV_RUN/nginx/access.log
+window_manager=""
 finish() {
   "$WINESERVER" -k >/dev/null 2>&1 || true
+  [ -z "$window_manager" ] || kill "$window_manager" 2>/dev/null || true
   rm -rf "$work/prefix" "${KIV_TEST_WWW:?}/$site"
   e2e_stop_display
   e2e_cleanup_files
@@ -113,6 +119,13 @@ trap finish EXIT
 mkdir -p "$work"
 e2e_prefix "$work/prefix"
 e2e_display || die "no display"
+if [ -n "${KIV_E2E_DISPLAY:-}" ]; then
+  echo "winstart: on the given display $DISPLAY; without a window manager there, each start waits 2 s more" >&2
+else
+  command -v openbox >/dev/null || die "openbox is missing (scripts/setup.sh installs it)"
+  openbox >/dev/null 2>&1 &
+  window_manager=$!
+fi
 local_appdata=$(e2e_unix "$(drv folder 28 | tr -d '\r')")
 [ -d "$local_appdata" ] || die "no local application data folder in the prefix ($local_appdata)"
 
