@@ -18,7 +18,8 @@ if(WIN32)
     set(kiv_cache_dir "/var/cache/kiv-launcher")
   endif()
   # libcurl cross-built by scripts/build-curl-mingw.sh (static, Schannel), with
-  # the static nghttp2 of scripts/build-nghttp2-mingw.sh for HTTP/2.
+  # the static nghttp2 of scripts/build-nghttp2-mingw.sh for HTTP/2 and the
+  # libzstd of scripts/build-zstd-mingw.sh for zstd-encoded answers.
   set(KIV_NGHTTP2_PREFIX "${kiv_cache_dir}/nghttp2-${CMAKE_SYSTEM_PROCESSOR}" CACHE PATH "cross-built nghttp2")
   find_library(KIV_NGHTTP2_LIBRARY NAMES libnghttp2.a PATHS ${KIV_NGHTTP2_PREFIX}/lib NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
   if(NOT KIV_NGHTTP2_LIBRARY)
@@ -30,7 +31,8 @@ if(WIN32)
     add_library(kiv_curl INTERFACE)
     target_include_directories(kiv_curl SYSTEM INTERFACE ${KIV_CURL_INCLUDE_DIR})
     target_compile_definitions(kiv_curl INTERFACE CURL_STATICLIB)
-    target_link_libraries(kiv_curl INTERFACE ${KIV_CURL_LIBRARY} ${KIV_NGHTTP2_LIBRARY} ZLIB::ZLIB ws2_32 crypt32 secur32 bcrypt advapi32 iphlpapi)
+    # kiv_zstd (below): the zstd content coding.
+    target_link_libraries(kiv_curl INTERFACE ${KIV_CURL_LIBRARY} ${KIV_NGHTTP2_LIBRARY} kiv_zstd ZLIB::ZLIB ws2_32 crypt32 secur32 bcrypt advapi32 iphlpapi)
   else()
     message(FATAL_ERROR "cross-built libcurl not found under KIV_CURL_PREFIX='${KIV_CURL_PREFIX}'; run scripts/setup.sh")
   endif()
@@ -61,7 +63,8 @@ else()
   target_link_libraries(kiv_sodium INTERFACE PkgConfig::SODIUM)
 endif()
 
-# libzstd for the binary patches of small updates (update/deltapatch.h).
+# libzstd for the binary patches of small updates (update/deltapatch.h) and,
+# on Windows, libcurl's zstd content coding.
 if(WIN32)
   # Cross-built by scripts/build-zstd-mingw.sh (static, library only), cached beside libsodium.
   set(KIV_ZSTD_PREFIX "${kiv_cache_dir}/zstd-${CMAKE_SYSTEM_PROCESSOR}" CACHE PATH "cross-built libzstd")

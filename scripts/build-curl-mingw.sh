@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds a static libcurl (HTTP/HTTPS only, Schannel, zlib, HTTP/2 through
-# the nghttp2 of scripts/build-nghttp2-mingw.sh) for both
+# the nghttp2 of scripts/build-nghttp2-mingw.sh, zstd content coding through
+# the libzstd of scripts/build-zstd-mingw.sh) for both
 # Windows architectures from Debian's curl source package. The result is cached
 # in $KIV_CACHE/curl-<recipe>-<arch>; an existing build is kept.
 # The recipe names the build options: change it (here and in
@@ -9,7 +10,7 @@
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 source "$(dirname "$0")/upstream-source.sh"
-recipe=r3
+recipe=r4
 
 # Proxy sign-on goes through Windows' own SSPI: Negotiate (Kerberos) and
 # NTLM with the logged-on user's credentials, or with stored ones. NTLM is
@@ -20,7 +21,7 @@ recipe=r3
 # them fails here rather than in a company network.
 check_features() {
   local pc="$KIV_CACHE/curl-$recipe-$1/lib/pkgconfig/libcurl.pc" f
-  for f in SSPI NTLM SPNEGO Kerberos HTTP2 libz; do
+  for f in SSPI NTLM SPNEGO Kerberos HTTP2 libz zstd; do
     grep -Eq "^supported_features=.*\b$f\b" "$pc" || { echo "setup: libcurl for $1 lacks $f ($pc)" >&2; return 1; }
   done
 }
@@ -36,6 +37,7 @@ fi
 
 kiv_own_cache
 "$(dirname "$0")/build-nghttp2-mingw.sh"
+"$(dirname "$0")/build-zstd-mingw.sh"
 kiv_upstream_source curl "$KIV_CACHE/curl-src"
 src=$KIV_SOURCE
 
@@ -44,6 +46,7 @@ for arch in x86_64 i686; do
   [ -f "$prefix/lib/libcurl.a" ] && continue
   echo "setup: building libcurl for $arch-w64-mingw32 (cached in $prefix)"
   nghttp2="$KIV_CACHE/nghttp2-$arch"
+  zstd="$KIV_CACHE/zstd-$arch"
   build="$KIV_CACHE/curl-build-$recipe-$arch"
   rm -rf "$build"; mkdir -p "$build"
   cmake -S "$src" -B "$build" -G Ninja \
@@ -54,7 +57,8 @@ for arch in x86_64 i686; do
     -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DCURL_USE_LIBSSH2=OFF -DCURL_USE_LIBPSL=OFF \
     -DUSE_LIBIDN2=OFF -DUSE_NGHTTP2=ON \
     -DNGHTTP2_INCLUDE_DIR="$nghttp2/include" -DNGHTTP2_LIBRARY="$nghttp2/lib/libnghttp2.a" \
-    -DCMAKE_C_FLAGS=-DNGHTTP2_STATICLIB -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DUSE_WIN32_IDN=OFF \
+    -DCMAKE_C_FLAGS=-DNGHTTP2_STATICLIB -DCURL_BROTLI=OFF -DUSE_WIN32_IDN=OFF \
+    -DCURL_ZSTD=ON -DZstd_INCLUDE_DIR="$zstd/include" -DZstd_LIBRARY="$zstd/lib/libzstd.a" \
     -DCURL_ZLIB=ON -DENABLE_UNIX_SOCKETS=OFF -DCURL_DISABLE_LDAP=ON \
     -DHTTP_ONLY=ON -DENABLE_THREADED_RESOLVER=ON -DCURL_WINDOWS_SSPI=ON -DCURL_DISABLE_NTLM=OFF \
     -DCURL_CA_BUNDLE=none -DCURL_CA_PATH=none -DCURL_CA_FALLBACK=OFF >"$build.log" 2>&1 || { tail -40 "$build.log"; exit 1; }

@@ -38,6 +38,9 @@ Paths:
                                 bytes from that offset (what a server that serves a stored .gz does);
                                 /gzipcut/<size>/<cut>/always: a range request gets 206 with the rest
                                 of the plain body gzip-encoded, whatever it accepts
+  /zstd/<size>                  a request that accepts zstd gets 200 with the body zstd-encoded
+                                ("Content-Encoding: zstd": one frame of stored blocks, which any
+                                zstd decoder reads); any other request gets 406
   /trickle/<size>/<rate>        200 (or 206 for a range) announcing the rest of <size> bytes, sent at
                                 <rate> bytes a second; gives up after 60 s
 """
@@ -59,6 +62,21 @@ def pattern_byte(i):
 
 
 _BLOCK = bytes(pattern_byte(i) for i in range(PERIOD)) * 2
+
+
+def zstd_stored(data):
+    """One zstd frame (RFC 8878) holding `data` in stored blocks: no
+    compressor is needed to speak the coding, and the decoder is the real one."""
+    frame = bytearray(b"\x28\xb5\x2f\xfd")
+    frame.append(0xE0)  # single segment, 8-byte content size, no checksum, no dictionary
+    frame += len(data).to_bytes(8, "little")
+    step = 128 * 1024  # the largest block
+    blocks = [data[i:i + step] for i in range(0, len(data), step)] or [b""]
+    for n, block in enumerate(blocks):
+        last = 1 if n == len(blocks) - 1 else 0
+        frame += ((len(block) << 3) | last).to_bytes(3, "little")  # block type 0: stored
+        frame += block
+    return bytes(frame)
 
 
 def pattern(offset, count):
@@ -247,6 +265,11 @@ class Handler(socketserver.BaseRequestHandler):
             else:
                 self.send(("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: %d\r\n\r\n"
                            % len(encoded)).encode() + encoded[:cut])
+        elif kind == "zstd":
+            if "zstd" in headers.get("accept-encoding", ""):
+                self.answer(200, "OK", ["Content-Encoding: zstd"], zstd_stored(pattern(0, int(args[0]))))
+            else:
+                self.answer(406, "Not Acceptable", [], b"zstd only\n")
         elif kind == "trickle":
             self.trickle(int(args[0]), start or 0, float(args[1]))
         else:

@@ -179,6 +179,14 @@ TEST_F(HTTPDownloaderTest, CutOffGzipAnswerIsResumedPlain) {
   }
 }
 
+// zstd is asked for too, and decoded as gzip is: some servers and CDNs offer
+// it (the test server answers 406 to a request that does not accept it).
+TEST_F(HTTPDownloaderTest, ZstdEncodedAnswerIsDecoded) {
+  downloader_.Download(FaultURL("zstd/300000"), Target());
+  EXPECT_EQ(ReadFile(Target()), Pattern(0, 300000));
+  EXPECT_EQ(events_.back(), (Event{TDownloadStatus::Concluido, "300000"}));
+}
+
 TEST_F(HTTPDownloaderTest, FullAnswerToARangeRequestStartsTheBodyOver) {
   downloader_.Download(FaultURL("ignorerange/80000/25000"), Target());
   EXPECT_EQ(ReadFile(Target()), Pattern(0, 80000));
