@@ -15,6 +15,8 @@
 // a fresh synchronisation of a compressible release, published without and
 // with kivpublish --precompress.
 // Needs the test servers (scripts/servers.sh start; source $KIV_RUN/env).
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -118,8 +120,11 @@ std::vector<std::string> Generate(const std::string& folder) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   namespace fs = std::filesystem;
+  // "--h2-only N": N timed runs of our HTTP/2 synchronisation alone, no
+  // reference (for profiling).
+  const int h2Only = argc == 3 && std::string(argv[1]) == "--h2-only" ? std::atoi(argv[2]) : 0;
   const std::string www = Env("KIV_TEST_WWW"), port = Env("KIV_HTTP_PORT");
   if (www.empty() || port.empty()) {
     std::cerr << "test servers not running: scripts/servers.sh start; source /tmp/kiv-servers/env\n";
@@ -169,6 +174,29 @@ int main() {
         }
     }
   };
+  if (h2Only > 0) {
+    const std::string base = "https://127.0.0.1:" + std::to_string(tlsRelay.Port()) + "/bench-freshsync";
+    for (int round = 0; round < h2Only; ++round) {
+      const std::string local = (work / "ours").string();
+      fs::remove_all(local);
+      kiv::TProxyConfig proxy;
+      kiv::TFileSinchronizer sync;
+      sync.Downloader().HTTPSender().CABundle = ca;
+      rusage before{}, after{};
+      getrusage(RUSAGE_SELF, &before);
+      const double seconds = Seconds([&] { sync.Synchronize(base, {}, local, proxy, ""); });
+      getrusage(RUSAGE_SELF, &after);
+      const auto cpu = [](const timeval& a, const timeval& b) {
+        return (b.tv_sec - a.tv_sec) + (b.tv_usec - a.tv_usec) / 1e6;
+      };
+      std::printf("ours over HTTPS h2 + 20 ms: %.3f s (this process, relay included: user %.3f s, system %.3f s)\n",
+                  seconds, cpu(before.ru_utime, after.ru_utime), cpu(before.ru_stime, after.ru_stime));
+      std::fflush(stdout);
+    }
+    fs::remove_all(serverDir);
+    fs::remove_all(work);
+    return 0;
+  }
   double ours = 0, reference = 0, oursDelayed = 0, referenceDelayed = 0;
   measure(baseURL, 3, ours, reference);
   measure("http://127.0.0.1:" + std::to_string(relay.Port()) + "/bench-freshsync", 1, oursDelayed, referenceDelayed);
