@@ -6,15 +6,21 @@
 //   - through a relay of this benchmark that adds 20 ms each way (target: at
 //     most 0.4), one run each (a sequential run costs minutes there);
 //   - the same over HTTPS from nginx's HTTP/2 server, against sequential curl
-//     over HTTPS (target: at most 0.05): the files travel as streams of one
-//     connection, beside the plain-HTTP (HTTP/1.1) figure above. Measured on
-//     a 2-core machine shared with builds: 0.045 to 0.086 (3.9 to 7.5 s
-//     against 86 s), against 0.25 over HTTP/1.1: ours is bound by the CPU
-//     (TLS, SHA-1, writes) there, the reference by round trips.
+//     over HTTPS (target: at most 0.05): the files travel as streams of two
+//     connections (100 and 28 at once), beside the plain-HTTP (HTTP/1.1)
+//     figure above. Measured on a 2-core machine, three runs at load 0.6 to
+//     2.7: 0.025, 0.027, 0.031 (2.1 to 2.6 s against 84 to 86 s), against
+//     0.25 over HTTP/1.1 each time; our HTTP/2 run alone (--h2-only) at load
+//     3.5 to 4.3: 2.4 to 3.6 s (0.042 at worst). Ours is bound by the CPU the machine leaves
+//     it (per run about 0.8 s on the multiplexer's thread for TLS and HTTP/2,
+//     0.7 s on the transfer threads for SHA-1 and writes, 0.6 s in the relay,
+//     and nginx's), the reference by round trips.
 // Then the bytes on the wire (nginx's $bytes_sent in the TLS server's log) of
 // a fresh synchronisation of a compressible release, published without and
 // with kivpublish --precompress.
 // Needs the test servers (scripts/servers.sh start; source $KIV_RUN/env).
+// "bench_freshsync --h2-only N": N runs of our HTTP/2 synchronisation alone,
+// with this process's CPU time (the relay's included), for profiling.
 #include <sys/resource.h>
 
 #include <algorithm>
