@@ -11,10 +11,10 @@
 //     figure above. Measured on a 2-core machine, three runs at load 0.6 to
 //     2.7: 0.025, 0.027, 0.031 (2.1 to 2.6 s against 84 to 86 s), against
 //     0.25 over HTTP/1.1 each time; our HTTP/2 run alone (--h2-only) at load
-//     3.5 to 4.3: 2.4 to 3.6 s (0.042 at worst). Ours is bound by the CPU the machine leaves
-//     it (per run about 0.8 s on the multiplexer's thread for TLS and HTTP/2,
-//     0.7 s on the transfer threads for SHA-1 and writes, 0.6 s in the relay,
-//     and nginx's), the reference by round trips.
+//     3.5 to 4.3: 2.4 to 3.6 s (0.042 at worst). Ours is bound by the CPU
+//     the machine leaves it (per run about 0.8 s on the multiplexer's thread
+//     for TLS and HTTP/2, 0.7 s on the transfer threads for SHA-1 and writes,
+//     0.6 s in the relay, and nginx's), the reference by round trips.
 // Then the bytes on the wire (nginx's $bytes_sent in the TLS server's log) of
 // a fresh synchronisation of a compressible release, published without and
 // with kivpublish --precompress.
