@@ -6,15 +6,23 @@
 //   - through a relay of this benchmark that adds 20 ms each way (target: at
 //     most 0.4), one run each (a sequential run costs minutes there);
 //   - the same over HTTPS from nginx's HTTP/2 server, against sequential curl
-//     over HTTPS (target: at most 0.05): the files travel as streams of one
-//     connection, beside the plain-HTTP (HTTP/1.1) figure above. Measured on
-//     a 2-core machine shared with builds: 0.045 to 0.086 (3.9 to 7.5 s
-//     against 86 s), against 0.25 over HTTP/1.1: ours is bound by the CPU
-//     (TLS, SHA-1, writes) there, the reference by round trips.
+//     over HTTPS (target: at most 0.05): the files travel as streams of two
+//     connections (100 and 28 at once), beside the plain-HTTP (HTTP/1.1)
+//     figure above. Measured on a 2-core machine, three runs at load 0.6 to
+//     2.7: 0.025, 0.027, 0.031 (2.1 to 2.6 s against 84 to 86 s), against
+//     0.25 over HTTP/1.1 each time; our HTTP/2 run alone (--h2-only) at load
+//     3.5 to 4.3: 2.4 to 3.6 s (0.042 at worst). Ours is bound by the CPU
+//     the machine leaves it (per run about 0.8 s on the multiplexer's thread
+//     for TLS and HTTP/2, 0.7 s on the transfer threads for SHA-1 and writes,
+//     0.6 s in the relay, and nginx's), the reference by round trips.
 // Then the bytes on the wire (nginx's $bytes_sent in the TLS server's log) of
 // a fresh synchronisation of a compressible release, published without and
 // with kivpublish --precompress.
 // Needs the test servers (scripts/servers.sh start; source $KIV_RUN/env).
+// "bench_freshsync --h2-only N": N runs of our HTTP/2 synchronisation alone,
+// with this process's CPU time (the relay's included), for profiling.
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -118,8 +126,11 @@ std::vector<std::string> Generate(const std::string& folder) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   namespace fs = std::filesystem;
+  // "--h2-only N": N timed runs of our HTTP/2 synchronisation alone, no
+  // reference (for profiling).
+  const int h2Only = argc == 3 && std::string(argv[1]) == "--h2-only" ? std::atoi(argv[2]) : 0;
   const std::string www = Env("KIV_TEST_WWW"), port = Env("KIV_HTTP_PORT");
   if (www.empty() || port.empty()) {
     std::cerr << "test servers not running: scripts/servers.sh start; source /tmp/kiv-servers/env\n";
@@ -169,6 +180,29 @@ int main() {
         }
     }
   };
+  if (h2Only > 0) {
+    const std::string base = "https://127.0.0.1:" + std::to_string(tlsRelay.Port()) + "/bench-freshsync";
+    for (int round = 0; round < h2Only; ++round) {
+      const std::string local = (work / "ours").string();
+      fs::remove_all(local);
+      kiv::TProxyConfig proxy;
+      kiv::TFileSinchronizer sync;
+      sync.Downloader().HTTPSender().CABundle = ca;
+      rusage before{}, after{};
+      getrusage(RUSAGE_SELF, &before);
+      const double seconds = Seconds([&] { sync.Synchronize(base, {}, local, proxy, ""); });
+      getrusage(RUSAGE_SELF, &after);
+      const auto cpu = [](const timeval& a, const timeval& b) {
+        return (b.tv_sec - a.tv_sec) + (b.tv_usec - a.tv_usec) / 1e6;
+      };
+      std::printf("ours over HTTPS h2 + 20 ms: %.3f s (this process, relay included: user %.3f s, system %.3f s)\n",
+                  seconds, cpu(before.ru_utime, after.ru_utime), cpu(before.ru_stime, after.ru_stime));
+      std::fflush(stdout);
+    }
+    fs::remove_all(serverDir);
+    fs::remove_all(work);
+    return 0;
+  }
   double ours = 0, reference = 0, oursDelayed = 0, referenceDelayed = 0;
   measure(baseURL, 3, ours, reference);
   measure("http://127.0.0.1:" + std::to_string(relay.Port()) + "/bench-freshsync", 1, oursDelayed, referenceDelayed);

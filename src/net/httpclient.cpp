@@ -222,6 +222,24 @@ struct THTTPClientCallbacks {
     return 0;
   }
 
+  // In a multiplexer, the callbacks above run on the caller's thread: on
+  // the multiplexer's, these queue what arrives for them.
+  static std::size_t QueueHeader(char* data, std::size_t size, std::size_t count, void* user) {
+    return Queue(THTTPMultiplexer::TPart::Header, data, size * count, user);
+  }
+  static std::size_t QueueBody(char* data, std::size_t size, std::size_t count, void* user) {
+    return Queue(THTTPMultiplexer::TPart::Body, data, size * count, user);
+  }
+  static std::size_t Queue(THTTPMultiplexer::TPart part, const char* data, std::size_t bytes, void* user) {
+    auto& client = *static_cast<THTTPClient*>(user);
+    return client.Multiplexer->Queue(client.impl_->curl.get(), part, data, bytes) ? bytes : 0;
+  }
+  static bool Receive(THTTPClient& client, THTTPMultiplexer::TPart part, const char* data, std::size_t size) {
+    char* bytes = const_cast<char*>(data);  // libcurl's callback type; never written
+    return (part == THTTPMultiplexer::TPart::Header ? Header(bytes, 1, size, &client)
+                                                    : Body(bytes, 1, size, &client)) == size;
+  }
+
   static std::size_t Body(char* data, std::size_t size, std::size_t count, void* user) {
     auto& client = *static_cast<THTTPClient*>(user);
     const std::size_t bytes = size * count;
@@ -266,9 +284,8 @@ void THTTPClient::ApplyFixedOptions() {
   CURL* c = impl_->curl.get();
   Check(curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L), "NOSIGNAL");
   Check(curl_easy_setopt(c, CURLOPT_ERRORBUFFER, impl_->errorBuffer), "ERRORBUFFER");
-  Check(curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &THTTPClientCallbacks::Header), "HEADERFUNCTION");
+  // The header and write functions are set with each request (multiplexed or not).
   Check(curl_easy_setopt(c, CURLOPT_HEADERDATA, this), "HEADERDATA");
-  Check(curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &THTTPClientCallbacks::Body), "WRITEFUNCTION");
   Check(curl_easy_setopt(c, CURLOPT_WRITEDATA, this), "WRITEDATA");
   // Which scheme was answered to the proxy; nothing is printed.
   Check(curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, &THTTPClientCallbacks::Debug), "DEBUGFUNCTION");
@@ -380,7 +397,21 @@ bool THTTPClient::HTTPMethod(const std::string& method, const std::string& url) 
   // A request that starts while the shared connection is being made waits
   // for it (HTTP/2 may carry it too) instead of opening one more.
   Check(curl_easy_setopt(c, CURLOPT_PIPEWAIT, Multiplexer != nullptr ? 1L : 0L), "PIPEWAIT");
-  const CURLcode code = Multiplexer != nullptr ? static_cast<CURLcode>(Multiplexer->Perform(c)) : curl_easy_perform(c);
+  CURLcode code = CURLE_OK;
+  if (Multiplexer != nullptr) {
+    // The answer is taken on this thread (the body digested and written
+    // here), while the multiplexer's thread moves the bytes of every stream.
+    Check(curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &THTTPClientCallbacks::QueueHeader), "HEADERFUNCTION");
+    Check(curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &THTTPClientCallbacks::QueueBody), "WRITEFUNCTION");
+    code = static_cast<CURLcode>(
+        Multiplexer->Perform(c, [this](THTTPMultiplexer::TPart part, const char* data, std::size_t size) {
+          return THTTPClientCallbacks::Receive(*this, part, data, size);
+        }));
+  } else {
+    Check(curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &THTTPClientCallbacks::Header), "HEADERFUNCTION");
+    Check(curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &THTTPClientCallbacks::Body), "WRITEFUNCTION");
+    code = curl_easy_perform(c);
+  }
   long version = CURL_HTTP_VERSION_NONE;
   curl_easy_getinfo(c, CURLINFO_HTTP_VERSION, &version);
   httpVersion_ = version == CURL_HTTP_VERSION_1_0   ? 10

@@ -79,7 +79,8 @@ class THTTPClient {
 
   // Borrowed; when set, requests run in this multiplexer and share its
   // connections (HTTP/2 streams over HTTPS where the server offers them).
-  // Without it the client keeps a connection of its own.
+  // The notifications below still run on the thread that called
+  // HTTPMethod. Without it the client keeps a connection of its own.
   THTTPMultiplexer* Multiplexer = nullptr;
 
   // A PEM file of certificate authorities trusted for HTTPS instead of the

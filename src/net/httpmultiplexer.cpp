@@ -3,10 +3,13 @@
 #include <curl/curl.h>
 
 #include <condition_variable>
+#include <deque>
+#include <exception>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <unordered_map>
-#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "net/httpclient.h"
@@ -23,39 +26,54 @@ struct CurlMultiDeleter {
 // of the transfers are checked at least this often.
 constexpr int kPollMs = 1000;
 
+// One Perform call, on its caller's stack: the caller waits on `changed` for
+// parts or the end, the driving thread for room in the queue. Each transfer
+// has its own: an ending transfer wakes its own caller only.
+struct TTransfer {
+  CURL* easy = nullptr;
+  bool queued = false;  // run with a receiver
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<std::pair<THTTPMultiplexer::TPart, std::string>> parts;
+  std::size_t queuedBody = 0;
+  bool aborted = false;  // the receiver refused a part
+  bool done = false;
+  CURLcode code = CURLE_OK;
+};
+
 }  // namespace
 
 struct THTTPMultiplexer::Impl {
   std::unique_ptr<CURLM, CurlMultiDeleter> multi;
   std::mutex mutex;
-  std::condition_variable finished;
-  std::vector<CURL*> adding;                 // handed over, not yet in the multi handle
-  std::unordered_map<CURL*, CURLcode> done;  // ended, not yet taken back
-  std::unordered_set<CURL*> running;         // in the multi handle (driving thread only)
+  std::vector<TTransfer*> adding;                 // handed over, not yet in the multi handle
+  std::unordered_map<CURL*, TTransfer*> running;  // in the multi handle (driving thread only)
   bool stopping = false;
   std::thread thread;
 
-  void Finish(CURL* easy, CURLcode code) {
-    {
-      std::lock_guard lock(mutex);
-      done[easy] = code;
-    }
-    finished.notify_all();
+  // Notifies under the lock: the caller's TTransfer ends with its Perform,
+  // which can return as soon as the lock is released.
+  static void Finish(TTransfer& transfer, CURLcode code) {
+    std::lock_guard lock(transfer.mutex);
+    transfer.done = true;
+    transfer.code = code;
+    transfer.changed.notify_all();
   }
 
   void Drive() {
     for (;;) {
-      std::vector<CURL*> added;
+      std::vector<TTransfer*> added;
       {
         std::lock_guard lock(mutex);
         if (stopping) break;
         added.swap(adding);
       }
-      for (CURL* easy : added) {
-        if (curl_multi_add_handle(multi.get(), easy) == CURLM_OK)
-          running.insert(easy);
-        else
-          Finish(easy, CURLE_FAILED_INIT);
+      for (TTransfer* transfer : added) {
+        running[transfer->easy] = transfer;
+        if (curl_multi_add_handle(multi.get(), transfer->easy) != CURLM_OK) {
+          running.erase(transfer->easy);
+          Finish(*transfer, CURLE_FAILED_INIT);
+        }
       }
       int active = 0;
       curl_multi_perform(multi.get(), &active);
@@ -65,21 +83,24 @@ struct THTTPMultiplexer::Impl {
         CURL* easy = message->easy_handle;
         const CURLcode code = message->data.result;
         curl_multi_remove_handle(multi.get(), easy);
-        running.erase(easy);
-        Finish(easy, code);
+        const auto found = running.find(easy);
+        if (found == running.end()) continue;
+        TTransfer* transfer = found->second;
+        running.erase(found);
+        Finish(*transfer, code);
       }
       curl_multi_poll(multi.get(), nullptr, 0, kPollMs, nullptr);
     }
     // Nobody should be waiting any more; whoever still is gets an aborted transfer.
-    std::vector<CURL*> late;
+    std::vector<TTransfer*> late;
     {
       std::lock_guard lock(mutex);
       late.swap(adding);
     }
-    for (CURL* easy : late) Finish(easy, CURLE_ABORTED_BY_CALLBACK);
-    for (CURL* easy : running) {
+    for (TTransfer* transfer : late) Finish(*transfer, CURLE_ABORTED_BY_CALLBACK);
+    for (const auto& [easy, transfer] : running) {
       curl_multi_remove_handle(multi.get(), easy);
-      Finish(easy, CURLE_ABORTED_BY_CALLBACK);
+      Finish(*transfer, CURLE_ABORTED_BY_CALLBACK);
     }
     running.clear();
   }
@@ -91,6 +112,7 @@ THTTPMultiplexer::THTTPMultiplexer() : impl_(std::make_unique<Impl>()) {
   if (!impl_->multi) throw EHTTPClientError("libcurl: cannot create a multi handle");
   // Requests to one server over HTTP/2 go as streams of one connection.
   curl_multi_setopt(impl_->multi.get(), CURLMOPT_PIPELINING, static_cast<long>(CURLPIPE_MULTIPLEX));
+  curl_multi_setopt(impl_->multi.get(), CURLMOPT_MAX_CONCURRENT_STREAMS, kStreamsPerConnection);
   impl_->thread = std::thread([impl = impl_.get()] { impl->Drive(); });
 }
 
@@ -103,18 +125,55 @@ THTTPMultiplexer::~THTTPMultiplexer() {
   impl_->thread.join();
 }
 
-int THTTPMultiplexer::Perform(void* handle) {
-  CURL* easy = static_cast<CURL*>(handle);
-  std::unique_lock lock(impl_->mutex);
-  if (impl_->stopping) throw EHTTPClientError("libcurl: the multiplexer is stopping");
-  impl_->adding.push_back(easy);
-  lock.unlock();
+int THTTPMultiplexer::Perform(void* handle, const TReceiver& receiver) {
+  TTransfer transfer;
+  transfer.easy = static_cast<CURL*>(handle);
+  transfer.queued = static_cast<bool>(receiver);
+  {
+    std::lock_guard lock(impl_->mutex);
+    if (impl_->stopping) throw EHTTPClientError("libcurl: the multiplexer is stopping");
+    impl_->adding.push_back(&transfer);
+  }
   curl_multi_wakeup(impl_->multi.get());
-  lock.lock();
-  impl_->finished.wait(lock, [&] { return impl_->done.count(easy) != 0; });
-  const CURLcode code = impl_->done[easy];
-  impl_->done.erase(easy);
-  return static_cast<int>(code);
+  std::exception_ptr error;
+  std::unique_lock lock(transfer.mutex);
+  for (;;) {
+    transfer.changed.wait(lock, [&] { return transfer.done || !transfer.parts.empty(); });
+    if (transfer.parts.empty()) break;  // ended, and everything taken
+    const auto part = std::move(transfer.parts.front());
+    transfer.parts.pop_front();
+    if (part.first == TPart::Body) transfer.queuedBody -= part.second.size();
+    transfer.changed.notify_all();  // room for the driving thread
+    if (transfer.aborted) continue;
+    lock.unlock();
+    bool keep = false;
+    try {
+      keep = receiver(part.first, part.second.data(), part.second.size());
+    } catch (...) {
+      error = std::current_exception();
+    }
+    lock.lock();
+    if (!keep && !transfer.aborted) {
+      transfer.aborted = true;
+      transfer.changed.notify_all();
+    }
+  }
+  if (error) std::rethrow_exception(error);
+  return static_cast<int>(transfer.code);
+}
+
+bool THTTPMultiplexer::Queue(void* handle, TPart part, const char* data, std::size_t size) {
+  const auto found = impl_->running.find(static_cast<CURL*>(handle));
+  if (found == impl_->running.end() || !found->second->queued) return false;
+  TTransfer& transfer = *found->second;
+  std::unique_lock lock(transfer.mutex);
+  if (part == TPart::Body)
+    transfer.changed.wait(lock, [&] { return transfer.aborted || transfer.queuedBody < kQueuedBodyBytes; });
+  if (transfer.aborted) return false;
+  transfer.parts.emplace_back(part, std::string(data, size));
+  if (part == TPart::Body) transfer.queuedBody += size;
+  transfer.changed.notify_all();
+  return true;
 }
 
 }  // namespace kiv

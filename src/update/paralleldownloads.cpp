@@ -56,8 +56,8 @@ void TParallelDownloads::Work() {
       };
       const TDownloadJob& job = jobs_[index];
       // Only HTTPS can bring HTTP/2. A plain-HTTP transfer keeps its own
-      // connection and runs on this thread, which also hashes and writes
-      // its body (the multiplexer's one thread would do that for all).
+      // connection and runs on this thread. Either way this thread hashes
+      // and writes its body.
       downloader->HTTPSender().Multiplexer = job.URL.rfind("https:", 0) == 0 ? multiplexer_.get() : nullptr;
       outcome.Matched =
           downloader->DownloadIfDigest(job.URL, job.FileName, job.Expected, outcome.Actual, replaceRetryMs_);

@@ -11,8 +11,9 @@
 // own. With HTTP/1.1 that is a connection per thread either way, kept alive
 // from one file to the next. Once a file came over HTTP/2 (the server
 // offered it over TLS), the batch grows to kMaxStreams threads, whose
-// requests travel as streams of the one connection: round trips overlap
-// instead of adding up.
+// requests travel as streams of one connection (two past the multiplexer's
+// kStreamsPerConnection): round trips overlap instead of adding up. Each
+// thread digests and writes its own bodies.
 //
 // Before a body is written, the length its answer announces is handed to a
 // check of the caller's (on the transfer's thread), which may refuse it by
@@ -59,7 +60,12 @@ using TLengthCheck = std::function<void(std::int64_t length)>;
 class TParallelDownloads {
  public:
   static constexpr unsigned kMaxTransfers = 4;
-  static constexpr unsigned kMaxStreams = 64;
+  // Small files at a long round trip want many requests under way: a
+  // stream is mostly waiting for its answer. Past the multiplexer's
+  // kStreamsPerConnection the rest go on one more connection (faster in
+  // bench/freshsync than all on one). Each thread holds at most
+  // THTTPMultiplexer::kQueuedBodyBytes of received body.
+  static constexpr unsigned kMaxStreams = 128;
 
   // `settings`: proxy, certificate authorities, time-outs and pause are taken
   // from it (it is not used by the threads). `transfers`: threads over

@@ -15,8 +15,10 @@
 #include <thread>
 #include <vector>
 
+#include "net/httpmultiplexer.h"
 #include "platform/filewalk.h"
 #include "platform/fspath.h"
+#include "platform/oserror.h"
 #include "platform/sha1.h"
 #include "proxy/proxyconfig.h"
 #include "publisher.h"
@@ -154,13 +156,16 @@ TEST_F(HTTP2Test, LibcurlSpeaksHTTP2) {
 }
 
 // The protocol the TLS server is spoken to in, as its log names it, and the
-// connections a batch may use: one with HTTP/2, one per thread without.
+// connections a batch may use: one (or two) with HTTP/2, one per thread without.
 struct TTLSExpectation {
   std::string Protocol;
   std::size_t MaxConnections;
 };
 TTLSExpectation ExpectedTLS() {
-  if (testsupport::TTrustedTestCA::TLSNegotiatesHTTP2()) return {"HTTP/2.0", 1};
+  // A batch has more streams at once than one connection carries: the rest go on one more.
+  constexpr std::size_t kConnections = (TParallelDownloads::kMaxStreams + THTTPMultiplexer::kStreamsPerConnection - 1) /
+                                       THTTPMultiplexer::kStreamsPerConnection;
+  if (testsupport::TTrustedTestCA::TLSNegotiatesHTTP2()) return {"HTTP/2.0", kConnections};
   return {"HTTP/1.1", TParallelDownloads::kMaxTransfers};
 }
 
@@ -188,7 +193,7 @@ TEST_F(HTTP2Test, ParallelDownloadsShareOneConnection) {
       EXPECT_TRUE(outcome.Matched) << i;
       EXPECT_FALSE(outcome.Error) << i;
     }
-    if (tls && expected.MaxConnections == 1) {
+    if (tls && expected.Protocol == "HTTP/2.0") {
       EXPECT_GT(transfers.Transfers(), TParallelDownloads::kMaxTransfers);
     } else {
       EXPECT_EQ(transfers.Transfers(), TParallelDownloads::kMaxTransfers);
@@ -203,6 +208,93 @@ TEST_F(HTTP2Test, ParallelDownloadsShareOneConnection) {
   }
   EXPECT_GE(connections.size(), 1u);
   EXPECT_LE(connections.size(), expected.MaxConnections);
+}
+
+// Bodies larger than what the multiplexer queues for one transfer, taken
+// slowly on their clients' threads while they arrive as streams of one
+// connection: each client gets its own body whole and in order, on its own
+// thread, while the others go on.
+TEST_F(HTTP2Test, SlowReceiversGetTheirBodiesWholeOnTheirOwnThreads) {
+  constexpr int kClients = 4;
+  constexpr std::size_t kSize = THTTPMultiplexer::kQueuedBodyBytes * 6 + 12345;
+  std::vector<std::string> contents;
+  for (int i = 0; i < kClients; ++i) {
+    std::string text(kSize, '\0');
+    for (std::size_t j = 0; j < kSize; ++j) text[j] = static_cast<char>((j * 131 + j / 7 + i) & 0xff);
+    contents.push_back(text);
+    WriteFile(www_, "big" + std::to_string(i) + ".bin", text);
+  }
+  THTTPMultiplexer multiplexer;
+  std::vector<std::string> bodies(kClients);
+  std::vector<char> ownThread(kClients, 1);  // not vector<bool>: each thread writes its own element
+  std::vector<char> done(kClients, 0);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kClients; ++i) {
+    threads.emplace_back([&, i] {
+      THTTPClient client;
+      client.CABundle = ca_.CABundle();
+      client.Multiplexer = &multiplexer;
+      const auto self = std::this_thread::get_id();
+      client.OnBody = [&, i, self](const char* data, std::size_t size) {
+        if (std::this_thread::get_id() != self) ownThread[i] = 0;
+        bodies[i].append(data, size);
+        if (i == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));  // one slow disk
+      };
+      done[i] = client.HTTPMethod("GET", HTTPS("big" + std::to_string(i) + ".bin")) && client.ResultCode() == 200;
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int i = 0; i < kClients; ++i) {
+    EXPECT_TRUE(done[i]) << i;
+    EXPECT_TRUE(ownThread[i]) << i;
+    EXPECT_TRUE(bodies[i] == contents[i]) << i << ": " << bodies[i].size() << " bytes";
+  }
+}
+
+// A transfer that its client stops while its body arrives (past the size
+// limit, or a notification that raises) ends with that client's error; the
+// multiplexer's other transfers, and the next request, go on.
+TEST_F(HTTP2Test, TransferStoppedByItsClientEndsAloneWithItsError) {
+  const std::string big(THTTPMultiplexer::kQueuedBodyBytes * 8, 'b');
+  WriteFile(www_, "big.bin", big);
+  WriteFile(www_, "small.bin", "small");
+  struct Case {
+    const char* name;
+    std::int64_t sizeLimit;
+    bool raise;
+    const char* message;  // part of the error
+  };
+  const Case cases[] = {
+      {"past the size limit", 100000, false, "limite de 100000 bytes"},
+      {"a notification raises", 0, true, "disk full"},
+  };
+  THTTPMultiplexer multiplexer;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    THTTPDownloader other;
+    other.HTTPSender().CABundle = ca_.CABundle();
+    other.HTTPSender().Multiplexer = &multiplexer;
+    std::thread beside([&] { other.Download(HTTPS("big.bin"), Target("beside.bin")); });
+    downloader_.HTTPSender().Multiplexer = &multiplexer;
+    downloader_.SizeLimit = c.sizeLimit;
+    downloader_.OnProgress = [&](const std::string&, std::int64_t current, std::int64_t) {
+      if (c.raise && current > 200000) throw EOSError("disk full", 28);
+    };
+    try {
+      downloader_.Download(HTTPS("big.bin"), Target("stopped.bin"));
+      ADD_FAILURE() << "no error";
+    } catch (const Exception& error) {
+      EXPECT_NE(error.Message().find(c.message), std::string::npos) << error.Message();
+    }
+    EXPECT_FALSE(fs::exists(Target("stopped.bin")));
+    EXPECT_LT(downloader_.CurrentBytes(), static_cast<std::int64_t>(big.size()));
+    beside.join();
+    EXPECT_TRUE(ReadFile(Target("beside.bin")) == big);
+    downloader_.SizeLimit = 0;
+    downloader_.OnProgress = nullptr;
+    downloader_.Download(HTTPS("small.bin"), Target("small.bin"));
+    EXPECT_EQ(ReadFile(Target("small.bin")), "small");
+  }
 }
 
 // A synchronisation over HTTPS: the list on the synchroniser's own
@@ -240,7 +332,8 @@ TEST_F(HTTP2Test, SynchronisationFetchesTheFilesOverOneHTTP2Connection) {
   }
   EXPECT_EQ(files, kFiles);
   EXPECT_GE(fileConnections.size(), 1u);
-  EXPECT_LE(fileConnections.size(), expected.MaxConnections);
+  // Fewer files than one connection carries streams: one connection with HTTP/2.
+  EXPECT_LE(fileConnections.size(), expected.Protocol == "HTTP/2.0" ? 1u : expected.MaxConnections);
 }
 
 }  // namespace
