@@ -235,6 +235,13 @@ class DeltaSyncTest : public ServedSyncTest, public ::testing::WithParamInterfac
       if (text.rfind(prefix, 0) == 0) found.push_back(text.substr(prefix.size()));
     return found;
   }
+  // Puts `patch` in place of the published one and indexes it with its size.
+  void ReplacePatch(const std::string& patch) {
+    TDeltaEntry entry = OnlyDelta();
+    WriteFile(JoinPath(serverDir, entry.Path), patch);
+    entry.Size = static_cast<std::int64_t>(patch.size());
+    WriteFile(serverDir, kDeltaIndexName, FormatDeltaIndexLine(entry) + "\n");
+  }
   TDeltaEntry OnlyDelta() {
     TDeltaIndex index;
     EXPECT_TRUE(ReadDeltaIndexText(ReadFile(serverDir, kDeltaIndexName), index));
@@ -304,23 +311,10 @@ const TDeltaCase kDeltaCases[] = {
      },
      false, "app/data.bin ("},
     {"result_mismatch", false,
-     [](DeltaSyncTest& t) {
-       // A sound patch from the right base to other bytes, indexed with its size.
-       TDeltaEntry entry = t.OnlyDelta();
-       const std::string patch = MakeDeltaPatch(t.v1, t.v2 + "!");
-       WriteFile(JoinPath(t.serverDir, entry.Path), patch);
-       entry.Size = static_cast<std::int64_t>(patch.size());
-       WriteFile(t.serverDir, kDeltaIndexName, FormatDeltaIndexLine(entry) + "\n");
-     },
-     false, "não confere com a lista"},
+     // A sound patch from the right base to other bytes.
+     [](DeltaSyncTest& t) { t.ReplacePatch(MakeDeltaPatch(t.v1, t.v2 + "!")); }, false, "não confere com a lista"},
     {"result_past_the_size_limit", false,
-     [](DeltaSyncTest& t) {
-       TDeltaEntry entry = t.OnlyDelta();
-       const std::string patch = FrameAnnouncing(static_cast<std::uint32_t>(kMaxDeltaFileBytes + 1));
-       WriteFile(JoinPath(t.serverDir, entry.Path), patch);
-       entry.Size = static_cast<std::int64_t>(patch.size());
-       WriteFile(t.serverDir, kDeltaIndexName, FormatDeltaIndexLine(entry) + "\n");
-     },
+     [](DeltaSyncTest& t) { t.ReplacePatch(FrameAnnouncing(static_cast<std::uint32_t>(kMaxDeltaFileBytes + 1))); },
      false, "resultado maior que o limite"},
     {"local_copy_past_the_size_limit", false,
      [](DeltaSyncTest& t) {
@@ -342,14 +336,7 @@ const TDeltaCase kDeltaCases[] = {
     {"unsigned_index_in_signed_mode", true,
      [](DeltaSyncTest& t) { fs::remove(Utf8Path(JoinPath(t.serverDir, kDeltaIndexSignatureName))); }, false,
      kDeltaIndexSignatureName},
-    {"forged_index_in_signed_mode", true,
-     [](DeltaSyncTest& t) {
-       TDeltaEntry entry = t.OnlyDelta();
-       const std::string patch = MakeDeltaPatch(t.v1, t.v2 + "!");
-       WriteFile(JoinPath(t.serverDir, entry.Path), patch);
-       entry.Size = static_cast<std::int64_t>(patch.size());
-       WriteFile(t.serverDir, kDeltaIndexName, FormatDeltaIndexLine(entry) + "\n");
-     },
+    {"forged_index_in_signed_mode", true, [](DeltaSyncTest& t) { t.ReplacePatch(MakeDeltaPatch(t.v1, t.v2 + "!")); },
      false, kDeltaIndexSignatureName},
     {"index_signature_of_another_release", true,
      [](DeltaSyncTest& t) {
