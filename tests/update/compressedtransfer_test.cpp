@@ -18,7 +18,7 @@
 #include "platform/sha1.h"
 #include "precompressor.h"
 #include "support/testsupport.h"
-#include "support/trustedca.h"
+#include "tlsserved.h"
 #include "update/httpdownloader.h"
 #include "update/staging.h"
 
@@ -53,51 +53,14 @@ std::string Compressible(std::size_t size) {
   return text;
 }
 
-// The lines of the TLS server's log (protocol, connection, request, status,
-// bytes, content coding) that name `path`, once `count` of them are there.
-std::vector<std::string> TLSLogLines(const std::string& path, std::size_t count) {
-  const std::string log = testsupport::HostPath(Env("KIV_RUN") + "/nginx/tls.log");
-  std::vector<std::string> lines;
-  for (int i = 0; i < 50; ++i) {
-    lines.clear();
-    const std::string text = ReadFile(log);
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-      std::size_t end = text.find('\n', begin);
-      if (end == std::string::npos) end = text.size();
-      const std::string line = text.substr(begin, end - begin);
-      if (line.find("/" + path) != std::string::npos) lines.push_back(line);
-      begin = end + 1;
-    }
-    if (lines.size() >= count) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return lines;
-}
-
-class CompressedTransferTest : public testing::Test {
+class CompressedTransferTest : public TLSServedTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(served_.Available()) << "test servers not running: scripts/servers.sh start and source its env file";
-    www_ = served_.Path();
-    downloader_.HTTPSender().CABundle = ca_.CABundle();
-    downloader_.Pause = [](unsigned) {};
-  }
-  std::string URL(const std::string& name) const {
-    return "https://localhost:" + Env("KIV_HTTPS_PORT") + "/" + served_.Name() + "/" + name;
-  }
-  std::string Target(const std::string& name) const { return JoinPath(local_.Utf8(), name); }
+  CompressedTransferTest() : TLSServedTest("gz") {}
   std::vector<std::string> LocalFiles() const {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(local_.Path())) names.push_back(PathUtf8(entry.path().filename()));
     return names;
   }
-
-  testsupport::TServedFolder served_{"gz"};
-  testsupport::TTempFolder local_{"gzlocal"};
-  testsupport::TTrustedTestCA ca_{Env("KIV_TEST_CA")};
-  std::string www_;
-  THTTPDownloader downloader_;
 };
 
 // Each file is served from its stored gzip copy; the digest the list gives
@@ -133,7 +96,7 @@ TEST_F(CompressedTransferTest, GzipCopyIsDecodedAndVerified) {
     const std::string target = Target(c.name);
     const std::string outcome = c.outcome;
     if (outcome == "refused") {
-      EXPECT_ANY_THROW(downloader_.DownloadIfDigest(URL(c.name), target, SHA1OfBuffer(c.served), actual));
+      EXPECT_ANY_THROW(downloader_.DownloadIfDigest(HTTPS(c.name), target, SHA1OfBuffer(c.served), actual));
       for (const std::string& name : LocalFiles())  // neither the target nor a temporary file
         EXPECT_EQ(name.find(c.name), std::string::npos) << name;
       EXPECT_LT(downloader_.CurrentBytes(), 16 << 20) << "the whole bomb was decoded before it was refused";
@@ -141,7 +104,7 @@ TEST_F(CompressedTransferTest, GzipCopyIsDecodedAndVerified) {
         EXPECT_EQ(growth, (std::vector<std::int64_t>(2, THTTPDownloader::kDecodedCheckStep)));
       }
     } else {
-      const bool matched = downloader_.DownloadIfDigest(URL(c.name), target, SHA1OfBuffer(c.served), actual);
+      const bool matched = downloader_.DownloadIfDigest(HTTPS(c.name), target, SHA1OfBuffer(c.served), actual);
       EXPECT_EQ(matched, outcome == "stored");
       EXPECT_EQ(fs::exists(Utf8Path(target)), matched);
       if (matched) {
@@ -150,7 +113,7 @@ TEST_F(CompressedTransferTest, GzipCopyIsDecodedAndVerified) {
       // The decoded body passes the announced (encoded) length: one step agreed.
       EXPECT_EQ(growth, std::vector<std::int64_t>{THTTPDownloader::kDecodedCheckStep});
     }
-    const std::vector<std::string> log = TLSLogLines(served_.Name() + "/" + c.name, 1);
+    const std::vector<std::string> log = TLSLogLinesWith("/" + served_.Name() + "/" + c.name, 1);
     ASSERT_FALSE(log.empty());
     EXPECT_NE(log.back().find("\"gzip\""), std::string::npos) << log.back();
   }
@@ -162,7 +125,7 @@ TEST_F(CompressedTransferTest, GzipCopyIsDecodedAndVerified) {
 TEST_F(CompressedTransferTest, ListIsSentCompressedAndTakenDecoded) {
   const std::string list = Compressible(100000);
   WriteFile(www_, "SHA1SUMS", list);
-  EXPECT_EQ(downloader_.DownloadToString(URL("SHA1SUMS")), list);
+  EXPECT_EQ(downloader_.DownloadToString(HTTPS("SHA1SUMS")), list);
   EXPECT_EQ(downloader_.GetHeaderField("Content-Encoding"), "gzip");
   EXPECT_LT(downloader_.CurrentBytes(), 200000);  // decoded body plus headers
 }
@@ -184,7 +147,7 @@ TEST_F(CompressedTransferTest, PrecompressKeepsOnlySmallerCopies) {
   // A digest that is not the file's: the copy is not placed.
   EXPECT_ANY_THROW(WriteCompressedCopy(JoinPath(www_, "text.txt"), SHA1OfBuffer(noise)));
   TSHA1Digest actual{};
-  EXPECT_TRUE(downloader_.DownloadIfDigest(URL("text.txt"), Target("text.txt"), SHA1OfBuffer(text), actual));
+  EXPECT_TRUE(downloader_.DownloadIfDigest(HTTPS("text.txt"), Target("text.txt"), SHA1OfBuffer(text), actual));
   EXPECT_EQ(ReadFile(Target("text.txt")), text);
 }
 

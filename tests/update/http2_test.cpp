@@ -23,7 +23,7 @@
 #include "proxy/proxyconfig.h"
 #include "publisher.h"
 #include "support/testsupport.h"
-#include "support/trustedca.h"
+#include "tlsserved.h"
 #include "update/filesynchronizer.h"
 #include "update/httpdownloader.h"
 #include "update/paralleldownloads.h"
@@ -44,47 +44,19 @@ struct TLogLine {
 
 // The TLS server's log lines whose request names `folder`, once `count` of them are there.
 std::vector<TLogLine> TLSLog(const std::string& folder, std::size_t count) {
-  const std::string log = testsupport::HostPath(Env("KIV_RUN") + "/nginx/tls.log");
   std::vector<TLogLine> lines;
-  for (int i = 0; i < 50; ++i) {
-    lines.clear();
-    const std::string text = ReadFile(log);
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-      std::size_t end = text.find('\n', begin);
-      if (end == std::string::npos) end = text.size();
-      const std::string line = text.substr(begin, end - begin);
-      begin = end + 1;
-      if (line.find("/" + folder + "/") == std::string::npos) continue;
-      const std::size_t first = line.find(' ');
-      const std::size_t second = line.find(' ', first + 1);
-      lines.push_back({line.substr(0, first), line.substr(first + 1, second - first - 1), line.substr(second + 1)});
-    }
-    if (lines.size() >= count) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  for (const std::string& line : TLSLogLinesWith("/" + folder + "/", count)) {
+    const std::size_t first = line.find(' ');
+    const std::size_t second = line.find(' ', first + 1);
+    lines.push_back({line.substr(0, first), line.substr(first + 1, second - first - 1), line.substr(second + 1)});
   }
   return lines;
 }
 
-class HTTP2Test : public testing::Test {
+class HTTP2Test : public TLSServedTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(served_.Available()) << "test servers not running: scripts/servers.sh start and source its env file";
-    www_ = served_.Path();
-    downloader_.HTTPSender().CABundle = ca_.CABundle();
-    downloader_.Pause = [](unsigned) {};
-  }
-  std::string HTTPS(const std::string& name) const {
-    return "https://localhost:" + Env("KIV_HTTPS_PORT") + "/" + served_.Name() + "/" + name;
-  }
+  HTTP2Test() : TLSServedTest("h2") {}
   std::string HTTP(const std::string& name) const { return served_.URL() + "/" + name; }
-  std::string Target(const std::string& name) const { return JoinPath(local_.Utf8(), name); }
-
-  testsupport::TServedFolder served_{"h2"};
-  testsupport::TTempFolder local_{"h2local"};
-  testsupport::TTrustedTestCA ca_{Env("KIV_TEST_CA")};
-  std::string www_;
-  THTTPDownloader downloader_;
 };
 
 // The status texts and header fields read the same over both protocols.
