@@ -292,6 +292,17 @@ TPublishSummary Publish(const TPublishOptions& options) {
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   const std::uint64_t release = options.Release.value_or(static_cast<std::uint64_t>(now));
   const TMinisignPublicKey publicKey{signKey.KeyId, options.SignKeyPath.empty() ? "" : signKey.SecretKey.substr(32)};
+  // The signature of `file` (which holds `text`, published as `name`), under
+  // a temporary name of `signatureName`: checked the way the launcher checks
+  // it, with the public half of the key. None without --sign.
+  const auto signatureOf = [&](const TTemporaryText& file, const std::string& text, const std::string& name,
+                               const std::string& signatureName) -> std::unique_ptr<TTemporaryText> {
+    if (options.SignKeyPath.empty()) return nullptr;
+    const std::string signature = SignFileMinisign(file.Path(), name, signKey, release, now);
+    if (VerifyListSignature(text, signature, publicKey) != release)
+      throw EPublishError(signatureName + " não traz a publicação " + std::to_string(release));
+    return std::make_unique<TTemporaryText>(JoinPath(root, signatureName), signature);
+  };
 
   // Patches and their index before the list that refers to them.
   const std::string deltaIndexPath = JoinPath(root, kDeltaIndexName);
@@ -306,13 +317,8 @@ TPublishSummary Publish(const TPublishOptions& options) {
     if (!ReadDeltaIndexText(indexText, indexBack) || indexBack.size() != deltas.size())
       throw EPublishError("SHA1SUMS.deltas não é lido de volta por inteiro");
     TTemporaryText indexFile(deltaIndexPath, indexText);
-    std::unique_ptr<TTemporaryText> indexSignature;
-    if (!options.SignKeyPath.empty()) {
-      const std::string signature = SignFileMinisign(indexFile.Path(), kDeltaIndexName, signKey, release, now);
-      if (VerifyListSignature(indexText, signature, publicKey) != release)
-        throw EPublishError("SHA1SUMS.deltas.minisig não traz a publicação " + std::to_string(release));
-      indexSignature = std::make_unique<TTemporaryText>(deltaSignaturePath, signature);
-    }
+    const std::unique_ptr<TTemporaryText> indexSignature =
+        signatureOf(indexFile, indexText, kDeltaIndexName, kDeltaIndexSignatureName);
     indexFile.Place();
     if (indexSignature) {
       indexSignature->Place();
@@ -374,14 +380,7 @@ TPublishSummary Publish(const TPublishOptions& options) {
     if (readBack[i].FileName != list[i].FileName || readBack[i].Digest != list[i].Digest ||
         readBack[i].Archive != list[i].Archive)
       throw EPublishError("SHA1SUMS lido de volta difere na linha " + std::to_string(i + 1));
-  std::unique_ptr<TTemporaryText> signatureFile;
-  if (!options.SignKeyPath.empty()) {
-    const std::string signature = SignFileMinisign(listFile.Path(), kFileList, signKey, release, now);
-    // Checked the way the launcher checks it, with the public half of the key.
-    if (VerifyListSignature(text, signature, publicKey) != release)
-      throw EPublishError("SHA1SUMS.minisig não traz a publicação " + std::to_string(release));
-    signatureFile = std::make_unique<TTemporaryText>(signaturePath, signature);
-  }
+  const std::unique_ptr<TTemporaryText> signatureFile = signatureOf(listFile, text, kFileList, kListSignatureName);
   listFile.Place();
   if (signatureFile) {
     signatureFile->Place();
