@@ -19,6 +19,11 @@ std::string SHA1ToHex(const TSHA1Digest& digest) {
   return text;
 }
 
+TSHA1Digest SHA1OfFile(const std::string& path, bool* opened) {
+  std::vector<unsigned char> block;
+  return SHA1OfFile(path, block, opened);
+}
+
 namespace {
 
 int HexValue(char c) {

@@ -37,11 +37,6 @@ TSHA1Digest TSHA1Context::Final() {
   return digest;
 }
 
-TSHA1Digest SHA1OfFile(const std::string& path, bool* opened) {
-  std::vector<unsigned char> block;
-  return SHA1OfFile(path, block, opened);
-}
-
 TSHA1Digest SHA1OfFile(const std::string& path, std::vector<unsigned char>& buffer, bool* opened) {
   TSHA1Context context;
   TFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));

@@ -70,11 +70,6 @@ TSHA1Digest TSHA1Context::Final() {
   return digest;
 }
 
-TSHA1Digest SHA1OfFile(const std::string& path, bool* opened) {
-  std::vector<unsigned char> block;
-  return SHA1OfFile(path, block, opened);
-}
-
 TSHA1Digest SHA1OfFile(const std::string& path, std::vector<unsigned char>& buffer, bool* opened) {
   TSHA1Context context;
   // Readers share everything: hashing must not stop the client or an
