@@ -1,6 +1,7 @@
 #pragma once
 // A file opened by UTF-8 path as a TStream (one RAII owner of the OS handle).
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -19,6 +20,10 @@ class TFileStream : public TStream {
   // link) stands at the path, so that a name chosen for a temporary file in a
   // folder other users may write to cannot be taken over; raises EFCreateError.
   TFileStream(const std::string& fileName, TMode mode);
+  // Takes over a file the platform layer opened itself (a descriptor on
+  // POSIX, a HANDLE on Windows, as std::intptr_t); `fileName` names it in
+  // messages.
+  TFileStream(const std::string& fileName, std::intptr_t osFile);
   ~TFileStream() override;
   TFileStream(const TFileStream&) = delete;
   TFileStream& operator=(const TFileStream&) = delete;

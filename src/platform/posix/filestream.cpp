@@ -30,6 +30,11 @@ TFileStream::TFileStream(const std::string& fileName, TMode mode)
   }
 }
 
+TFileStream::TFileStream(const std::string& fileName, std::intptr_t osFile)
+    : fileName_(fileName), handle_(std::make_unique<Handle>()) {
+  handle_->fd.Reset(static_cast<int>(osFile));
+}
+
 TFileStream::~TFileStream() = default;
 
 void TFileStream::Close() {

@@ -28,6 +28,11 @@ TFileStream::TFileStream(const std::string& fileName, TMode mode)
   }
 }
 
+TFileStream::TFileStream(const std::string& fileName, std::intptr_t osFile)
+    : fileName_(fileName), handle_(std::make_unique<Handle>()) {
+  handle_->file.Reset(reinterpret_cast<HANDLE>(osFile));
+}
+
 TFileStream::~TFileStream() = default;
 
 void TFileStream::Close() {
