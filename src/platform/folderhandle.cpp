@@ -53,7 +53,7 @@ void WalkBelow(const TFolderHandle& folder, const std::string& prefix, TListing 
       // Swapped for a link or removed since it was listed: not entered.
       continue;
     }
-    WalkBelow(inner, entries.back().Name, what, entries);
+    WalkBelow(inner, std::string(entries.back().Name), what, entries);
   }
 }
 

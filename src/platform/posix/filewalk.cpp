@@ -10,7 +10,9 @@
 #include <memory>
 
 #include "platform/paths.h"
+#include "platform/posix/fd.h"
 #include "platform/posix/filefacts.h"
+#include "platform/posix/folderlisting.h"
 
 namespace kiv {
 
@@ -22,24 +24,34 @@ struct TDirCloser {
 
 }  // namespace
 
-TPathKind PathKind(const std::string& path) {
+TPathKind KindAt(int folder, const char* name) {
   struct stat info {};
-  if (path.empty() || lstat(path.c_str(), &info) != 0) return TPathKind::None;
+  if (name[0] == '\0' || fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return TPathKind::None;
   if (S_ISLNK(info.st_mode)) {
     // A link to a plain file is a file (removing it removes only the link);
     // anything else behind a link is never entered.
     struct stat target {};
-    return stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode) ? TPathKind::File : TPathKind::Link;
+    return fstatat(folder, name, &target, 0) == 0 && S_ISREG(target.st_mode) ? TPathKind::File : TPathKind::Link;
   }
   if (S_ISDIR(info.st_mode)) return TPathKind::Folder;
   if (S_ISREG(info.st_mode)) return TPathKind::File;
   return TPathKind::Other;
 }
 
-std::vector<TFolderEntry> ListFolder(const std::string& folder, TListing what) {
+TPathKind PathKind(const std::string& path) { return path.empty() ? TPathKind::None : KindAt(AT_FDCWD, path.c_str()); }
+
+std::vector<TFolderEntry> ListOpenFolder(int folder, TListing what) {
   std::vector<TFolderEntry> entries;
-  const std::unique_ptr<DIR, TDirCloser> dir(opendir(folder.c_str()));
-  if (!dir) return entries;
+  // The stream gets a descriptor of its own; the position it shares with
+  // `folder` is taken back to the first entry.
+  const int own = fcntl(folder, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) return entries;
+  const std::unique_ptr<DIR, TDirCloser> dir(fdopendir(own));
+  if (!dir) {
+    close(own);
+    return entries;
+  }
+  rewinddir(dir.get());
   const int fd = dirfd(dir.get());
   while (const dirent* entry = readdir(dir.get())) {
     const char* name = entry->d_name;
@@ -65,7 +77,7 @@ std::vector<TFolderEntry> ListFolder(const std::string& folder, TListing what) {
         // A file replaced by something else since the folder was read is
         // reported as what it is now.
         if (stated && !S_ISREG(info.st_mode)) {
-          listed.Kind = PathKind(folder + "/" + listed.Name);
+          listed.Kind = KindAt(fd, name);
         } else if (stated && what == TListing::Facts) {
           FactsFromStat(info, listed.Facts);
           listed.HasFacts = true;
@@ -74,12 +86,17 @@ std::vector<TFolderEntry> ListFolder(const std::string& folder, TListing what) {
       default:
         // A link (whose target's facts ReadFileFacts reads through it), or
         // anything else.
-        listed.Kind = PathKind(folder + "/" + listed.Name);
+        listed.Kind = KindAt(fd, name);
         break;
     }
     if (listed.Kind != TPathKind::None) entries.push_back(std::move(listed));
   }
   return entries;
+}
+
+std::vector<TFolderEntry> ListFolder(const std::string& folder, TListing what) {
+  const TFd fd(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return fd.Valid() ? ListOpenFolder(fd.Get(), what) : std::vector<TFolderEntry>();
 }
 
 bool FileExists(const std::string& path) {
