@@ -117,19 +117,24 @@ bool RemoveTreeBelow(const TFolderHandle& top, const std::string& relative) {
   return parent.Of(top).RemoveTree(parent.Name);
 }
 
-void MoveBelowReplacing(const TFolderHandle& top, const std::string& from, const std::string& to, unsigned retryMs) {
-  const TParent source = OpenParent(top, from, false);
-  const TParent target = OpenParent(top, to, true);
+void MoveReplacingRetrying(const TFolderHandle& folder, const std::string& from, const TFolderHandle& target,
+                           const std::string& to, unsigned retryMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(retryMs);
   for (;;) {
     try {
-      source.Of(top).MoveReplacing(source.Name, target.Of(top), target.Name);
+      folder.MoveReplacing(from, target, to);
       return;
     } catch (const EOSError& error) {
       if (IsFileNotFoundError(error.Code()) || IsNotAFolderError(error.Code()) || !TimeLeft(deadline)) throw;
     }
     SleepMs(kPauseMs);
   }
+}
+
+void MoveBelowReplacing(const TFolderHandle& top, const std::string& from, const std::string& to, unsigned retryMs) {
+  const TParent source = OpenParent(top, from, false);
+  const TParent target = OpenParent(top, to, true);
+  MoveReplacingRetrying(source.Of(top), source.Name, target.Of(top), target.Name, retryMs);
 }
 
 std::vector<TFolderEntry> ListBelow(const TFolderHandle& top, TListing what) {

@@ -136,6 +136,10 @@ bool DeleteBelow(const TFolderHandle& top, const std::string& relative, unsigned
 bool RemoveEmptyFolderBelow(const TFolderHandle& top, const std::string& relative);
 // RemoveTree of `relative`; true when nothing stands there afterwards.
 bool RemoveTreeBelow(const TFolderHandle& top, const std::string& relative);
+// TFolderHandle::MoveReplacing, tried again for `retryMs` while another
+// program holds either file; a missing `from` fails at once.
+void MoveReplacingRetrying(const TFolderHandle& folder, const std::string& from, const TFolderHandle& target,
+                           const std::string& to, unsigned retryMs);
 // Moves the file `from` to `to` (both below `top`), creating the folders `to`
 // needs, replacing a file there; retried for `retryMs` while another program
 // holds either. Raises EOSError (a link on either way: the "not a folder"

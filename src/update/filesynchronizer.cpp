@@ -13,6 +13,8 @@
 #include "platform/fileretry.h"
 #include "platform/filestream.h"
 #include "platform/filewalk.h"
+#include "platform/folderhandle.h"
+#include "platform/uniquefile.h"
 #include "platform/nativepath.h"
 #include "platform/oserror.h"
 #include "platform/paths.h"
@@ -102,6 +104,21 @@ class TAnnouncedLengthCheck {
   THTTPDownloader& downloader_;
   THeaderMonitor previous_;
   std::function<void(std::int64_t)> previousGrowth_;
+};
+
+// Files of the synchroniser's own downloads are written through the client
+// folder's handle for as long as it lives.
+class TDownloadsWithin {
+ public:
+  TDownloadsWithin(THTTPDownloader& downloader, const TFolderHandle& top) : downloader_(downloader) {
+    downloader_.Within = &top;
+  }
+  ~TDownloadsWithin() { downloader_.Within = nullptr; }
+  TDownloadsWithin(const TDownloadsWithin&) = delete;
+  TDownloadsWithin& operator=(const TDownloadsWithin&) = delete;
+
+ private:
+  THTTPDownloader& downloader_;
 };
 
 bool EndsWith(const std::string& text, const std::string& tail) {
@@ -269,8 +286,13 @@ void TFileSinchronizer::Synchronize(const std::string& BaseURL, const std::vecto
   if (LocalDir.empty()) RaiseOSError("Cannot create the folder \"\"", LastOSErrorCode() ? LastOSErrorCode() : 2);
   ForceDirectories(LocalDir);
   if (!UpgradeSourceDir.empty()) ForceDirectories(UpgradeSourceDir);
+  // Opened once, refused when another user put a link in its place (or on
+  // the way to it); from here on nothing in it is acted on by a name that
+  // the system would resolve again.
+  run_.Top = TFolderHandle::OpenTop(LocalDir);
+  const TDownloadsWithin within(*downloader_, run_.Top);
   const std::unique_ptr<TFolderLock> lock = LockFolder();
-  const TStaging staging(LocalDir);
+  const TStaging staging(run_.Top);
   run_.StagingDir = staging.Folder();
   // Before anything else: the client may be started on this folder even
   // when the list cannot be had.
@@ -288,8 +310,8 @@ void TFileSinchronizer::Synchronize(const std::string& BaseURL, const std::vecto
   DoProgress(scomparinglocalfiles, kComparePhase.Start);
   // One walk serves the leftovers and the comparison: on a start that finds
   // the folder in step it is the only pass over the folder.
-  std::vector<TFolderEntry> walked = ListEntriesRecursive(LocalDir, TListing::Facts);
-  RemoveLeftovers(LocalDir, walked, {kListTempSuffix, kVerifySuffix, THTTPDownloader::kDownloadTempSuffix, ".kivtemp"},
+  std::vector<TFolderEntry> walked = ListBelow(run_.Top, TListing::Facts);
+  RemoveLeftovers(run_.Top, walked, {kListTempSuffix, kVerifySuffix, THTTPDownloader::kDownloadTempSuffix, ".kivtemp"},
                   kExtractFolderPrefix);
   const std::string digestsPath = TDigestCache::FileFor(LocalDir);
   TDigestCache digests;
@@ -302,7 +324,7 @@ void TFileSinchronizer::Synchronize(const std::string& BaseURL, const std::vecto
     staging.MakeEmpty();
     for (bool refetched = false;;) {
       // After a refetch the folder is walked again: the first walk is older than the new list.
-      if (refetched) walked = ListEntriesRecursive(LocalDir, TListing::Facts);
+      if (refetched) walked = ListBelow(run_.Top, TListing::Facts);
       CompareFileHashes(
           UpgradeSourceDir, LocalDir, walked, ignoreList, run_.Remote, unchanged, instantUpgrade, run_.ToDownload,
           toDelete, [this](const std::string& text, std::int32_t value) { DoProgress(text, kComparePhase.At(value)); },
@@ -345,7 +367,7 @@ void TFileSinchronizer::Synchronize(const std::string& BaseURL, const std::vecto
     DoProgress(sdeletingunusedapplicationfiles, kDeletePhase.Start);
     DeleteFiles(toDelete);
   }
-  RemoveEmptiedFolders(LocalDir, toDelete, ignoreList);
+  RemoveEmptiedFolders(run_.Top, toDelete, ignoreList);
   SaveDigestCache(digests, digestsPath);
   DoProgress("", kDone);
 }
@@ -370,7 +392,7 @@ std::unique_ptr<TFolderLock> TFileSinchronizer::LockFolder() {
 }
 
 void TFileSinchronizer::FinishCutPlacement() {
-  if (PathKind(JoinPath(run_.LocalDir, TPlacementJournal::kFileName)) == TPathKind::None) return;
+  if (run_.Top.KindOf(TPlacementJournal::kFileName) == TPathKind::None) return;
   DoProgress(sfinishingcutupdate, lastProgress_);
   run_.Changed = true;
   const std::string listPath = JoinPath(run_.LocalDir, kFileListName);
@@ -383,13 +405,13 @@ void TFileSinchronizer::FinishCutPlacement() {
     std::unordered_set<std::string> keys;
     for (const TFileHash& entry : listed) keys.insert(FileNameKey(entry.FileName));
     const TIgnoreList ignoreList(run_.IgnorePatterns);
-    for (const TFolderEntry& entry : ListEntriesRecursive(run_.LocalDir))
+    for (const TFolderEntry& entry : ListBelow(run_.Top))
       if (entry.Kind != TPathKind::Folder && keys.count(FileNameKey(entry.Name)) == 0 && !ignoreList.Covers(entry.Name))
         obsolete.push_back(TFileHash{entry.Name, TSHA1Digest{}, std::string()});
-    ClearTheWay(run_.LocalDir, targets, obsolete, FileRetryTimeoutMs);
+    ClearTheWay(run_.Top, targets, obsolete, FileRetryTimeoutMs);
   };
   kiv::FinishCutPlacement(
-      run_.LocalDir, listPath, TStaging(run_.LocalDir), FileRetryTimeoutMs,
+      run_.Top, listPath, FileRetryTimeoutMs,
       [this](std::size_t, std::size_t) { DoProgress("", lastProgress_); }, clearTheWay);
 }
 
@@ -449,12 +471,12 @@ void TFileSinchronizer::PlaceStagedFiles(const TFileHashList& instantUpgrade, co
   // journal: until it is written the old release stays whole, and a cut
   // among the removals is finished like one among the renames. Whether
   // anything in the way must stay is known before.
-  CheckTheWay(run_.LocalDir, targets, toDelete);
+  CheckTheWay(run_.Top, targets, toDelete);
   kiv::PlaceStagedFiles(
-      run_.LocalDir, TStaging(run_.LocalDir), files, FileRetryTimeoutMs,
+      run_.Top, files, FileRetryTimeoutMs,
       [this](std::size_t, std::size_t) { DoProgress("", kDownloadPhase.End()); },
       [&](const std::vector<std::string>&) {
-        ClearTheWay(run_.LocalDir, targets, toDelete, FileRetryTimeoutMs);
+        ClearTheWay(run_.Top, targets, toDelete, FileRetryTimeoutMs);
         DoProgress(splacingfiles, kDownloadPhase.End());
       });
 }
@@ -615,22 +637,38 @@ void TFileSinchronizer::CopyUpgradeFiles(const TFileHashList& files) {
     const TFileHash& entry = files[static_cast<std::size_t>(i)];
     const std::string& path = entry.FileName;
     DoProgress(scopyingfile + path, kCopyPhase.At(i * 100 / n));
-    const std::string target = StagedPath(path);
-    const std::string temporary = target + kVerifySuffix;
-    ForceDirectories(ExtractFileDir(target));
     // A failed copy is not reported and does not stop the phase; the file is
     // then not placed.
-    const bool copied = TryCopyFile(JoinPath(run_.UpgradeSourceDir, path), temporary);
-    try {
-      if (copied) {
-        MoveFileReplacingRetrying(temporary, target, FileRetryTimeoutMs);
-        run_.Staged[FileNameKey(path)] = entry;
-      }
-    } catch (const Exception&) {
-    }
-    DeleteQuietly(temporary);
+    if (CopyIntoStaging(JoinPath(run_.UpgradeSourceDir, path), path)) run_.Staged[FileNameKey(path)] = entry;
     DoProgress(sfilecopied + path, kCopyPhase.At((i + 1) * 100 / n));
   }
+}
+
+bool TFileSinchronizer::CopyIntoStaging(const std::string& source, const std::string& relative) {
+  // Under a name of its own, created exclusively in the staging folder held
+  // open, then renamed in that same folder.
+  const std::string staged = TStaging::RelativeOf(relative);
+  const std::size_t slash = staged.rfind('/');
+  const std::string leaf = staged.substr(slash + 1);
+  const std::string temporary = leaf + "." + RandomNamePart() + kVerifySuffix;
+  try {
+    const TFolderHandle folder = run_.Top.MakeFolders(staged.substr(0, slash));
+    std::unique_ptr<TFileStream> out = folder.CreateNew(temporary);
+    try {
+      TFileStream in(source, TFileStream::fmOpenRead);
+      std::vector<char> block(std::size_t{1} << 20);
+      for (std::size_t got; (got = in.Read(block.data(), block.size())) > 0;) out->Write(block.data(), got);
+      out->Close();
+      MoveReplacingRetrying(folder, temporary, folder, leaf, FileRetryTimeoutMs);
+      return true;
+    } catch (const Exception&) {
+      out.reset();
+      unsigned long code = 0;
+      folder.TryDelete(temporary, code);
+    }
+  } catch (const Exception&) {
+  }
+  return false;
 }
 
 void TFileSinchronizer::DownloadFiles(const TFileHashList& files) {
@@ -749,8 +787,10 @@ bool TFileSinchronizer::StageByPatch(const TFileHash& entry, std::int32_t progre
   if (delta->Size > kMaxDeltaFileBytes) return notUsed("patch maior que o limite");
 
   DoProgress(spatchingfile + name, progress);
-  const std::string patchPath = JoinPath(run_.StagingDir, ".kivpatch-" + RandomHex());
-  const std::string resultPath = JoinPath(run_.StagingDir, ".kivpatched-" + RandomHex());
+  const std::string patchName = ".kivpatch-" + RandomHex();
+  const std::string resultName = ".kivpatched-" + RandomHex();
+  const std::string patchPath = StagedPath(patchName);
+  const std::string resultPath = StagedPath(resultName);
   std::string failure;
   try {
     {
@@ -764,16 +804,14 @@ bool TFileSinchronizer::StageByPatch(const TFileHash& entry, std::int32_t progre
     if (actual != entry.Digest)
       throw EDeltaPatchError("o resultado não confere com a lista: SHA-1 esperado " + SHA1ToHex(entry.Digest) +
                              ", obtido " + SHA1ToHex(actual));
-    const std::string target = StagedPath(name);
-    ForceDirectories(ExtractFileDir(target));
-    MoveFileReplacingRetrying(resultPath, target, FileRetryTimeoutMs);
+    MoveBelowReplacing(run_.Top, TStaging::RelativeOf(resultName), TStaging::RelativeOf(name), FileRetryTimeoutMs);
   } catch (const Exception& error) {
     failure = ErrorText(error);
   } catch (const std::bad_alloc&) {
     failure = "sem memória para aplicar o patch";
   }
-  DeleteQuietly(patchPath);
-  DeleteQuietly(resultPath);
+  DeleteBelow(run_.Top, TStaging::RelativeOf(patchName), 0);
+  DeleteBelow(run_.Top, TStaging::RelativeOf(resultName), 0);
   if (!failure.empty()) return notUsed(failure);
   run_.Staged[FileNameKey(name)] = entry;
   DoProgress(sfilepatched + name + " (" + std::to_string(delta->Size) + " bytes de patch)", progress);
@@ -804,7 +842,7 @@ void TFileSinchronizer::DownloadFile(const std::string& name, std::int64_t index
       RaiseMismatch(name, entry->Digest, actual);
     }
     ExtractArchive(target, name);
-    DeleteFileRetrying(target, FileRetryTimeoutMs);
+    DeleteBelow(run_.Top, TStaging::RelativeOf(name), FileRetryTimeoutMs);
   } else if (entry != nullptr) {
     if (!downloader_->DownloadIfDigest(url, target, entry->Digest, actual, FileRetryTimeoutMs))
       RaiseMismatch(name, entry->Digest, actual);
@@ -865,21 +903,21 @@ void TFileSinchronizer::ExtractArchive(const std::string& archivePath, const std
   // Extracted into a folder of its own inside the staging folder under names
   // of our own, checked there, then moved to their listed paths in the
   // staging folder.
-  const std::string extractDir = JoinPath(run_.StagingDir, kExtractFolderPrefix + RandomHex());
+  const std::string extractName = TStaging::RelativeOf(kExtractFolderPrefix + RandomHex());
+  const std::string extractDir = JoinPath(run_.LocalDir, extractName);
   struct TExtracted {
     const TFileHash* listed;
     std::string temporary;
   };
   std::vector<TExtracted> extracted;
   try {
-    if (!ForceDirectories(extractDir)) RaiseLastOSError("Cannot create the folder \"" + extractDir + "\"");
+    const TFolderHandle extractFolder = run_.Top.MakeFolders(extractName);
     unzipper.SetOnSelectEntry([&](const TFullZipFileEntry& zipEntry, std::size_t index) {
       const auto found = chosen.find(FileNameKey(JoinRelative(archiveFolder, zipEntry.ArchiveFileName)));
       return found != chosen.end() && found->second == index;
     });
     unzipper.SetOnCreateStream([&](const TFullZipFileEntry&) -> std::unique_ptr<TStream> {
-      return std::make_unique<TFileStream>(JoinPath(extractDir, std::to_string(extracted.size())),
-                                           TFileStream::fmCreateNew);
+      return extractFolder.CreateNew(std::to_string(extracted.size()));
     });
     unzipper.SetOnDoneStream([&](std::unique_ptr<TStream> stream, const TFullZipFileEntry& zipEntry, bool complete) {
       auto& file = static_cast<TFileStream&>(*stream);
@@ -896,16 +934,15 @@ void TFileSinchronizer::ExtractArchive(const std::string& archivePath, const std
     }
     for (const TExtracted& file : extracted) {
       CheckWriteTarget(run_.StagingDir, file.listed->FileName);
-      const std::string target = StagedPath(file.listed->FileName);
-      ForceDirectories(ExtractFileDir(target));
-      MoveFileReplacingRetrying(file.temporary, target, FileRetryTimeoutMs);
+      MoveBelowReplacing(run_.Top, extractName + "/" + file.temporary.substr(file.temporary.find_last_of("/\\") + 1),
+                         TStaging::RelativeOf(file.listed->FileName), FileRetryTimeoutMs);
       run_.Staged[FileNameKey(file.listed->FileName)] = *file.listed;
     }
   } catch (...) {
-    RemoveTreeQuietly(extractDir);
+    RemoveTreeBelow(run_.Top, extractName);
     throw;
   }
-  RemoveTreeQuietly(extractDir);
+  RemoveTreeBelow(run_.Top, extractName);
 }
 
 void TFileSinchronizer::DeleteFiles(const TFileHashList& files) {
@@ -917,7 +954,7 @@ void TFileSinchronizer::DeleteFiles(const TFileHashList& files) {
     DoProgress(sdeletingfile + shown, kDeletePhase.At(i * 100 / n));
     // A failed deletion is not reported and does not stop the phase; the next
     // run finds the file again.
-    DeleteFileRetrying(JoinPath(run_.LocalDir, path), FileRetryTimeoutMs);
+    DeleteBelow(run_.Top, path, FileRetryTimeoutMs);
     DoProgress(sfiledeleted + shown, kDeletePhase.At((i + 1) * 100 / n));
   }
 }

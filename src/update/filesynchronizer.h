@@ -90,6 +90,7 @@
 #include <vector>
 
 #include "platform/exception.h"
+#include "platform/folderhandle.h"
 #include "platform/folderlock.h"
 #include "proxy/proxyconfig.h"
 #include "update/deltaindex.h"
@@ -163,6 +164,7 @@ class TFileSinchronizer {
   struct TSyncRun {
     std::string BaseURL;
     std::string LocalDir;
+    TFolderHandle Top;  // LocalDir held open: every removal, rename and creation in it goes through this
     std::string UpgradeSourceDir;
     std::vector<std::string> IgnorePatterns;            // the synchroniser's own files and the caller's
     std::vector<std::string> ListAnswerHeaders;         // header lines of the last list answer with a body
@@ -195,6 +197,8 @@ class TFileSinchronizer {
   std::string StagedPath(const std::string& relative) const;
   void CheckRoomForStaging(std::int64_t bytes) const;
   void CopyUpgradeFiles(const TFileHashList& files);
+  // Copies `source` to where `relative` is staged; false when it fails.
+  bool CopyIntoStaging(const std::string& source, const std::string& relative);
   void DownloadFiles(const TFileHashList& files);
   void LoadDeltaIndex();
   bool StageByPatch(const TFileHash& entry, std::int32_t progress);

@@ -4,6 +4,8 @@
 
 #include "platform/fileretry.h"
 #include "platform/filewalk.h"
+#include "platform/folderhandle.h"
+#include "platform/oserror.h"
 #include "platform/paths.h"
 
 namespace kiv {
@@ -19,8 +21,9 @@ bool EndsWith(const std::string& text, const std::string& tail) {
                       "\" da nova versão e não é apagado: é um arquivo listado ou protegido pelos padrões ignorados");
 }
 
-void DeleteInTheWay(const std::string& path, const std::string& relative, const std::string& target, unsigned retryMs) {
-  if (!DeleteFileRetrying(path, retryMs))
+void DeleteInTheWay(const TFolderHandle& top, const std::string& relative, const std::string& target,
+                    unsigned retryMs) {
+  if (!DeleteBelow(top, relative, retryMs))
     throw EFileInTheWay("O arquivo \"" + relative + "\" está no lugar de \"" + target +
                         "\" da nova versão e não pôde ser apagado");
 }
@@ -35,7 +38,7 @@ void CheckWriteTarget(const std::string& localDir, const std::string& relative) 
 
 namespace {
 
-void WalkTheWay(const std::string& localDir, const std::vector<std::string>& targets, const TFileHashList& toDelete,
+void WalkTheWay(const TFolderHandle& top, const std::vector<std::string>& targets, const TFileHashList& toDelete,
                 unsigned retryMs, bool remove) {
   std::unordered_set<std::string> removable;
   for (const TFileHash& entry : toDelete) removable.insert(FileNameKey(entry.FileName));
@@ -44,19 +47,24 @@ void WalkTheWay(const std::string& localDir, const std::vector<std::string>& tar
     // A file where one of the target's folders goes.
     for (std::size_t slash = relative.find('/'); slash != std::string::npos; slash = relative.find('/', slash + 1)) {
       const std::string part = relative.substr(0, slash);
-      const std::string path = JoinPath(localDir, part);
-      const TPathKind kind = PathKind(path);
+      const TPathKind kind = KindBelow(top, part);
       if (kind == TPathKind::None) break;
       if (kind == TPathKind::Folder || kind == TPathKind::Link) continue;
       if (removable.count(FileNameKey(part)) == 0) RaiseInTheWay(part, relative);
-      if (remove) DeleteInTheWay(path, part, relative, retryMs);
+      if (remove) DeleteInTheWay(top, part, relative, retryMs);
       break;
     }
     // A folder where the target goes: only when all it holds is obsolete.
-    const std::string path = JoinPath(localDir, relative);
-    switch (PathKind(path)) {
-      case TPathKind::Folder:
-        for (const TFolderEntry& entry : ListEntriesRecursive(path)) {
+    switch (KindBelow(top, relative)) {
+      case TPathKind::Folder: {
+        std::vector<TFolderEntry> inside;
+        try {
+          inside = ListBelow(top.OpenFolder(relative));
+        } catch (const EOSError&) {
+          // Swapped for a link since it was looked at: the removal below
+          // takes only the link.
+        }
+        for (const TFolderEntry& entry : inside) {
           const std::string inner = relative + "/" + entry.Name;
           if (entry.Kind == TPathKind::Folder) continue;
           if ((entry.Kind == TPathKind::File || entry.Kind == TPathKind::Other) &&
@@ -64,14 +72,14 @@ void WalkTheWay(const std::string& localDir, const std::vector<std::string>& tar
             RaiseInTheWay(inner, relative);
         }
         if (!remove) break;
-        RemoveTreeQuietly(path);
-        if (PathKind(path) != TPathKind::None)
+        if (!RemoveTreeBelow(top, relative))
           throw EFileInTheWay("A pasta \"" + relative +
                               "\" está no lugar de um arquivo da nova versão e não pôde ser apagada");
         break;
+      }
       case TPathKind::Link:
         // Only the link goes; what it points to stays untouched.
-        if (remove && !RemoveLink(path))
+        if (remove && !DeleteBelow(top, relative, 0))
           throw EFileInTheWay("O link \"" + relative +
                               "\" está no lugar de um arquivo da nova versão e não pôde ser apagado");
         break;
@@ -83,16 +91,16 @@ void WalkTheWay(const std::string& localDir, const std::vector<std::string>& tar
 
 }  // namespace
 
-void ClearTheWay(const std::string& localDir, const std::vector<std::string>& targets, const TFileHashList& toDelete,
+void ClearTheWay(const TFolderHandle& top, const std::vector<std::string>& targets, const TFileHashList& toDelete,
                  unsigned retryMs) {
-  WalkTheWay(localDir, targets, toDelete, retryMs, true);
+  WalkTheWay(top, targets, toDelete, retryMs, true);
 }
 
-void CheckTheWay(const std::string& localDir, const std::vector<std::string>& targets, const TFileHashList& toDelete) {
-  WalkTheWay(localDir, targets, toDelete, 0, false);
+void CheckTheWay(const TFolderHandle& top, const std::vector<std::string>& targets, const TFileHashList& toDelete) {
+  WalkTheWay(top, targets, toDelete, 0, false);
 }
 
-void RemoveEmptiedFolders(const std::string& localDir, const TFileHashList& removedFiles,
+void RemoveEmptiedFolders(const TFolderHandle& top, const TFileHashList& removedFiles,
                           const TIgnoreList& ignoreList) {
   std::unordered_set<std::string> tried;
   for (const TFileHash& entry : removedFiles) {
@@ -100,12 +108,12 @@ void RemoveEmptiedFolders(const std::string& localDir, const TFileHashList& remo
       if (!tried.insert(FileNameKey(folder)).second) break;
       // A folder the ignore patterns name is the user's, even when empty.
       if (ignoreList.Covers(folder) || ignoreList.Covers(folder + "/")) break;
-      if (!RemoveEmptyFolder(JoinPath(localDir, folder))) break;
+      if (!RemoveEmptyFolderBelow(top, folder)) break;
     }
   }
 }
 
-void RemoveLeftovers(const std::string& localDir, std::vector<TFolderEntry>& walked,
+void RemoveLeftovers(const TFolderHandle& top, std::vector<TFolderEntry>& walked,
                      const std::vector<std::string>& suffixes, const std::string& folderPrefix) {
   // The walk lists a folder before its contents: a removed folder's entries
   // follow it, named below it.
@@ -115,16 +123,15 @@ void RemoveLeftovers(const std::string& localDir, std::vector<TFolderEntry>& wal
     removedFolder.clear();
     if (entry.Name.find('/') == std::string::npos && entry.Name.compare(0, folderPrefix.size(), folderPrefix) == 0 &&
         (entry.Kind == TPathKind::Folder || entry.Kind == TPathKind::Link)) {
-      RemoveTreeQuietly(JoinPath(localDir, entry.Name));
+      top.RemoveTree(entry.Name);
       removedFolder = entry.Name + "/";
       return true;
     }
     if (entry.Kind != TPathKind::File) return false;
     for (const std::string& suffix : suffixes) {
       if (!EndsWith(entry.Name, suffix)) continue;
-      unsigned long code = 0;
       // One that cannot be deleted stays in the walk, as it stays in the folder.
-      return TryDeleteFile(JoinPath(localDir, entry.Name), code);
+      return DeleteBelow(top, entry.Name, 0);
     }
     return false;
   });

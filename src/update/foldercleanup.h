@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/exception.h"
+#include "platform/folderhandle.h"
 #include "update/filecomparation.h"
 
 namespace kiv {
@@ -26,26 +27,26 @@ void CheckWriteTarget(const std::string& localDir, const std::string& relative);
 // standing where the file itself goes, are removed when everything they hold
 // is among the deletion candidates `toDelete` (a folder link: the link
 // itself); otherwise EFileInTheWay. Deletions are retried for `retryMs`.
-void ClearTheWay(const std::string& localDir, const std::vector<std::string>& targets, const TFileHashList& toDelete,
+void ClearTheWay(const TFolderHandle& top, const std::vector<std::string>& targets, const TFileHashList& toDelete,
                  unsigned retryMs);
 
 // What ClearTheWay would refuse (EFileInTheWay), without removing anything:
 // asked before the placement begins, so that a refusal leaves the release as
 // it was.
-void CheckTheWay(const std::string& localDir, const std::vector<std::string>& targets, const TFileHashList& toDelete);
+void CheckTheWay(const TFolderHandle& top, const std::vector<std::string>& targets, const TFileHashList& toDelete);
 
 // After the deletions: every folder that held a file of `removedFiles` and is
-// empty now is removed, then its parents likewise; never `localDir` itself,
+// empty now is removed, then its parents likewise; never the client folder itself,
 // never a folder covered by `ignoreList`, never a link.
-void RemoveEmptiedFolders(const std::string& localDir, const TFileHashList& removedFiles,
+void RemoveEmptiedFolders(const TFolderHandle& top, const TFileHashList& removedFiles,
                           const TIgnoreList& ignoreList);
 
 // Leftovers of an interrupted sync, whatever the ignore patterns say: the
-// folders directly in `localDir` whose names begin with `folderPrefix`, and
+// folders directly in `top` whose names begin with `folderPrefix`, and
 // every file below it whose name ends with one of `suffixes`. `walked` is
-// the walk of `localDir` (ListEntriesRecursive); what is removed is taken out
+// the walk of `top` (ListBelow); what is removed is taken out
 // of it, so that the same walk serves the comparison after.
-void RemoveLeftovers(const std::string& localDir, std::vector<TFolderEntry>& walked,
+void RemoveLeftovers(const TFolderHandle& top, std::vector<TFolderEntry>& walked,
                      const std::vector<std::string>& suffixes, const std::string& folderPrefix);
 
 }  // namespace kiv

@@ -10,6 +10,7 @@
 #include "platform/fileops.h"
 #include "platform/fileretry.h"
 #include "platform/filewalk.h"
+#include "platform/folderhandle.h"
 #include "platform/fspath.h"
 #include "platform/oserror.h"
 #include "platform/sha1.h"
@@ -41,7 +42,7 @@ namespace {
 // destroyed without Commit removes its temporary file.
 class TFileTarget final : public TDownloadTarget {
  public:
-  explicit TFileTarget(const std::string& fileName) : fileName_(fileName) {}
+  TFileTarget(const std::string& fileName, const TFolderHandle* within) : fileName_(fileName), within_(within) {}
 
   ~TFileTarget() override {
     if (!committed_) Discard();
@@ -69,27 +70,48 @@ class TFileTarget final : public TDownloadTarget {
   void Commit(unsigned retryTimeoutMs = 0) {
     if (!stream_) Open();  // an empty body still makes an (empty) file
     stream_->Close();
-    const std::string tempName = stream_->FileName();
-    if (retryTimeoutMs > 0)
-      MoveFileReplacingRetrying(tempName, fileName_, retryTimeoutMs);
-    else
-      MoveFileReplacing(tempName, fileName_);
+    if (within_ != nullptr) {
+      // In the folder the temporary file was made in: its handle was held
+      // all along, whatever became of the names on the way.
+      MoveReplacingRetrying(Folder(), tempLeaf_, Folder(), leaf_, retryTimeoutMs);
+    } else if (retryTimeoutMs > 0) {
+      MoveFileReplacingRetrying(stream_->FileName(), fileName_, retryTimeoutMs);
+    } else {
+      MoveFileReplacing(stream_->FileName(), fileName_);
+    }
     committed_ = true;
   }
 
  private:
+  const TFolderHandle& Folder() const { return folder_.Valid() ? folder_ : *within_; }
+
   void Open() {
-    // A folder that cannot be created is reported by the creation that follows.
-    const std::string folder = ExtractFileDir(fileName_);
-    if (!folder.empty()) ForceDirectories(folder);
-    // LongPath: a client path may pass MAX_PATH on Windows.
     // A file system error, as every other of a download.
     try {
+      if (within_ != nullptr) {
+        OpenWithin();
+        return;
+      }
+      // A folder that cannot be created is reported by the creation that follows.
+      const std::string folder = ExtractFileDir(fileName_);
+      if (!folder.empty()) ForceDirectories(folder);
+      // LongPath: a client path may pass MAX_PATH on Windows.
       stream_ = CreateUniqueFile(LongPath(fileName_) + ".", THTTPDownloader::kDownloadTempSuffix);
     } catch (const EFCreateError& error) {
       const unsigned long code = LastOSErrorCode();
       throw EOSError(error.Message(), code);
     }
+  }
+
+  void OpenWithin() {
+    const std::string relative = RelativeBelow(within_->Path(), fileName_);
+    if (relative.empty())
+      RaiseOSError("Cannot write \"" + fileName_ + "\" outside \"" + within_->Path() + "\"", InvalidNameErrorCode());
+    const std::size_t slash = relative.rfind('/');
+    if (slash != std::string::npos && !folder_.Valid()) folder_ = within_->MakeFolders(relative.substr(0, slash));
+    leaf_ = relative.substr(slash == std::string::npos ? 0 : slash + 1);
+    tempLeaf_ = leaf_ + "." + RandomNamePart() + THTTPDownloader::kDownloadTempSuffix;
+    stream_ = Folder().CreateNew(tempLeaf_);
   }
 
   void Discard() noexcept {
@@ -101,10 +123,17 @@ class TFileTarget final : public TDownloadTarget {
     }
     stream_.reset();
     unsigned long ignored = 0;
-    TryDeleteFile(tempName, ignored);
+    if (within_ != nullptr) {
+      Folder().TryDelete(tempLeaf_, ignored);
+    } else {
+      TryDeleteFile(tempName, ignored);
+    }
   }
 
   std::string fileName_;
+  const TFolderHandle* within_;
+  TFolderHandle folder_;  // the folder below within_ that holds the file; none: within_ itself
+  std::string leaf_, tempLeaf_;
   std::unique_ptr<TFileStream> stream_;
   std::unique_ptr<TSHA1Context> digest_;
   bool committed_ = false;
@@ -202,14 +231,14 @@ THTTPDownloader::THTTPDownloader() : httpSender_(std::make_unique<THTTPClient>()
 THTTPDownloader::~THTTPDownloader() = default;
 
 void THTTPDownloader::Download(const std::string& URL, const std::string& FileName) {
-  TFileTarget target(FileName);
+  TFileTarget target(FileName, Within);
   Run(URL, target);
   if (!notModified_) target.Commit();
 }
 
 bool THTTPDownloader::DownloadIfDigest(const std::string& URL, const std::string& FileName, const TSHA1Digest& Expected,
                                        TSHA1Digest& Actual, unsigned ReplaceRetryMs) {
-  TFileTarget target(FileName);
+  TFileTarget target(FileName, Within);
   target.HashBody();
   Run(URL, target);
   Actual = target.BodyDigest();

@@ -29,6 +29,7 @@
 namespace kiv {
 
 class TDownloadTarget;  // where a download's body goes (httpdownloader.cpp)
+class TFolderHandle;
 
 // (SocketEvent, CurrentBytes, MaxBytes)
 using TProgressMonitor =
@@ -132,6 +133,14 @@ class THTTPDownloader {
 
   // The pause between attempts; SleepMs by default. Tests replace it.
   TPauseProc Pause;
+
+  // When set, every FileName lies below Within->Path() (a folder other users
+  // may change): the folders it needs are made, and its temporary file
+  // created and renamed into place, through handles opened from Within
+  // without following links (platform/folderhandle.h), so that a folder
+  // swapped for a link is never written through. A FileName elsewhere fails
+  // with EOSError. Borrowed; it must outlive the downloads.
+  const TFolderHandle* Within = nullptr;
 
  private:
   void Run(const std::string& URL, TDownloadTarget& target);

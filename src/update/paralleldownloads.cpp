@@ -20,6 +20,7 @@ TParallelDownloads::TParallelDownloads(const THTTPDownloader& settings, std::vec
   settings_.ConnectTimeoutMs = settings.HTTPSender().ConnectTimeoutMs;
   settings_.StallTimeoutSeconds = settings.HTTPSender().StallTimeoutSeconds;
   settings_.Pause = settings.Pause;
+  settings_.Within = settings.Within;
   try {
     multiplexer_ = std::make_unique<THTTPMultiplexer>();
   } catch (const std::system_error&) {
@@ -42,6 +43,7 @@ void TParallelDownloads::Work() {
         downloader->HTTPSender().ConnectTimeoutMs = settings_.ConnectTimeoutMs;
         downloader->HTTPSender().StallTimeoutSeconds = settings_.StallTimeoutSeconds;
         downloader->Pause = settings_.Pause;
+        downloader->Within = settings_.Within;
         downloader->OnDecodedGrowth = checkLength_;
         if (checkLength_) {
           THTTPDownloader& self = *downloader;

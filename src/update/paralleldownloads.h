@@ -91,6 +91,7 @@ class TParallelDownloads {
     long ConnectTimeoutMs = 0;
     long StallTimeoutSeconds = 0;
     TPauseProc Pause;
+    const TFolderHandle* Within = nullptr;
   };
   void Work();
 

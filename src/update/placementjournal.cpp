@@ -8,6 +8,7 @@
 #include "platform/fileretry.h"
 #include "platform/filestream.h"
 #include "platform/filewalk.h"
+#include "platform/folderhandle.h"
 #include "platform/paths.h"
 #include "platform/sha1.h"
 #include "platform/uniquefile.h"
@@ -34,27 +35,26 @@ bool ParseLine(std::string_view line, TFileHash& entry) {
 // Nothing but a file, or nothing, where the file goes, and real folders (or
 // nothing) on the way. A normal placement has cleared the way before its
 // journal was written; anything else found there now was put there since.
-bool Placeable(const std::string& localDir, const std::string& relative) {
+bool Placeable(const TFolderHandle& top, const std::string& relative) {
   const std::string path = ToForwardSlashes(relative);
   for (std::size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
-    const TPathKind kind = PathKind(JoinPath(localDir, path.substr(0, slash)));
+    const TPathKind kind = KindBelow(top, path.substr(0, slash));
     if (kind == TPathKind::None) return true;
     if (kind != TPathKind::Folder) return false;
   }
-  const TPathKind kind = PathKind(JoinPath(localDir, path));
+  const TPathKind kind = KindBelow(top, path);
   return kind == TPathKind::None || kind == TPathKind::File;
 }
 
-void MoveIntoPlace(const std::string& localDir, const TStaging& staging, const TFileHash& entry, unsigned retryMs) {
-  const std::string target = JoinPath(localDir, entry.FileName);
-  ForceDirectories(ExtractFileDir(target));
-  MoveFileReplacingRetrying(staging.PathOf(entry.FileName), target, retryMs);
+// Through handles from the client folder: a folder on either way swapped
+// for a link since it was checked makes the move fail, never go through it.
+void MoveIntoPlace(const TFolderHandle& top, const TFileHash& entry, unsigned retryMs) {
+  MoveBelowReplacing(top, TStaging::RelativeOf(entry.FileName), entry.FileName, retryMs);
 }
 
 }  // namespace
 
-TPlacementJournal::TPlacementJournal(const std::string& localDir)
-    : localDir_(localDir), path_(JoinPath(localDir, kFileName)) {}
+TPlacementJournal::TPlacementJournal(const TFolderHandle& top) : top_(top), path_(JoinPath(top.Path(), kFileName)) {}
 
 void TPlacementJournal::Write(const TFileHashList& files) const {
   std::string text(kHeader);
@@ -63,15 +63,16 @@ void TPlacementJournal::Write(const TFileHashList& files) const {
   text += kEnd;
   text += '\n';
   // ".kivtemp": a temporary left by a crash is removed by the next run.
-  std::unique_ptr<TFileStream> stream = CreateUniqueFile(path_ + ".", ".kivtemp");
-  const std::string temporary = stream->FileName();
+  const std::string temporary = std::string(kFileName) + "." + RandomNamePart() + ".kivtemp";
+  std::unique_ptr<TFileStream> stream = top_.CreateNew(temporary);
   try {
     stream->Write(text.data(), text.size());
     stream->Close();
-    MoveFileReplacing(temporary, path_);
+    top_.MoveReplacing(temporary, top_, kFileName);
   } catch (...) {
     stream.reset();
-    DeleteFileRetrying(temporary, 0);
+    unsigned long code = 0;
+    top_.TryDelete(temporary, code);
     throw;
   }
 }
@@ -114,11 +115,11 @@ bool TPlacementJournal::Read(TFileHashList& files) const {
   return false;
 }
 
-void TPlacementJournal::Remove(unsigned retryMs) const { DeleteFileRetrying(path_, retryMs); }
+void TPlacementJournal::Remove(unsigned retryMs) const { DeleteBelow(top_, kFileName, retryMs); }
 
-void PlaceStagedFiles(const std::string& localDir, const TStaging& staging, const TFileHashList& files,
-                      unsigned retryMs, const TPlacementProgress& progress, const TClearTheWay& clearTheWay) {
-  const TPlacementJournal journal(localDir);
+void PlaceStagedFiles(const TFolderHandle& top, const TFileHashList& files, unsigned retryMs,
+                      const TPlacementProgress& progress, const TClearTheWay& clearTheWay) {
+  const TPlacementJournal journal(top);
   journal.Write(files);
   if (clearTheWay) {
     std::vector<std::string> targets;
@@ -126,16 +127,18 @@ void PlaceStagedFiles(const std::string& localDir, const TStaging& staging, cons
     clearTheWay(targets);
   }
   for (std::size_t i = 0; i < files.size(); ++i) {
-    MoveIntoPlace(localDir, staging, files[i], retryMs);
+    MoveIntoPlace(top, files[i], retryMs);
     if (progress) progress(i + 1, files.size());
   }
   journal.Remove(retryMs);
 }
 
-bool FinishCutPlacement(const std::string& localDir, const std::string& listPath, const TStaging& staging,
-                        unsigned retryMs, const TPlacementProgress& progress, const TClearTheWay& clearTheWay) {
-  const TPlacementJournal journal(localDir);
-  if (PathKind(JoinPath(localDir, TPlacementJournal::kFileName)) == TPathKind::None) return false;
+bool FinishCutPlacement(const TFolderHandle& top, const std::string& listPath, unsigned retryMs,
+                        const TPlacementProgress& progress, const TClearTheWay& clearTheWay) {
+  const TPlacementJournal journal(top);
+  const TStaging staging(top);
+  const std::string& localDir = top.Path();
+  if (top.KindOf(TPlacementJournal::kFileName) == TPathKind::None) return false;
   TFileHashList entries;
   TFileHashList listed;
   const THashListEnd listEnd = ReadFileHashList(listPath, listed).End;
@@ -165,9 +168,9 @@ bool FinishCutPlacement(const std::string& localDir, const std::string& listPath
     }
     TFileHashList toPlace;
     for (const TFileHash& entry : verified)
-      if (Placeable(localDir, entry.FileName)) toPlace.push_back(entry);
+      if (Placeable(top, entry.FileName)) toPlace.push_back(entry);
     for (std::size_t i = 0; i < toPlace.size(); ++i) {
-      MoveIntoPlace(localDir, staging, toPlace[i], retryMs);
+      MoveIntoPlace(top, toPlace[i], retryMs);
       if (progress) progress(i + 1, toPlace.size());
     }
   }

@@ -19,6 +19,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/folderhandle.h"
 #include "update/filecomparation.h"
 #include "update/staging.h"
 
@@ -28,7 +29,9 @@ class TPlacementJournal {
  public:
   static constexpr const char* kFileName = ".kivplacement";
 
-  explicit TPlacementJournal(const std::string& localDir);
+  // The journal of the client folder `top`, written and removed through its
+  // handle (platform/folderhandle.h).
+  explicit TPlacementJournal(const TFolderHandle& top);
 
   // Raises EOSError (or a stream error) when it cannot be written; then no
   // journal is there.
@@ -39,7 +42,7 @@ class TPlacementJournal {
   void Remove(unsigned retryMs) const;
 
  private:
-  std::string localDir_;
+  const TFolderHandle& top_;
   std::string path_;
 };
 
@@ -57,8 +60,11 @@ using TClearTheWay = std::function<void(const std::vector<std::string>& targets)
 // moment is waited for up to `retryMs`), then removes the journal. A rename
 // or removal that still fails raises with the journal kept, so that the next
 // synchronisation finishes the placement first.
-void PlaceStagedFiles(const std::string& localDir, const TStaging& staging, const TFileHashList& files,
-                      unsigned retryMs, const TPlacementProgress& progress, const TClearTheWay& clearTheWay = {});
+// Every removal and rename goes through handles opened from `top` (the
+// client folder) without following links: a folder swapped for a link on the
+// way fails the step instead of being gone through.
+void PlaceStagedFiles(const TFolderHandle& top, const TFileHashList& files, unsigned retryMs,
+                      const TPlacementProgress& progress, const TClearTheWay& clearTheWay = {});
 
 // Finishes a cut placement when a journal is there; false when there is none.
 // The journal and the staging folder lie where other users may write, so a
@@ -71,7 +77,7 @@ void PlaceStagedFiles(const std::string& localDir, const TStaging& staging, cons
 // removed. A rename that fails raises as in PlaceStagedFiles.
 // With `clearTheWay`, the way is cleared for the entries to place first (a
 // failure there leaves the blocked entries out).
-bool FinishCutPlacement(const std::string& localDir, const std::string& listPath, const TStaging& staging,
-                        unsigned retryMs, const TPlacementProgress& progress, const TClearTheWay& clearTheWay = {});
+bool FinishCutPlacement(const TFolderHandle& top, const std::string& listPath, unsigned retryMs,
+                        const TPlacementProgress& progress, const TClearTheWay& clearTheWay = {});
 
 }  // namespace kiv

@@ -13,28 +13,26 @@
 
 namespace kiv {
 
-TStaging::TStaging(const std::string& localDir) : folder_(JoinPath(localDir, kFolderName)) {}
+TStaging::TStaging(const TFolderHandle& top) : top_(top), folder_(JoinPath(top.Path(), kFolderName)) {}
 
 std::string TStaging::PathOf(const std::string& relative) const { return JoinPath(folder_, relative); }
 
+std::string TStaging::RelativeOf(const std::string& relative) { return std::string(kFolderName) + "/" + relative; }
+
 void TStaging::MakeEmpty() const {
-  switch (PathKind(folder_)) {
-    case TPathKind::None:
-      break;
-    case TPathKind::Folder:
-    case TPathKind::Link:
-      // A link goes itself; what it points to is never entered.
-      RemoveTreeQuietly(folder_);
-      break;
-    default:
-      DeleteFileRetrying(folder_, 0);
-      break;
+  // A link goes itself; what it points to is never entered.
+  top_.RemoveTree(kFolderName);
+  bool empty = false;
+  if (top_.CreateFolder(kFolderName)) {
+    try {
+      empty = top_.OpenFolder(kFolderName).List().empty();
+    } catch (const EOSError&) {
+    }
   }
-  if (!CreateFolder(folder_) || PathKind(folder_) != TPathKind::Folder || !ListFolder(folder_).empty())
-    RaiseLastOSError("Cannot create the folder \"" + folder_ + "\"");
+  if (!empty) RaiseLastOSError("Cannot create the folder \"" + folder_ + "\"");
 }
 
-void TStaging::Remove() const { RemoveTreeQuietly(folder_); }
+void TStaging::Remove() const { top_.RemoveTree(kFolderName); }
 
 void CheckRoomFor(const std::string& folder, std::uint64_t bytes) {
   std::uint64_t free = 0;

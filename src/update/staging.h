@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/exception.h"
+#include "platform/folderhandle.h"
 
 namespace kiv {
 
@@ -26,11 +27,15 @@ class TStaging {
   // Name of the staging folder in the client folder.
   static constexpr const char* kFolderName = ".kivstaging";
 
-  explicit TStaging(const std::string& localDir);
+  // The staging folder of the client folder `top` (held open: every removal
+  // and creation goes through its handle, platform/folderhandle.h).
+  explicit TStaging(const TFolderHandle& top);
 
   const std::string& Folder() const noexcept { return folder_; }
-  // Where the file listed as `relative` is staged.
+  // Where the file listed as `relative` is staged: its path, for reading...
   std::string PathOf(const std::string& relative) const;
+  // ...and the same relative to the client folder, for the steps through handles.
+  static std::string RelativeOf(const std::string& relative);
 
   // An empty, real staging folder: whatever stood at its name (files of an
   // earlier run, a file, a link: only the link itself is removed) is removed
@@ -42,6 +47,7 @@ class TStaging {
   void Remove() const;
 
  private:
+  const TFolderHandle& top_;
   std::string folder_;
 };
 

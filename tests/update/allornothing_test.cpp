@@ -244,7 +244,8 @@ TEST_F(AllOrNothingTest, ACutPlacementIsFinishedWithVerifiedFilesOnly) {
     const std::string folder = FreshClient(wayCleared ? 200 : 201);
     ASSERT_TRUE(TryCopyFile(JoinPath(newRelease.Path(), "SHA1SUMS"), JoinPath(folder, "SHA1SUMS")));
     if (wayCleared) RemoveTreeQuietly(JoinPath(folder, "conf/mode"));
-    const TStaging staging(folder);
+    const TFolderHandle top = TFolderHandle::OpenTop(folder);
+    const TStaging staging(top);
     TFileHashList journal;
     for (const TFileHash& entry : newList) {
       if (!entry.Archive.empty()) continue;
@@ -258,7 +259,7 @@ TEST_F(AllOrNothingTest, ACutPlacementIsFinishedWithVerifiedFilesOnly) {
     WriteFile(staging.PathOf("bin/f50.dat"), "forged\n");
     for (TFileHash& entry : journal)
       if (entry.FileName == "bin/f50.dat") entry.Digest = SHA1OfBuffer("forged\n");
-    TPlacementJournal(folder).Write(journal);
+    TPlacementJournal(top).Write(journal);
 
     TFileSinchronizer sync;
     EXPECT_THROW(sync.Synchronize(kDeadURL, {}, folder, proxy, ""), EDescriptorDownloadFailed);

@@ -109,14 +109,16 @@ void TFolderHandle::Close() noexcept {
 bool TFolderHandle::Valid() const noexcept { return native_ >= 0; }
 
 TFolderHandle TFolderHandle::OpenTop(const std::string& path) {
-  if (path.empty() || path[0] != '/') RaiseOSError("Cannot open the folder \"" + path + "\"", EINVAL);
-  // Component by component from the root: each link on the way is judged by
-  // its owner before its target is taken apart the same way.
+  if (path.empty()) RaiseOSError("Cannot open the folder \"\"", ENOENT);
+  // Component by component from the root (or the current folder): each link
+  // on the way is judged by its owner before its target is taken apart the
+  // same way.
   std::deque<std::string> parts;
   SplitInto(path, parts, false);
-  TFd current(::open("/", kFolderFlags));
-  if (!current.Valid()) RaiseLastOSError("Cannot open the folder \"/\"");
-  std::string reached = "/";
+  const bool absolute = path[0] == '/';
+  TFd current(::open(absolute ? "/" : ".", kFolderFlags));
+  if (!current.Valid()) RaiseLastOSError("Cannot open the folder \"" + path + "\"");
+  std::string reached = absolute ? "/" : "";
   int hops = 0;
   while (!parts.empty()) {
     const std::string part = parts.front();
