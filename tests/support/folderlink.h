@@ -12,6 +12,11 @@ namespace kiv::testsupport {
 // `target`. False when the system refuses.
 bool MakeFolderLink(const std::string& link, const std::string& target);
 
+// MakeFolderLink, then the link given to another user, as if that user had
+// planted it. False where this cannot be done (not root natively; under Wine,
+// which keeps no owners): the caller skips.
+bool MakeForeignFolderLink(const std::string& link, const std::string& target);
+
 // True where the links MakeFolderLink plants are Unix symbolic links seen
 // through Wine, which the Windows calls that remove a link (RemoveDirectoryW)
 // cannot take away; Windows removes its own links with them.

@@ -57,6 +57,9 @@ bool MakeFolderLink(const std::string& link, const std::string& target) {
   return std::filesystem::exists(kiv::Utf8Path(link), error);
 }
 
+// Wine keeps no owners: every link is the running user's.
+bool MakeForeignFolderLink(const std::string&, const std::string&) { return false; }
+
 void RemovePlantedLink(const std::string& link) {
   const std::string unixLink = UnixName(link);
   if (unixLink.empty()) {
