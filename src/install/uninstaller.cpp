@@ -16,6 +16,7 @@
 #include "platform/fileidentity.h"
 #include "platform/fileretry.h"
 #include "platform/filewalk.h"
+#include "platform/folderhandle.h"
 #include "platform/installrecord.h"
 #include "platform/modulefile.h"
 #include "platform/nativepath.h"
@@ -140,24 +141,27 @@ void TUninstaller::RemoveClientFiles(const std::string& appDir, bool keepUserDat
     RemoveLink(appDir);
     return;
   }
+  // Held open from here: a folder in it swapped for a link after the walk
+  // is never gone through (platform/folderhandle.h).
+  const TFolderHandle top = TFolderHandle::OpenTop(appDir);
   const std::string self = ModuleFileName();
-  const std::vector<TFolderEntry> entries = ListEntriesRecursive(appDir);
+  const std::vector<TFolderEntry> entries = ListBelow(top);
   for (const TFolderEntry& entry : entries) {
     if (entry.Kind == TPathKind::Folder) continue;
     if (keepUserData && IsUserData(entry, configuration_.IgnoreFiles)) continue;
     const std::string name = JoinPath(appDir, entry.Name);
     // A link that cannot be removed stays, as a folder still holding kept data does.
     if (entry.Kind == TPathKind::Link) {
-      RemoveLink(name);
+      DeleteBelow(top, entry.Name, 0);
       continue;
     }
     if (IsSameFile(name, self)) continue;  // the launcher copy goes last, after this process
-    if (!DeleteFileRetrying(name, WaitMs)) throw Exception("Não foi possível apagar o arquivo " + name);
+    if (!DeleteBelow(top, entry.Name, WaitMs)) throw Exception("Não foi possível apagar o arquivo " + name);
   }
   // The walk lists a folder before its contents: backwards, the deepest come
   // first. A folder still holding kept data stays.
   for (auto it = entries.rbegin(); it != entries.rend(); ++it)
-    if (it->Kind == TPathKind::Folder) RemoveEmptyFolder(JoinPath(appDir, it->Name));
+    if (it->Kind == TPathKind::Folder) RemoveEmptyFolderBelow(top, it->Name);
   RemoveEmptyFolder(appDir);
 }
 

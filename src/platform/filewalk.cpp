@@ -1,6 +1,7 @@
 #include "platform/filewalk.h"
 
 #include "platform/fileretry.h"
+#include "platform/folderhandle.h"
 #include "platform/paths.h"
 
 namespace kiv {
@@ -73,25 +74,13 @@ void RemoveTreeQuietly(const std::string& path) {
     case TPathKind::Folder:
       break;
   }
-  const std::vector<TFolderEntry> entries = ListEntriesRecursive(path);
-  // Contents before their folder: the reverse of the walk's order.
-  for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-    const std::string full = JoinPath(path, it->Name);
-    unsigned long code = 0;
-    switch (it->Kind) {
-      case TPathKind::Folder:
-        RemoveEmptyFolder(full);
-        break;
-      case TPathKind::Link:
-        RemoveLink(full);
-        break;
-      case TPathKind::File:
-      case TPathKind::Other:
-        TryDeleteFile(full, code);
-        break;
-      case TPathKind::None:
-        break;
-    }
+  // Emptied through handles: a folder in it swapped for a link meanwhile is
+  // removed as a link, never entered (platform/folderhandle.h).
+  try {
+    const TFolderHandle folder = TFolderHandle::OpenTop(path);
+    for (const TFolderEntry& entry : folder.List()) folder.RemoveTree(entry.Name);
+  } catch (const Exception&) {
+    return;
   }
   RemoveEmptyFolder(path);
 }
