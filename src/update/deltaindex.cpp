@@ -17,7 +17,11 @@ bool ParseLine(std::string_view line, TDeltaEntry& entry) {
   const std::size_t last = line.find(' ');
   if (last == std::string_view::npos || line.find(' ', last + 1) != std::string_view::npos) return false;
   entry.Path = std::string(line.substr(0, last));
-  if (!UnsafePathReason(entry.Path).empty() || entry.Path.find('\\') != std::string::npos) return false;
+  // A path Windows would store otherwise (a trimmed dot or blank, a device)
+  // is no path kivpublish writes.
+  if (!UnsafePathReason(entry.Path).empty() || !WindowsNameReason(entry.Path).empty() ||
+      entry.Path.find('\\') != std::string::npos)
+    return false;
   const std::string_view size = line.substr(last + 1);
   if (size.empty() || size.size() > 18) return false;
   entry.Size = 0;

@@ -43,8 +43,9 @@ std::string FormatDeltaIndexLine(const TDeltaEntry& entry);
 
 // Reads an index. False (and `index` empty) when any line is not an index
 // line: 40 hexadecimal digits twice, a path that is safe to join to a folder
-// (no blank in it), a size of 1 to 18 decimal digits; an empty last line is
-// allowed. Never raises.
+// and that Windows stores as written (no blank in it, no folder or file name
+// ending in a dot, no device name), a size of 1 to 18 decimal digits; an empty
+// last line is allowed. Never raises.
 bool ReadDeltaIndexText(const std::string& text, TDeltaIndex& index);
 
 // The patch from `base` to `target`, or nullptr.

@@ -8,11 +8,10 @@
 #include "platform/fileops.h"
 #include "platform/fileretry.h"
 #include "platform/filewalk.h"
-#include "platform/folderwriters.h"
 #include "platform/fspath.h"
 #include "platform/oserror.h"
 #include "platform/paths.h"
-#include "platform/userstate.h"
+#include "update/trustedstate.h"
 
 namespace kiv {
 
@@ -51,9 +50,7 @@ bool ParseEntry(std::string_view line, std::string& relative, TFileFacts& facts,
 }  // namespace
 
 std::string TDigestCache::FileFor(const std::string& clientFolder) {
-  const std::string state = UserStateFolder(clientFolder);
-  if (state.empty() || OtherUsersMayWrite(state)) return "";
-  return JoinPath(state, kCacheName);
+  return TrustedStateFile(clientFolder, kCacheName);
 }
 
 void TDigestCache::Load(const std::string& path) {

@@ -22,11 +22,13 @@
 #include "update/deltapatch.h"
 #include "update/digestcache.h"
 #include "update/foldercleanup.h"
+#include "update/listcopy.h"
 #include "update/listsignature.h"
 #include "update/listvalidators.h"
 #include "update/paralleldownloads.h"
 #include "update/placementjournal.h"
 #include "update/staging.h"
+#include "update/wholefile.h"
 
 namespace kiv {
 
@@ -41,6 +43,10 @@ constexpr char kVerifySuffix[] = ".kivverify";
 constexpr char kExtractFolderPrefix[] = ".kivextract-";
 // Held for the length of a synchronisation (platform/folderlock.h).
 constexpr char kLockFileName[] = ".kivlock";
+// Where launchers of earlier versions kept the list's validators. Neither read
+// nor written (update/listvalidators.h), but left alone: such a launcher may
+// still share the folder.
+constexpr char kClientFolderValidatorsName[] = ".kivlistvalidators";
 constexpr unsigned kLockPollMs = 250;
 
 // Where each phase of a synchronisation lies on the overall scale of 0 to 100
@@ -163,24 +169,65 @@ void DeleteQuietly(const std::string& path) {
   TryDeleteFile(path, code);
 }
 
-// The local list's bytes; false when it is missing, unreadable or larger than
-// a list is taken from the server.
-bool ReadLocalList(const std::string& path, std::string& bytes) {
+[[noreturn]] void RefuseList(const std::string& reason) {
+  throw EDescriptorDownloadFailed(FormatStr(sdownloaddescriptorfailed, reason));
+}
+
+// What every list must pass before anything is done by it, whether it just
+// came from the server or is the user's copy reused on "not modified".
+void CheckListEntries(const TFileHashList& list) {
+  for (const TFileHash& entry : list) {
+    CheckSafeRelativePath(entry.FileName, "arquivo listado");
+    if (!entry.Archive.empty()) CheckSafeRelativePath(entry.Archive, "arquivo compactado listado");
+  }
+  for (const TFileHash& entry : list) {
+    // A name Windows would store under another name (or as a device) would be
+    // deleted and downloaded again on every start.
+    for (const std::string* name : {&entry.FileName, &entry.Archive}) {
+      const std::string reason = WindowsNameReason(*name);
+      if (!reason.empty()) RefuseList(FormatStr(sunwritablelistedname, "\"" + *name + "\": " + reason));
+    }
+    // Only a .kivzip is unpacked and its files checked one by one: a file said
+    // to travel in anything else would never arrive.
+    if (!entry.Archive.empty() && !IsKivZip(entry.Archive))
+      RefuseList("Lista de arquivos recusada: o arquivo compactado \"" + entry.Archive + "\" que traz \"" +
+                 entry.FileName + "\" não é um arquivo .kivzip; o launcher só descompacta arquivos .kivzip");
+  }
+}
+
+// Keeps the list taken as the user's copy (update/listcopy.h). A copy that
+// cannot be written goes: an older one must not stand for this list. Either
+// way this only costs the reuse of the list at the next start.
+void KeepUserListCopy(const std::string& localDir, const std::string& list) {
+  const std::string path = UserListCopyPath(localDir);
+  if (path.empty()) return;
   try {
-    TFileStream file(path, TFileStream::fmOpenRead);
-    if (file.Size() > kMaxFileListBytes) return false;
-    bytes.resize(static_cast<std::size_t>(file.Size()));
-    if (!bytes.empty()) file.ReadBuffer(bytes.data(), bytes.size());
-    return true;
+    WriteWholeFile(path, list, kListTempSuffix);
   } catch (const Exception&) {
-    return false;
+    DeleteQuietly(path);
+  }
+}
+
+// Windows stores a name with every folder and file name's trailing dots and
+// blanks removed ("a.txt." and "a.txt " as "a.txt").
+std::string WindowsStoredName(const std::string& path) {
+  std::string stored;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = path.find_first_of("/\\", start);
+    std::string segment = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    while (!segment.empty() && (segment.back() == '.' || segment.back() == ' ')) segment.pop_back();
+    stored += segment;
+    if (end == std::string::npos) return stored;
+    stored += '/';
+    start = end + 1;
   }
 }
 
 // The synchroniser's own files in the client folder: never listed, never
 // deletion candidates.
 std::vector<std::string> OwnFiles() {
-  return {kFileListName, kListValidatorsName,          kListReleaseFileName,
+  return {kFileListName, kClientFolderValidatorsName,  kListReleaseFileName,
           kLockFileName, TPlacementJournal::kFileName, std::string(TStaging::kFolderName) + "/"};
 }
 
@@ -395,10 +442,12 @@ void TFileSinchronizer::FinishCutPlacement() {
   if (run_.Top.KindOf(TPlacementJournal::kFileName) == TPathKind::None) return;
   DoProgress(sfinishingcutupdate, lastProgress_);
   run_.Changed = true;
-  const std::string listPath = JoinPath(run_.LocalDir, kFileListName);
+  // The list the placement was made for is the user's copy: the client
+  // folder's SHA1SUMS may have been rewritten by anyone. Without a copy ("")
+  // the list does not read, and nothing is placed.
+  const std::string listPath = UserListCopyPath(run_.LocalDir);
   // What may go from the way is what a synchronisation would delete: a file
-  // the local list (the one the placement was made for) does not name and no
-  // ignore pattern covers.
+  // that list does not name and no ignore pattern covers.
   const auto clearTheWay = [&](const std::vector<std::string>& targets) {
     TFileHashList listed, obsolete;
     ReadFileHashList(listPath, listed);
@@ -436,7 +485,8 @@ void TFileSinchronizer::CheckListedNames(const TFileHashList& remote) {
 void TFileSinchronizer::RefetchFileList() {
   // Without validators the list is fetched whole, whatever a cache or the
   // server's clock would say.
-  DeleteQuietly(JoinPath(run_.LocalDir, kListValidatorsName));
+  const std::string validatorsPath = ListValidatorsPath(run_.LocalDir);
+  if (!validatorsPath.empty()) DeleteQuietly(validatorsPath);
   run_.Remote.clear();
   run_.DeltaIndexTried = false;
   run_.Deltas.clear();
@@ -465,7 +515,6 @@ void TFileSinchronizer::PlaceStagedFiles(const TFileHashList& instantUpgrade, co
       const auto staged = run_.Staged.find(FileNameKey(entry.FileName));
       if (staged != run_.Staged.end() && staged->second.Digest == entry.Digest) files.push_back(staged->second);
     }
-  files.insert(files.end(), run_.StagedUnlisted.begin(), run_.StagedUnlisted.end());
   if (files.empty()) return;
   // Obsolete files or folders where new files go are removed only behind the
   // journal: until it is written the old release stays whole, and a cut
@@ -491,12 +540,7 @@ void TFileSinchronizer::CheckRoomForStaging(std::int64_t bytes) const {
 
 std::string TFileSinchronizer::FetchFileList(const std::string& url, const std::vector<std::string>& requestHeaders,
                                              TFileHashList& remote) {
-  const std::string listPath = JoinPath(run_.LocalDir, kFileListName);
-  const std::string temporary = listPath + kListTempSuffix;
-  auto fail = [&](const std::string& reason) {
-    DeleteQuietly(temporary);
-    throw EDescriptorDownloadFailed(FormatStr(sdownloaddescriptorfailed, reason));
-  };
+  auto fail = [](const std::string& reason) { RefuseList(reason); };
   // The list is taken in memory, at most kMaxFileListBytes of it: its
   // signature is checked and its lines are read from these very bytes, which
   // are then what the local SHA1SUMS holds.
@@ -540,49 +584,36 @@ std::string TFileSinchronizer::FetchFileList(const std::string& url, const std::
       break;
   }
   if (remote.empty()) fail("Lista de arquivos malformada: nenhum arquivo listado");
-  for (const TFileHash& entry : remote) {
-    CheckSafeRelativePath(entry.FileName, "arquivo listado");
-    if (!entry.Archive.empty()) CheckSafeRelativePath(entry.Archive, "arquivo compactado listado");
-  }
-  // A name Windows would store under another name (or as a device) would be
-  // deleted and downloaded again on every start.
-  for (const TFileHash& entry : remote) {
-    for (const std::string* name : {&entry.FileName, &entry.Archive}) {
-      const std::string reason = WindowsNameReason(*name);
-      if (!reason.empty()) fail(FormatStr(sunwritablelistedname, "\"" + *name + "\": " + reason));
-    }
-  }
+  CheckListEntries(remote);
   try {
     if (!UpdatePublicKey.empty()) RememberListRelease(run_.LocalDir, release);
-    {
-      TFileStream file(temporary, TFileStream::fmCreate);
-      file.Write(list.data(), list.size());
-      file.Close();
-    }
-    MoveFileReplacingRetrying(temporary, listPath, FileRetryTimeoutMs);
+    WriteWholeFile(run_.Top, kFileListName, list, kListTempSuffix, FileRetryTimeoutMs);
   } catch (const Exception& error) {
     fail(ErrorText(error));
   }
+  KeepUserListCopy(run_.LocalDir, list);
   return SHA1ToHex(SHA1OfBuffer(list));
 }
 
 void TFileSinchronizer::FetchFileListConditionally(const std::string& listURL, TFileHashList& remote) {
-  const std::string listPath = JoinPath(run_.LocalDir, kFileListName);
-  const std::string validatorsPath = JoinPath(run_.LocalDir, kListValidatorsName);
+  // Validators and the list they came with are believed only from the user's
+  // own state folder (update/listvalidators.h, update/listcopy.h); the client
+  // folder's SHA1SUMS is never read back. The server is asked "changed
+  // since?" only when the user's copy is the list the validators came with,
+  // from this very URL, and reads whole; otherwise the list is fetched as
+  // before, with the cache-busting parameter. The copy is read once: what is
+  // checked below is what is used.
+  const std::string validatorsPath = ListValidatorsPath(run_.LocalDir);
   const std::string source = ListSourceOf(listURL);
-  // The server is asked "changed since?" only when the local list is the one
-  // the validators came with, from this very URL, and reads whole; otherwise
-  // the list is fetched as before, with the cache-busting parameter. The local
-  // list is read once: what is checked below is what is used.
-  TListValidators validators = ReadListValidators(validatorsPath);
-  std::string localList;
+  TListValidators validators = validatorsPath.empty() ? TListValidators() : ReadListValidators(validatorsPath);
+  std::string kept;
   TFileHashList local;
   if (!validators.Empty()) {
-    if (validators.Source != source || !ReadLocalList(listPath, localList) ||
-        SHA1ToHex(SHA1OfBuffer(localList)) != validators.ListDigest) {
+    if (validators.Source != source || !ReadWholeFile(UserListCopyPath(run_.LocalDir), kMaxFileListBytes, kept) ||
+        SHA1ToHex(SHA1OfBuffer(kept)) != validators.ListDigest) {
       validators = TListValidators();
     } else {
-      const THashListEnd end = ReadFileHashListText(localList, local).End;
+      const THashListEnd end = ReadFileHashListText(kept, local).End;
       if (local.empty() || (end != THashListEnd::Complete && end != THashListEnd::TrailingEmptyLines))
         validators = TListValidators();
     }
@@ -591,24 +622,32 @@ void TFileSinchronizer::FetchFileListConditionally(const std::string& listURL, T
                                     ListRequestHeaders(validators), remote);
   if (downloader_->NotModified()) {
     bool reusable = true;
-    // The local list lies in a folder other users may write to: with a
-    // publisher's key it is trusted again only under a current signature.
+    // With a publisher's key the copy is trusted again only under the current
+    // signature: validators a server cannot tell apart may match a list
+    // replaced since.
     if (!UpdatePublicKey.empty()) {
       try {
         run_.ListRelease =
-            CheckListSignature(*downloader_, AddNoCacheParameter(run_.BaseURL + "/" + kListSignatureName), localList,
+            CheckListSignature(*downloader_, AddNoCacheParameter(run_.BaseURL + "/" + kListSignatureName), kept,
                                UpdatePublicKey, run_.LocalDir);
       } catch (const EListSignatureError&) {
-        // A list that fails the current signature was changed here or is not
-        // the current one (validators a server cannot tell apart): the server's
-        // list decides, fetched without conditions; its own faults are reported.
+        // A copy that fails the current signature is not the current list: the
+        // server's list decides, fetched without conditions; its own faults
+        // are reported.
         reusable = false;
       }
     }
     if (reusable) {
-      for (const TFileHash& entry : local) {
-        CheckSafeRelativePath(entry.FileName, "arquivo listado");
-        if (!entry.Archive.empty()) CheckSafeRelativePath(entry.Archive, "arquivo compactado listado");
+      CheckListEntries(local);
+      // The client and earlier launchers read the client folder's list: it is
+      // put back when anyone changed it.
+      std::string shared;
+      if (!ReadWholeFile(JoinPath(run_.LocalDir, kFileListName), kMaxFileListBytes, shared) || shared != kept) {
+        try {
+          WriteWholeFile(run_.Top, kFileListName, kept, kListTempSuffix, FileRetryTimeoutMs);
+        } catch (const Exception& error) {
+          RefuseList(ErrorText(error));
+        }
       }
       remote = std::move(local);
       return;
@@ -617,6 +656,7 @@ void TFileSinchronizer::FetchFileListConditionally(const std::string& listURL, T
   }
   // Only validators the answer proves strong are kept (update/listvalidators.h);
   // failing to keep them only costs a full list at the next start.
+  if (validatorsPath.empty()) return;
   try {
     TListValidators fresh = ValidatorsOfAnswer(run_.ListAnswerHeaders);
     if (fresh.Empty()) {
@@ -833,7 +873,9 @@ void TFileSinchronizer::DownloadFile(const std::string& name, std::int64_t index
   // so must the decoded body of an encoded answer as it grows.
   const TAnnouncedLengthCheck room(*downloader_, [this](std::int64_t length) { CheckRoomForStaging(length); });
   TSHA1Digest actual{};
-  if (IsKivZip(name)) {
+  // An archive (entry == nullptr) is a .kivzip: the list admits no other kind
+  // (CheckListEntries), and whatever it is, only its checked files are placed.
+  if (entry == nullptr || IsKivZip(name)) {
     // A listed archive is checked as it streams in; a damaged one is never
     // unpacked.
     if (entry == nullptr) {
@@ -843,14 +885,10 @@ void TFileSinchronizer::DownloadFile(const std::string& name, std::int64_t index
     }
     ExtractArchive(target, name);
     DeleteBelow(run_.Top, TStaging::RelativeOf(name), FileRetryTimeoutMs);
-  } else if (entry != nullptr) {
+  } else {
     if (!downloader_->DownloadIfDigest(url, target, entry->Digest, actual, FileRetryTimeoutMs))
       RaiseMismatch(name, entry->Digest, actual);
     run_.Staged[FileNameKey(name)] = *entry;
-  } else {
-    // An archive of another kind: fetched and placed as it is.
-    downloader_->Download(url, target);
-    run_.StagedUnlisted.push_back(TFileHash{name, SHA1OfFile(target), ""});
   }
   DoProgress(sfiledownloaded + name, kDownloadPhase.At((index + 1) * 100 / count));
 }
@@ -889,6 +927,15 @@ void TFileSinchronizer::ExtractArchive(const std::string& archivePath, const std
     if (zipEntry.IsDirectory()) continue;
     const std::string key = FileNameKey(JoinRelative(archiveFolder, name));
     if (wanted.count(key) != 0) chosen[key] = i;
+    // An entry is written only under a name of our own and placed under its
+    // listed name, so a name Windows would trim matters only where it would
+    // stand for a wanted file ("a.txt." beside or instead of "a.txt"): which
+    // of the two the archive means is then anyone's guess.
+    const std::string stored = WindowsStoredName(name);
+    if (stored != name && wanted.count(FileNameKey(JoinRelative(archiveFolder, stored))) != 0)
+      throw EUnsafePath("Caminho recusado (" + what + "): \"" + name + "\" " + WindowsNameReason(name) +
+                        ", e o Windows o gravaria como o arquivo listado \"" + JoinRelative(archiveFolder, stored) +
+                        "\"; nada do arquivo compactado é gravado.");
   }
   std::uint64_t declared = 0;
   for (const auto& [key, entry] : wanted) {

@@ -15,8 +15,8 @@
 //    swaitingforotherupdate, then raises EFolderBusy;
 //  - a placement cut off by a killed launcher or a power cut (the journal
 //    .kivplacement is there) is finished first, before the list is fetched,
-//    placing only what the local list names and what still has its digest
-//    (update/placementjournal.h);
+//    placing only what the user's copy of the list names and what still has
+//    its digest (update/placementjournal.h); without a copy nothing is placed;
 //  - every file to copy or download is staged first: downloaded, unpacked
 //    and verified in the staging folder .kivstaging inside LocalDir, which
 //    starts empty. Before each download the volume must have room for the
@@ -32,14 +32,33 @@
 //    journal first; a rename that fails even after FileRetryTimeoutMs raises
 //    and leaves the journal for the next call to finish. Deletions follow.
 //
+// Where things live: the client folder (LocalDir) of a per-machine
+// installation is written by every user, so nothing the update relies on is
+// read back from it. The list taken is written to the client folder's
+// SHA1SUMS (the client and earlier launchers read it) and kept as the user's
+// copy in the user's state folder (update/listcopy.h), beside the list's
+// validators (update/listvalidators.h) and the release floor
+// (update/listsignature.h); the digest cache lies there too
+// (update/digestcache.h). A state folder other users may write counts as
+// none: then the list is always fetched whole and nothing of it is kept.
+// Files the synchroniser writes in the client folder are new files of names
+// of their own (platform/uniquefile.h), then renamed into place.
+//
 // Safety rules on top of that cycle:
-//  - the list is downloaded to a temporary name and read to its end before it
-//    replaces the local SHA1SUMS; a list that does not read to its end (empty
-//    lines after the last entry aside), or holds no entry, changes nothing and
-//    raises EDescriptorDownloadFailed saying the list is malformed;
+//  - the list is taken in memory and read to its end before it replaces the
+//    local SHA1SUMS; a list that does not read to its end (empty lines after
+//    the last entry aside), or holds no entry, changes nothing and raises
+//    EDescriptorDownloadFailed saying the list is malformed;
 //  - listed paths, archive names and the entries inside an archive are refused
 //    (EUnsafePath) when they could address anything outside LocalDir, before
-//    anything is written;
+//    anything is written. A listed name Windows would store under another
+//    name (a folder or file name ending in a dot or blank, a device name)
+//    refuses the list (EDescriptorDownloadFailed); an archive entry whose
+//    name Windows would trim to a file wanted from that archive raises
+//    EUnsafePath; other such entries are never extracted;
+//  - a file said to travel in an archive whose name does not end in
+//    "kivzip" refuses the list (EDescriptorDownloadFailed): only .kivzip
+//    archives are unpacked, and nothing arrives unchecked;
 //  - every listed file is checked against its digest before it replaces the
 //    local copy (EFileVerificationFailed names the file and both digests);
 //  - a list that names one file twice (compared as the file system compares
@@ -55,7 +74,7 @@
 //    retried for FileRetryTimeoutMs;
 //  - with UpdatePublicKey set, a list whose signature is missing, does not
 //    verify or names an older release changes nothing and raises
-//    EDescriptorDownloadFailed saying so; a local list reused on "not
+//    EDescriptorDownloadFailed saying so; the user's copy reused on "not
 //    modified" that fails the signature is fetched once more, unconditionally;
 //  - what the server sends is bounded while it arrives: the list
 //    (kMaxFileListBytes), its signature, and archives (kMaxArchiveBytes).
@@ -77,7 +96,9 @@
 //
 // Requests: the list carries "Cache-Control: no-cache" and the validators of
 // the last answer, or the time-based parameter (AddNoCacheParameter) when
-// there are none; a listed file carries its listed SHA-1 and an archive the
+// there are none. On "not modified" the user's copy is the list, checked as a
+// list from the server is and against the digest its validators recorded;
+// the client folder's SHA1SUMS is rewritten from it when it says otherwise; a listed file carries its listed SHA-1 and an archive the
 // SHA-1 of the list lines that name it (AddDigestParameter), so that a cache
 // between may keep one copy of each content for every client and can never
 // answer a new content with an old copy.
@@ -172,7 +193,6 @@ class TFileSinchronizer {
     TFileHashList ToDownload;                           // the listed files this call fetches
     std::string StagingDir;                             // where they are staged (TStaging::Folder)
     std::unordered_map<std::string, TFileHash> Staged;  // by file-name key: staged and verified this call
-    TFileHashList StagedUnlisted;                       // archives of another kind, placed as they came
     bool Changed = false;                               // see ChangedFolder
     std::uint64_t ListRelease = 0;                      // the signed list's release number (UpdatePublicKey)
     bool DeltaIndexTried = false;                       // the patch index was fetched (or failed) for this list

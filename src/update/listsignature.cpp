@@ -6,11 +6,10 @@
 #include <optional>
 
 #include "core/resources.h"
-#include "platform/fileops.h"
-#include "platform/fileretry.h"
 #include "platform/filestream.h"
 #include "platform/filewalk.h"
-#include "platform/userstate.h"
+#include "update/trustedstate.h"
+#include "update/wholefile.h"
 
 namespace kiv {
 namespace {
@@ -40,19 +39,9 @@ std::string SignedMessage(const std::string& list, bool prehashed) {
   return digest;
 }
 
-void DeleteQuietly(const std::string& path) {
-  unsigned long code = 0;
-  TryDeleteFile(path, code);
-}
-
-// The floor files of `localDir`: the client folder's, then the user's (when
-// the user has a state folder).
-std::vector<std::string> FloorFiles(const std::string& localDir) {
-  std::vector<std::string> paths{JoinPath(localDir, kListReleaseFileName)};
-  const std::string state = UserStateFolder(localDir);
-  if (!state.empty()) paths.push_back(JoinPath(state, kListReleaseFileName));
-  return paths;
-}
+// The user's floor file for `localDir`; "" when the user has no state folder
+// that only he may write.
+std::string UserFloorFile(const std::string& localDir) { return TrustedStateFile(localDir, kListReleaseFileName); }
 
 [[noreturn]] void UnreadableFloor(const std::string& path, const std::string& reason) {
   throw EListSignatureError(FormatStr(
@@ -81,19 +70,7 @@ std::optional<std::uint64_t> ReadFloor(const std::string& path) {
 }
 
 void WriteFloor(const std::string& path, std::uint64_t release) {
-  const std::string temporary = path + kReleaseTempSuffix;
-  try {
-    {
-      TFileStream file(temporary, TFileStream::fmCreate);
-      const std::string text = "release:" + std::to_string(release) + "\n";
-      file.Write(text.data(), text.size());
-      file.Close();
-    }
-    MoveFileReplacing(temporary, path);
-  } catch (...) {
-    DeleteQuietly(temporary);
-    throw;
-  }
+  WriteWholeFile(path, "release:" + std::to_string(release) + "\n", kReleaseTempSuffix);
 }
 
 }  // namespace
@@ -123,17 +100,24 @@ std::uint64_t VerifyListSignature(const std::string& list, const std::string& si
 }
 
 std::uint64_t AcceptedListRelease(const std::string& localDir) {
-  std::uint64_t highest = 0;
-  for (const std::string& path : FloorFiles(localDir)) highest = std::max(highest, ReadFloor(path).value_or(0));
-  return highest;
+  const std::string path = UserFloorFile(localDir);
+  return path.empty() ? 0 : ReadFloor(path).value_or(0);
 }
 
 void RememberListRelease(const std::string& localDir, std::uint64_t release) {
-  // Both places get the highest release either holds: a floor another user
-  // lowered or deleted in the shared folder comes back.
-  const std::uint64_t floor = std::max(release, AcceptedListRelease(localDir));
-  for (const std::string& path : FloorFiles(localDir))
-    if (ReadFloor(path).value_or(0) != floor) WriteFloor(path, floor);
+  std::uint64_t floor = release;
+  const std::string path = UserFloorFile(localDir);
+  if (!path.empty()) {
+    const std::uint64_t kept = ReadFloor(path).value_or(0);
+    floor = std::max(floor, kept);
+    if (kept != floor) WriteFloor(path, floor);
+  }
+  // The client folder's copy is for launchers of earlier versions, which read
+  // it; it is only compared, to spare a write when it already says the same.
+  const std::string shared = JoinPath(localDir, kListReleaseFileName);
+  std::string text;
+  if (!ReadWholeFile(shared, kMaxReleaseFile, text) || text != "release:" + std::to_string(floor) + "\n")
+    WriteFloor(shared, floor);
 }
 
 std::uint64_t CheckListSignature(THTTPDownloader& downloader, const std::string& signatureURL, const std::string& list,

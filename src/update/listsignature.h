@@ -3,17 +3,22 @@
 // with a publisher's public key (UpdatePublicKey), SHA1SUMS is only taken
 // with a detached minisign signature SHA1SUMS.minisig beside it that verifies
 // with that key, and whose trusted comment carries a release number not lower
-// than the highest one the client folder has accepted (a replayed older list
-// would bring back files with known faults, or delete newer ones).
+// than the highest one the user has accepted for the client folder (a
+// replayed older list would bring back files with known faults, or delete
+// newer ones).
 //
 // The list is checked and read from one copy of its bytes in memory: a file
 // read twice could be swapped between the check and the reading.
 //
-// The release number accepted last (the floor) is kept twice: in the client
-// folder in kListReleaseFileName, which the synchroniser's deletion scan leaves
-// alone, and in the user's own state folder (platform/userstate.h), which no
-// other user of a shared client folder can delete or lower. The higher of the
-// two counts. A floor file that is there but cannot be read fails closed.
+// The release number accepted last (the floor) is read only from the user's
+// own state folder (update/trustedstate.h), which no other user of a shared
+// client folder can raise, lower or delete: a floor another user could raise
+// would freeze the updates of every user. A copy is still written to the
+// client folder in kListReleaseFileName (which the synchroniser's deletion
+// scan leaves alone) for launchers of earlier versions, but never read.
+// Without a state folder only the user may write there is no floor. A floor
+// file that is there but cannot be read fails closed. Both files are written
+// through a new file of a name of its own ending in ".kivlist" and a rename.
 
 #include <cstdint>
 #include <string>
@@ -41,14 +46,16 @@ inline constexpr std::int64_t kMaxListSignatureBytes = 64 * 1024;
 std::uint64_t VerifyListSignature(const std::string& list, const std::string& signatureText,
                                   const TMinisignPublicKey& key);
 
-// The highest release accepted for `localDir`: the higher of the client
-// folder's file and the user's state folder's; 0 when neither file exists.
-// Raises EListSignatureError when a file exists but cannot be read or does not
-// hold a release number (never taken for 0: an older list would pass).
+// The highest release accepted for `localDir`: the user's state folder's
+// floor file; 0 when there is none (or no state folder only the user may
+// write). Raises EListSignatureError when the file exists but cannot be read
+// or does not hold a release number (never taken for 0: an older list would
+// pass).
 std::uint64_t AcceptedListRelease(const std::string& localDir);
-// Remembers `release` for `localDir` in both places (each through a temporary
-// file and a rename), never lowering what is there. Raises EListSignatureError
-// as AcceptedListRelease, or the file system's error.
+// Remembers `release` for `localDir` in the user's floor file, never lowering
+// it, and writes the result to the client folder's copy when that says
+// anything else. Raises EListSignatureError as AcceptedListRelease, or the
+// file system's error.
 void RememberListRelease(const std::string& localDir, std::uint64_t release);
 
 // The whole check of a downloaded list: downloads `signatureURL` (the list's

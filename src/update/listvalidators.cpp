@@ -1,15 +1,13 @@
 #include "update/listvalidators.h"
 
-#include <cerrno>
 #include <fstream>
 
 #include "net/httpclient.h"
 #include "platform/asciicase.h"
-#include "platform/fileops.h"
-#include "platform/fileretry.h"
 #include "platform/fspath.h"
-#include "platform/oserror.h"
 #include "platform/sha1.h"
+#include "update/trustedstate.h"
+#include "update/wholefile.h"
 
 namespace kiv {
 
@@ -56,6 +54,10 @@ TListValidators ValidatorsOfAnswer(const std::vector<std::string>& headers) {
   return validators;
 }
 
+std::string ListValidatorsPath(const std::string& localDir) {
+  return TrustedStateFile(localDir, kListValidatorsName);
+}
+
 std::string ListSourceOf(const std::string& listURL) { return SHA1ToHex(SHA1OfBuffer(listURL)); }
 
 TListValidators ReadListValidators(const std::string& path) {
@@ -73,27 +75,12 @@ TListValidators ReadListValidators(const std::string& path) {
 }
 
 void WriteListValidators(const std::string& path, const TListValidators& validators) {
-  const std::string temporary = path + ".kivtemp";
-  {
-    std::ofstream file(Utf8Path(temporary), std::ios::binary | std::ios::trunc);
-    if (validators.ETag.size()) file << kETag << ' ' << validators.ETag << '\n';
-    if (validators.LastModified.size()) file << kLastModified << ' ' << validators.LastModified << '\n';
-    file << kList << ' ' << validators.ListDigest << '\n';
-    file << kSource << ' ' << validators.Source << '\n';
-    file.close();
-    if (!file) {
-      unsigned long code = 0;
-      TryDeleteFile(temporary, code);
-      RaiseOSError("Cannot write \"" + temporary + "\"", errno ? static_cast<unsigned long>(errno) : 5);
-    }
-  }
-  try {
-    MoveFileReplacing(temporary, path);
-  } catch (...) {
-    unsigned long code = 0;
-    TryDeleteFile(temporary, code);
-    throw;
-  }
+  std::string text;
+  if (!validators.ETag.empty()) text += std::string(kETag) + ' ' + validators.ETag + '\n';
+  if (!validators.LastModified.empty()) text += std::string(kLastModified) + ' ' + validators.LastModified + '\n';
+  text += std::string(kList) + ' ' + validators.ListDigest + '\n';
+  text += std::string(kSource) + ' ' + validators.Source + '\n';
+  WriteWholeFile(path, text, ".kivtemp");
 }
 
 std::vector<std::string> ListRequestHeaders(const TListValidators& validators) {

@@ -1,8 +1,14 @@
 #pragma once
 // The validators of the last file-list answer (its "ETag:" and
-// "Last-Modified:" values), kept beside the local list so that the next fetch
-// can ask the server whether the list changed ("If-None-Match:" /
-// "If-Modified-Since:") and reuse the local copy on a 304 answer.
+// "Last-Modified:" values), kept in the user's state folder beside the user's
+// copy of the list (update/listcopy.h) so that the next fetch can ask the
+// server whether the list changed ("If-None-Match:" / "If-Modified-Since:")
+// and reuse that copy on a 304 answer. Never in the client folder: another
+// user could write there validators and a list that vouch for each other and
+// have his list believed on the server's "not modified". A file
+// .kivlistvalidators that earlier launchers left in the client folder is
+// neither read nor written. Without a state folder that only the user may
+// write there are no validators, and the list is always fetched whole.
 //
 // A validator is kept only when the answer proves it strong: a list rewritten
 // within the same second (same size, only digests changed) must not match the
@@ -19,6 +25,9 @@
 // crash between the two writes, a list edited by hand) or that came from
 // another URL (a moved server: its dates say nothing about this one's list)
 // are not used; neither are those of a file without "Source:".
+//
+// The file is written through a new file of a name of its own and a rename
+// (update/wholefile.h).
 
 #include <cstdint>
 #include <string>
@@ -34,8 +43,12 @@ struct TListValidators {
   bool Empty() const noexcept { return ETag.empty() && LastModified.empty(); }
 };
 
-// Name of the validators file in the client folder.
-constexpr char kListValidatorsName[] = ".kivlistvalidators";
+// Name of the validators file in the user's state folder.
+constexpr char kListValidatorsName[] = "listvalidators";
+
+// Where the validators for `localDir` lie; "" when the user has no state
+// folder that only he may write.
+std::string ListValidatorsPath(const std::string& localDir);
 
 // How far "Last-Modified:" must lie before "Date:" for the validators to count.
 constexpr std::int64_t kStrongValidatorAgeSeconds = 60;
@@ -52,7 +65,8 @@ std::string ListSourceOf(const std::string& listURL);
 // Reads the file; a missing or unreadable file gives empty validators. Never raises.
 TListValidators ReadListValidators(const std::string& path);
 
-// Writes the file through a temporary file and a rename; raises EOSError.
+// Writes the file through a new temporary file ("<path>.<random>.kivtemp") and
+// a rename; raises the file system's error.
 void WriteListValidators(const std::string& path, const TListValidators& validators);
 
 // Header lines of a list request: "Cache-Control: no-cache" and "Pragma:

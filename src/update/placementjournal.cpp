@@ -29,7 +29,9 @@ bool ParseLine(std::string_view line, TFileHash& entry) {
   if (!SHA1FromHex(line.substr(0, kHex), entry.Digest)) return false;
   entry.FileName = std::string(line.substr(kHex + 2));
   entry.Archive.clear();
-  return true;
+  // No list this launcher took names a file Windows would store under another
+  // name, so no journal it wrote does either.
+  return WindowsNameReason(entry.FileName).empty();
 }
 
 // Nothing but a file, or nothing, where the file goes, and real folders (or

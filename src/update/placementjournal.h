@@ -37,7 +37,8 @@ class TPlacementJournal {
   // journal is there.
   void Write(const TFileHashList& files) const;
   // False when there is none, or it is not whole (a journal is written whole
-  // or not at all, so that is not the launcher's).
+  // or not at all, so that is not the launcher's), or it names a file Windows
+  // would store under another name (no list taken names one).
   bool Read(TFileHashList& files) const;
   void Remove(unsigned retryMs) const;
 
@@ -68,8 +69,9 @@ void PlaceStagedFiles(const TFolderHandle& top, const TFileHashList& files, unsi
 
 // Finishes a cut placement when a journal is there; false when there is none.
 // The journal and the staging folder lie where other users may write, so a
-// file is placed only when the local file list (`listPath`, the list the
-// placement was made for) names it with the digest the journal gives and its
+// file is placed only when the file list at `listPath` (the user's copy of the
+// list the placement was made for, update/listcopy.h; one that does not read
+// places nothing) names it with the digest the journal gives and its
 // staged copy has that digest now, and nothing but a file stands where it
 // goes; any other entry is left out (the
 // synchronisation that follows fetches what is still missing). A journal that

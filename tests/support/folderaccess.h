@@ -10,4 +10,9 @@ namespace kiv::testsupport {
 
 bool IsOpenToAllUsers(const std::string& folder);
 
+// Makes `folder` one that the user the tests run as does not own alone, as a
+// folder another user made (natively: owned by "nobody", which takes root).
+// False when this system or user cannot: the caller skips.
+bool GiveToAnotherUser(const std::string& folder);
+
 }  // namespace kiv::testsupport

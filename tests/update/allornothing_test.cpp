@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <cstdlib>
 #include <random>
 #include <set>
@@ -17,16 +18,21 @@
 #include "platform/filewalk.h"
 #include "platform/paths.h"
 #include "platform/processlist.h"
+#include "platform/fspath.h"
 #include "platform/sha1.h"
+#include "platform/userstate.h"
 #include "platform/uniquefile.h"
 #include "publisher.h"
 #include "servedsync.h"
 #include "support/testsupport.h"
+#include "update/listcopy.h"
 #include "update/placementjournal.h"
 #include "update/staging.h"
 
 namespace kiv {
 namespace {
+
+namespace fs = std::filesystem;
 
 using testsupport::Env;
 using testsupport::ReadFile;
@@ -233,16 +239,24 @@ TEST_F(AllOrNothingTest, AFailedUpdateLeavesTheOldReleaseAsItWas) {
   }
 }
 
-// A cut placement found at the next start is finished only with what the
-// local list vouches for: the journal and staging folder lie where any user
-// may write.
+// A placement cut off is finished for the user's copy of the list only: the
+// client folder's list, like the journal and staging folder, lies where any
+// user may write; without a copy nothing is placed.
 TEST_F(AllOrNothingTest, ACutPlacementIsFinishedWithVerifiedFilesOnly) {
-  // A placement cut after its journal: the new list in place, files staged,
-  // the way (the old folder where a new file goes) cleared or not yet.
+  struct TStateBase {
+    explicit TStateBase(const std::string& base) { SetUserStateBaseForTesting(base); }
+    ~TStateBase() { SetUserStateBaseForTesting(""); }
+  } stateBase(JoinPath(work.Utf8(), "userstate"));
+  // A placement cut after its journal: the new list in place (the user's copy
+  // of it too), files staged, the way (the old folder where a new file goes)
+  // cleared or not yet.
   for (const bool wayCleared : {true, false}) {
     SCOPED_TRACE(wayCleared ? "cut after the way was cleared" : "cut before the way was cleared");
     const std::string folder = FreshClient(wayCleared ? 200 : 201);
-    ASSERT_TRUE(TryCopyFile(JoinPath(newRelease.Path(), "SHA1SUMS"), JoinPath(folder, "SHA1SUMS")));
+    WriteFile(UserListCopyPath(folder), ReadFile(newRelease.Path(), "SHA1SUMS"));
+    // Another user's list in the client folder, naming his file too.
+    WriteFile(folder, "SHA1SUMS",
+              ReadFile(newRelease.Path(), "SHA1SUMS") + SHA1ToHex(SHA1OfBuffer("planted\n")) + "  bin/planted.exe\n");
     if (wayCleared) RemoveTreeQuietly(JoinPath(folder, "conf/mode"));
     const TFolderHandle top = TFolderHandle::OpenTop(folder);
     const TStaging staging(top);
@@ -252,8 +266,8 @@ TEST_F(AllOrNothingTest, ACutPlacementIsFinishedWithVerifiedFilesOnly) {
       WriteFile(staging.PathOf(entry.FileName), ReadFile(newRelease.Path(), entry.FileName));
       journal.push_back(TFileHash{entry.FileName, entry.Digest, ""});
     }
-    // Planted by someone else: a file the list does not name, and a listed file
-    // whose staged copy is not what the journal claims.
+    // Planted by someone else: a file the user's list does not name, and a
+    // listed file whose staged copy is not what the journal claims.
     WriteFile(staging.PathOf("bin/planted.exe"), "planted\n");
     journal.push_back(TFileHash{"bin/planted.exe", SHA1OfBuffer("planted\n"), ""});
     WriteFile(staging.PathOf("bin/f50.dat"), "forged\n");
@@ -273,6 +287,54 @@ TEST_F(AllOrNothingTest, ACutPlacementIsFinishedWithVerifiedFilesOnly) {
     EXPECT_EQ(PathKind(JoinPath(folder, TPlacementJournal::kFileName)), TPathKind::None);
     EXPECT_EQ(PathKind(staging.Folder()), TPathKind::None);
     ExpectNextRunCompletes(folder, "after the cut placement");
+  }
+}
+
+TEST_F(AllOrNothingTest, ACutPlacementWithoutTheUsersCopyOfTheListPlacesNothing) {
+  struct TStateBase {
+    explicit TStateBase(const std::string& base) { SetUserStateBaseForTesting(base); }
+    ~TStateBase() { SetUserStateBaseForTesting(""); }
+  } stateBase(JoinPath(work.Utf8(), "userstate"));
+  const std::string folder = FreshClient(202);
+  fs::remove(Utf8Path(UserListCopyPath(folder)));
+  ASSERT_TRUE(TryCopyFile(JoinPath(newRelease.Path(), "SHA1SUMS"), JoinPath(folder, "SHA1SUMS")));
+  const TFolderHandle top = TFolderHandle::OpenTop(folder);
+  const TStaging staging(top);
+  TFileHashList journal;
+  for (const TFileHash& entry : newList) {
+    if (!entry.Archive.empty()) continue;
+    WriteFile(staging.PathOf(entry.FileName), ReadFile(newRelease.Path(), entry.FileName));
+    journal.push_back(TFileHash{entry.FileName, entry.Digest, ""});
+  }
+  TPlacementJournal(top).Write(journal);
+  TFileSinchronizer sync;
+  EXPECT_THROW(sync.Synchronize(kDeadURL, {}, folder, proxy, ""), EDescriptorDownloadFailed);
+  EXPECT_EQ(Matching(folder, oldList), oldList.size());
+  EXPECT_EQ(PathKind(JoinPath(folder, TPlacementJournal::kFileName)), TPathKind::None);
+  EXPECT_EQ(PathKind(staging.Folder()), TPathKind::None);
+}
+
+// A journal is written whole from a list the launcher took, and no such list
+// names a file Windows would store under another name: a journal that does is
+// not the launcher's, and is dropped whole.
+TEST(PlacementJournalTest, AJournalNamingWhatWindowsWouldStoreOtherwiseIsNotWhole) {
+  testsupport::TTempFolder folder("journal");
+  const struct {
+    const char* label;
+    std::string name;
+    bool whole;
+  } cases[] = {
+      {"plain names", "bin/a.txt", true},
+      {"a file name ending in a dot", "bin/a.txt.", false},
+      {"a folder name ending in a blank", "bin /a.txt", false},
+      {"a device name", "bin/nul.txt", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    WriteFile(JoinPath(folder.Utf8(), TPlacementJournal::kFileName),
+              "kivplacement 1\n" + SHA1ToHex(SHA1OfBuffer("x")) + "  " + c.name + "\nend\n");
+    TFileHashList files;
+    EXPECT_EQ(TPlacementJournal(TFolderHandle::OpenTop(folder.Utf8())).Read(files), c.whole);
   }
 }
 

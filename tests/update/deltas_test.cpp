@@ -154,6 +154,29 @@ TEST(DeltaPublishTest, OldFolderThatIsNotAPublicationIsRefused) {
   EXPECT_FALSE(FileExists(JoinPath(options.ReleaseDir, "SHA1SUMS")));
 }
 
+// kivpublish names patches by digests only; an index naming a path Windows
+// would store under another name (or open as a device) is not one it wrote,
+// and is not used at all.
+TEST(DeltaIndexTest, PathsWindowsWouldStoreOtherwiseRefuseTheIndex) {
+  const std::string digests = SHA1ToHex(SHA1OfBuffer("new")) + " " + SHA1ToHex(SHA1OfBuffer("old")) + " ";
+  const struct {
+    const char* path;
+    bool read;
+  } cases[] = {
+      {"kivdeltas/a-b.zstpatch", true},
+      {"kivdeltas./a-b.zstpatch", false},
+      {"kivdeltas/a-b.zstpatch.", false},
+      {"kivdeltas/con.zstpatch", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    TDeltaIndex index;
+    EXPECT_EQ(ReadDeltaIndexText(digests + "kivdeltas/first.zstpatch 10\n" + digests + c.path + " 10\n", index),
+              c.read);
+    EXPECT_EQ(index.size(), c.read ? 2u : 0u);
+  }
+}
+
 TEST(DeltaPatchTest, DamagedPatchesAreRefused) {
   const testsupport::TTempFolder work("deltapatch");
   const std::string base = RandomBytes(50000, 4), target = Edited(base, 5);

@@ -22,6 +22,7 @@
 #include "support/testsupport.h"
 #include "update/digestcache.h"
 #include "update/foldercleanup.h"
+#include "update/listcopy.h"
 #include "update/listvalidators.h"
 #include "zipwriter.h"
 
@@ -86,7 +87,7 @@ class SynchronizerTest : public ServedSyncTest {
     std::map<std::string, std::string> tree;
     for (const std::string& file : ListFilesRecursive(localDir))
       // The synchroniser's own files aside.
-      if (file != kListValidatorsName && file != ".kivlock") tree[file] = ReadFile(localDir, file);
+      if (file != ".kivlock") tree[file] = ReadFile(localDir, file);
     return tree;
   }
 
@@ -137,7 +138,7 @@ TEST_F(SynchronizerTest, ListIsAskedForConditionallyAndAnUpdateIsSeenAtTheNextSt
   AgeServerList();
   Synchronize();
   EXPECT_FALSE(sync.Downloader().NotModified());
-  ASSERT_TRUE(Exists(localDir, kListValidatorsName));
+  ASSERT_TRUE(fs::exists(Utf8Path(ListValidatorsPath(localDir))));
   // The digest cache lies in the user's state folder, not in the client folder.
   EXPECT_TRUE(fs::exists(Utf8Path(TDigestCache::FileFor(localDir))));
   EXPECT_FALSE(Exists(localDir, ".kivdigests"));
@@ -158,11 +159,14 @@ TEST_F(SynchronizerTest, ListIsAskedForConditionallyAndAnUpdateIsSeenAtTheNextSt
   EXPECT_EQ(ReadFile(localDir, "a.txt"), "two");
   EXPECT_EQ(ReadFile(localDir, "SHA1SUMS"), ReadFile(serverDir, "SHA1SUMS"));
 
-  // A local list that is not the one the validators came with is not trusted.
+  // The client folder's list is not what the validators vouch for: the
+  // user's own copy is, and the folder's list is put back from it.
   WriteFile(localDir, "SHA1SUMS", ListLine("a.txt", "one"));
   WriteFile(localDir, "a.txt", "one");
+  const std::string unchanged = "Concluido - " + std::string(slistunchanged);
+  const std::size_t answered = TextsStartingWith(unchanged).size();
   Synchronize();
-  EXPECT_FALSE(sync.Downloader().NotModified());
+  EXPECT_EQ(TextsStartingWith(unchanged).size(), answered + 1);
   EXPECT_EQ(ReadFile(localDir, "a.txt"), "two");
   EXPECT_EQ(ReadFile(localDir, "SHA1SUMS"), ReadFile(serverDir, "SHA1SUMS"));
   // The synchroniser's own files are never deletion candidates.
@@ -608,6 +612,96 @@ TEST_F(SynchronizerTest, NamesWindowsCannotHoldAreRefused) {
   }
   WriteFile(serverDir, "SHA1SUMS", ListLine("a.txt", "a", "nul.kivzip"));
   EXPECT_THROW(Synchronize(), EDescriptorDownloadFailed);
+}
+
+// Only a .kivzip is unpacked and its files checked: a list that says a file
+// travels in any other archive is refused before anything is fetched, instead
+// of the archive being placed as it came and the file never arriving.
+TEST_F(SynchronizerTest, ListedFileInAnArchiveOfAnotherKindIsRefused) {
+  WriteFile(serverDir, "lib/x.zip", fixture::BuildZip({{"b.txt", "b"}}, {"", false, "", ""}));
+  WriteFile(serverDir, "a.txt", "a");
+  WriteFile(serverDir, "SHA1SUMS", ListLine("a.txt", "a") + ListLine("lib/b.txt", "b", "lib/x.zip"));
+  WriteFile(localDir, "SHA1SUMS", "previous list");
+  const auto before = LocalTree();
+  try {
+    Synchronize();
+    ADD_FAILURE() << "accepted";
+  } catch (const EDescriptorDownloadFailed& error) {
+    EXPECT_NE(error.Message().find("o arquivo compactado \"lib/x.zip\" que traz \"lib/b.txt\" não é um arquivo "
+                                   ".kivzip"),
+              std::string::npos)
+        << error.Message();
+  }
+  EXPECT_EQ(LocalTree(), before);
+}
+
+// The user's copy of the list reused on "not modified" passes the checks a
+// list from the server passes: one taken by an earlier version, or edited by
+// hand, is refused like the server's would be.
+TEST_F(SynchronizerTest, ReusedListIsCheckedAsAFetchedOne) {
+  const struct {
+    const char* label;
+    std::string line;
+    const char* expected;
+  } cases[] = {
+      {"a folder name ending in a dot", ListLine("dir./x.txt", "x"), "o Windows não pode gravar o arquivo listado"},
+      {"a file name ending in a blank", ListLine("x.txt ", "x"), "o Windows não pode gravar o arquivo listado"},
+      {"an archive of another kind", ListLine("b.txt", "b", "x.zip"), "não é um arquivo .kivzip"},
+  };
+  WriteFile(serverDir, "a.txt", "a");
+  Publish();
+  AgeServerList();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    Synchronize();
+    const std::string copy = ReadFile(serverDir, "SHA1SUMS") + c.line;
+    WriteFile(UserListCopyPath(localDir), copy);
+    TListValidators validators = ReadListValidators(ListValidatorsPath(localDir));
+    ASSERT_FALSE(validators.Empty());
+    validators.ListDigest = SHA1ToHex(SHA1OfBuffer(copy));
+    WriteListValidators(ListValidatorsPath(localDir), validators);
+    try {
+      Synchronize();
+      ADD_FAILURE() << "accepted";
+    } catch (const EDescriptorDownloadFailed& error) {
+      EXPECT_NE(error.Message().find(c.expected), std::string::npos) << error.Message();
+    }
+    EXPECT_TRUE(sync.Downloader().NotModified());
+    EXPECT_EQ(ReadFile(localDir, "SHA1SUMS"), ReadFile(serverDir, "SHA1SUMS"));
+    fs::remove(Utf8Path(ListValidatorsPath(localDir)));
+  }
+}
+
+// An entry is extracted under a name of the launcher's own and placed under
+// its listed name, so a name Windows would trim ("b.txt.", "b.txt ") matters
+// only where it would stand for a wanted file: the archive is then refused
+// before anything of it is written. Other such entries are never extracted.
+TEST_F(SynchronizerTest, ArchiveEntryWindowsWouldStoreAsAWantedFileIsRefused) {
+  const std::string listed = ListLine("a.txt", "a", "pkg.kivzip") + ListLine("sub/b.txt", "b", "pkg.kivzip");
+  const struct {
+    const char* label;
+    std::vector<fixture::ZipEntrySpec> entries;
+    bool refused;
+  } cases[] = {
+      {"trailing dot instead of the wanted file", {{"a.txt", "a"}, {"sub/b.txt.", "b"}}, true},
+      {"trailing blank beside the wanted file", {{"a.txt", "a"}, {"sub/b.txt", "b"}, {"sub/b.txt ", "other"}}, true},
+      {"folder with a trailing dot", {{"a.txt", "a"}, {"sub./b.txt", "b"}}, true},
+      {"unwanted entries", {{"a.txt", "a"}, {"sub/b.txt", "b"}, {"other. ", "x"}, {"c. /d.txt", "x"}}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::remove_all(Utf8Path(localDir));
+    WriteFile(serverDir, "pkg.kivzip", fixture::BuildZip(c.entries, {"", false, "", ""}));
+    WriteFile(serverDir, "SHA1SUMS", listed);
+    if (c.refused) {
+      EXPECT_THROW(Synchronize(), EUnsafePath);
+      EXPECT_EQ(LocalTree(), (std::map<std::string, std::string>{{"SHA1SUMS", listed}}));
+    } else {
+      Synchronize();
+      EXPECT_EQ(LocalTree(), (std::map<std::string, std::string>{
+                                 {"SHA1SUMS", listed}, {"a.txt", "a"}, {"sub/b.txt", "b"}}));
+    }
+  }
 }
 
 TEST_F(SynchronizerTest, ListedFileWithAPathOf300Characters) {

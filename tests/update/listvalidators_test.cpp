@@ -9,10 +9,16 @@
 #include <chrono>
 #include <filesystem>
 
+#include "core/resources.h"
+#include "platform/folderwriters.h"
 #include "platform/fspath.h"
+#include "platform/sha1.h"
+#include "platform/userstate.h"
 #include "publisher.h"
 #include "servedsync.h"
+#include "support/folderaccess.h"
 #include "support/testsupport.h"
+#include "update/listcopy.h"
 
 namespace kiv {
 namespace {
@@ -137,7 +143,7 @@ TEST_F(ListFetchTest, ValidatorsOfOneBaseURLAreNeverSentToAnother) {
 
   Synchronize("http://127.0.0.1:" + port + "/" + served.Name());
   EXPECT_EQ(ReadFile(localDir, "a.txt"), "from the first server");
-  const TListValidators kept = ReadListValidators(JoinPath(localDir, kListValidatorsName));
+  const TListValidators kept = ReadListValidators(ListValidatorsPath(localDir));
   EXPECT_EQ(kept.ETag, "");
   EXPECT_NE(kept.LastModified, "") << "an hour-old list's date is a usable validator";
 
@@ -146,6 +152,53 @@ TEST_F(ListFetchTest, ValidatorsOfOneBaseURLAreNeverSentToAnother) {
   EXPECT_EQ(ReadFile(localDir, "b.txt"), "from the second server");
   EXPECT_FALSE(fs::exists(Utf8Path(JoinPath(localDir, "a.txt"))));
   EXPECT_EQ(ReadFile(localDir, "SHA1SUMS"), ReadFile(other.Path(), "SHA1SUMS"));
+}
+
+// Another user of a shared client folder replaces a client file, writes its
+// digest into the folder's SHA1SUMS and validators that vouch for that list
+// (nginx's answer to them is "not modified"). The launcher reuses only the
+// user's own copy of the list: the file is replaced again and SHA1SUMS put back.
+TEST_F(ListFetchTest, ListAndValidatorsPlantedInTheClientFolderAreNotBelieved) {
+  using namespace std::chrono;
+  WriteFile(serverDir, "a.txt", "one");
+  Publish(serverDir);
+  SetListTime(serverDir, fs::file_time_type::clock::from_sys(sys_seconds{sys_days{2024y / January / 2} + 3h}));
+  Synchronize(baseURL);
+
+  WriteFile(localDir, "a.txt", "planted");
+  const std::string forged = FormatFileHashLine(TFileHash{"a.txt", SHA1OfBuffer("planted"), ""}) + "\n";
+  WriteFile(localDir, "SHA1SUMS", forged);
+  const std::string planted = "Last-Modified: Tue, 02 Jan 2024 03:00:00 GMT\nList: " +
+                              SHA1ToHex(SHA1OfBuffer(forged)) + "\nSource: " + ListSourceOf(baseURL + "/SHA1SUMS") +
+                              "\n";
+  WriteFile(localDir, ".kivlistvalidators", planted);
+  bool unchanged = false;
+  sync.OnUpdateProgress = [&](TFileSinchronizer*, const std::string& text, std::int32_t) {
+    unchanged = unchanged || text.find(slistunchanged) != std::string::npos;
+  };
+  Synchronize(baseURL);
+  EXPECT_TRUE(unchanged) << "the server answered \"not modified\"";
+  EXPECT_EQ(ReadFile(localDir, "a.txt"), "one");
+  EXPECT_EQ(ReadFile(localDir, "SHA1SUMS"), ReadFile(serverDir, "SHA1SUMS"));
+  EXPECT_EQ(ReadFile(localDir, ".kivlistvalidators"), planted) << "neither read nor written";
+}
+
+// A state folder other users may write is no better than the client folder:
+// nothing is kept there, and every list is fetched whole.
+TEST_F(ListFetchTest, NoValidatorsWhereOtherUsersMayWriteTheStateFolder) {
+  const std::string state = UserStateFolder(localDir);
+  if (!testsupport::GiveToAnotherUser(state)) GTEST_SKIP() << "cannot give a folder to another user here";
+  ASSERT_TRUE(OtherUsersMayWrite(state));
+  WriteFile(serverDir, "a.txt", "one");
+  Publish(serverDir);
+  SetListTime(serverDir, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  for (int run = 0; run < 2; ++run) {
+    Synchronize(baseURL);
+    EXPECT_FALSE(sync.Downloader().NotModified()) << run;
+  }
+  EXPECT_EQ(ReadFile(localDir, "a.txt"), "one");
+  for (const std::string& kept : {std::string(kListValidatorsName), std::string(kUserListCopyName)})
+    EXPECT_FALSE(fs::exists(Utf8Path(JoinPath(state, kept)))) << kept;
 }
 
 }  // namespace

@@ -9,14 +9,17 @@
 #include <map>
 
 #include "core/minisign.h"
+#include "core/resources.h"
 #include "listsigner.h"
 #include "platform/filewalk.h"
+#include "platform/folderwriters.h"
 #include "platform/fspath.h"
 #include "platform/paths.h"
 #include "platform/sha1.h"
 #include "platform/userstate.h"
 #include "publisher.h"
 #include "servedsync.h"
+#include "support/folderaccess.h"
 #include "support/testsupport.h"
 #include "update/filesynchronizer.h"
 #include "update/listsignature.h"
@@ -168,9 +171,10 @@ TEST_F(SignedListTest, RefusedListsChangeNothing) {
   }
 }
 
-// nginx answers "not modified" for an unchanged list: the local copy, which
-// other users of the machine may have edited, is used only under the server's
-// current signature; one that fails it gives way to the server's list.
+// nginx answers "not modified" for an unchanged list: what other users of the
+// machine wrote into the client folder (a list naming a file of their choosing,
+// with validators that vouch for it) is not reused, and the user's own copy
+// only under the server's current signature.
 TEST_F(SignedListTest, ListReusedOnNotModifiedStillNeedsItsSignature) {
   WriteFile(serverDir, "a.txt", "alpha");
   PublishSigned(4);
@@ -178,16 +182,21 @@ TEST_F(SignedListTest, ListReusedOnNotModifiedStillNeedsItsSignature) {
   const fs::path serverList = Utf8Path(JoinPath(serverDir, "SHA1SUMS"));
   fs::last_write_time(serverList, fs::last_write_time(serverList) - std::chrono::hours(1));
   Synchronize();
-  ASSERT_TRUE(fs::exists(Utf8Path(JoinPath(localDir, kListValidatorsName))));
+  ASSERT_TRUE(fs::exists(Utf8Path(ListValidatorsPath(localDir))));
 
-  // A local list that names a file of someone's choosing, with validators that vouch for it.
   const std::string evil = "evil";
   const std::string forged = ReadFile(localDir, "SHA1SUMS") + SHA1ToHex(SHA1OfBuffer(evil)) + "  evil.exe\n";
   WriteFile(localDir, "SHA1SUMS", forged);
-  TListValidators validators = ReadListValidators(JoinPath(localDir, kListValidatorsName));
+  TListValidators validators = ReadListValidators(ListValidatorsPath(localDir));
   validators.ListDigest = SHA1ToHex(SHA1OfBuffer(forged));
-  WriteListValidators(JoinPath(localDir, kListValidatorsName), validators);
+  WriteListValidators(JoinPath(localDir, ".kivlistvalidators"), validators);
+  bool unchanged = false;
+  sync.OnUpdateProgress = [&](TFileSinchronizer*, const std::string& text, std::int32_t) {
+    unchanged = unchanged || text.find(slistunchanged) != std::string::npos;
+  };
   Synchronize();
+  EXPECT_TRUE(unchanged) << "the server answered \"not modified\"";
+  sync.OnUpdateProgress = nullptr;
   EXPECT_FALSE(fs::exists(Utf8Path(JoinPath(localDir, "evil.exe"))));
   EXPECT_EQ(ReadFile(localDir, "SHA1SUMS"), ReadFile(serverDir, "SHA1SUMS"));
   EXPECT_EQ(ReadFile(localDir, "a.txt"), "alpha");
@@ -209,7 +218,7 @@ TEST_F(SignedListTest, StaleListReusedOnNotModifiedIsFetchedAgain) {
   const auto listTime = fs::last_write_time(serverList) - std::chrono::hours(1);
   fs::last_write_time(serverList, listTime);
   Synchronize();
-  ASSERT_TRUE(fs::exists(Utf8Path(JoinPath(localDir, kListValidatorsName))));
+  ASSERT_TRUE(fs::exists(Utf8Path(ListValidatorsPath(localDir))));
 
   WriteFile(serverDir, "a.txt", "omega");
   PublishSigned(5);
@@ -240,8 +249,9 @@ TEST_F(SignedListTest, ListSwappedWhileItsSignatureIsFetchedIsNotUsed) {
   EXPECT_EQ(ReadFile(localDir, "SHA1SUMS"), ReadFile(serverDir, "SHA1SUMS"));
 }
 
-// The floor: unreadable is never "none yet"; it is kept where no other user
-// can lower it as well, and the higher of the two counts.
+// The floor: unreadable is never "none yet"; it is read only where no other
+// user can change it, and the client folder's copy (for earlier launchers)
+// decides nothing.
 TEST_F(SignedListTest, ReleaseFloorFailsClosedAndIsKeptForTheUser) {
   WriteFile(serverDir, "a.txt", "alpha");
   PublishSigned(10);
@@ -262,8 +272,8 @@ TEST_F(SignedListTest, ReleaseFloorFailsClosedAndIsKeptForTheUser) {
          fs::remove(Utf8Path(SharedFloorPath()));
          fs::create_directory(Utf8Path(SharedFloorPath()));
        },
-       "não pôde ser lido"},
-      {"shared floor garbled", [&] { WriteFile(SharedFloorPath(), "garbage\n"); }, "não pôde ser lido"},
+       "mais antiga"},
+      {"shared floor garbled", [&] { WriteFile(SharedFloorPath(), "garbage\n"); }, "mais antiga"},
       {"user's floor garbled, shared deleted",
        [&] {
          fs::remove(Utf8Path(SharedFloorPath()));
@@ -290,6 +300,64 @@ TEST_F(SignedListTest, ReleaseFloorFailsClosedAndIsKeptForTheUser) {
   EXPECT_EQ(ReadFile(SharedFloorPath()), "release:10\n");
   EXPECT_EQ(ReadFile(UserFloorPath()), "release:10\n");
   EXPECT_EQ(AcceptedListRelease(localDir), 10u);
+}
+
+// A floor only another user's launcher could have raised (the client folder's
+// copy, or one in a state folder other users may write) must not freeze this
+// user's updates.
+TEST_F(SignedListTest, FloorAnotherUserCouldRaiseDoesNotBlockANewerRelease) {
+  const std::string huge = "release:18446744073709551615\n";
+  const struct {
+    const char* label;
+    std::function<bool()> plant;  // false: not possible here
+  } cases[] = {
+      {"in the client folder", [&] { return WriteFile(SharedFloorPath(), huge), true; }},
+      {"in a state folder other users may write",
+       [&] {
+         const std::string state = UserStateFolder(localDir);
+         WriteFile(UserFloorPath(), huge);
+         return testsupport::GiveToAnotherUser(state) && OtherUsersMayWrite(state);
+       }},
+  };
+  std::uint64_t release = 10;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    WriteFile(serverDir, "a.txt", "release " + std::to_string(release));
+    PublishSigned(release);
+    Synchronize();
+    if (!c.plant()) continue;
+    ++release;
+    WriteFile(serverDir, "a.txt", "release " + std::to_string(release));
+    PublishSigned(release);
+    ASSERT_NO_THROW(Synchronize());
+    EXPECT_EQ(ReadFile(localDir, "a.txt"), "release " + std::to_string(release));
+    EXPECT_EQ(ReadFile(SharedFloorPath()), "release:" + std::to_string(release) + "\n");
+    ++release;
+  }
+}
+
+// Another user plants links at the temporary names launchers used to write
+// in the client folder (the list's, the release floor's, the validators');
+// the files they lead to, outside the folder, are never written through them.
+TEST_F(SignedListTest, TemporaryFilesAreNewFilesNotPlantedLinks) {
+  WriteFile(serverDir, "a.txt", "alpha");
+  PublishSigned(6);
+  const fs::path serverList = Utf8Path(JoinPath(serverDir, "SHA1SUMS"));
+  fs::last_write_time(serverList, fs::last_write_time(serverList) - std::chrono::hours(1));  // validators kept
+  const std::string outside = JoinPath(local.Utf8(), "outside");
+  const char* planted[] = {"SHA1SUMS.kivlist", "SHA1SUMS.release.kivlist", ".kivlistvalidators.kivtemp"};
+  fs::create_directories(Utf8Path(localDir));
+  for (const char* name : planted) {
+    WriteFile(outside, name, "not the launcher's");
+    std::error_code error;
+    fs::create_symlink(Utf8Path(JoinPath(outside, name)), Utf8Path(JoinPath(localDir, name)), error);
+    if (error) GTEST_SKIP() << "no symbolic links here: " << error.message();
+  }
+  Synchronize();
+  EXPECT_EQ(ReadFile(localDir, "a.txt"), "alpha");
+  for (const char* name : planted) EXPECT_EQ(ReadFile(outside, name), "not the launcher's") << name;
+  EXPECT_FALSE(fs::is_symlink(Utf8Path(JoinPath(localDir, "SHA1SUMS"))));
+  EXPECT_EQ(ReadFile(localDir, "SHA1SUMS"), ReadFile(serverDir, "SHA1SUMS"));
 }
 
 TEST_F(SignedListTest, OversizedSignatureIsRefusedWhileItArrives) {

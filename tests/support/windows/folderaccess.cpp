@@ -39,4 +39,7 @@ bool IsOpenToAllUsers(const std::string& folder) {
   return open;
 }
 
+// Changing a folder's owner takes a privilege the tests do not hold.
+bool GiveToAnotherUser(const std::string&) { return false; }
+
 }  // namespace kiv::testsupport
