@@ -136,10 +136,13 @@ TEST_F(WinFolderHandleTest, RemovalsKeepToTheirKind) {
   const std::string readOnly = JoinPath(app, "sub/ro.txt");
   testsupport::WriteFile(readOnly, "r");
   ASSERT_TRUE(SetFileAttributesW(WidePath(readOnly).c_str(), FILE_ATTRIBUTE_READONLY));
-  const TFolderHandle sub = top.OpenFolder("sub");
-  EXPECT_TRUE(sub.TryDelete("ro.txt", code)) << code;
-  EXPECT_FALSE(Exists(readOnly));
-  EXPECT_TRUE(sub.TryDelete("b.txt", code));
+  {
+    const TFolderHandle sub = top.OpenFolder("sub");
+    EXPECT_TRUE(sub.TryDelete("ro.txt", code)) << code;
+    EXPECT_FALSE(Exists(readOnly));
+    EXPECT_TRUE(sub.TryDelete("b.txt", code));
+  }
+  // (Without POSIX semantics a folder goes when its last handle closes.)
   EXPECT_TRUE(top.RemoveEmptyFolder("sub"));
   EXPECT_EQ(top.KindOf("sub"), TPathKind::None);
   // A deep tree goes whole.
@@ -159,8 +162,7 @@ TEST_F(WinFolderHandleTest, NamesEndingInADotOrABlankAreThemselves) {
   }
   EXPECT_EQ(Names(top.List()), (std::vector<std::string>{"a.txt", "cache", "core.jar", "core.jar ", "core.jar.", "sub"}));
   EXPECT_EQ(Content(JoinPath(app, "core.jar.")), "planted core.jar.");
-  const TFolderHandle sub = top.MakeFolders("sub/dots.");
-  top.MoveReplacing("core.jar.", sub, "moved.");
+  top.MoveReplacing("core.jar.", top.MakeFolders("sub/dots."), "moved.");
   EXPECT_EQ(Content(JoinPath(app, "sub/dots./moved.")), "planted core.jar.");
   unsigned long code = 0;
   EXPECT_TRUE(top.TryDelete("core.jar ", code));
@@ -189,12 +191,21 @@ TEST_F(WinFolderHandleTest, MoveReplacesAFileNeverAFolder) {
   const TFolderHandle sub = top.OpenFolder("sub");
   Write(*top.CreateNew("b.tmp"), "new b");
   {
+    // POSIX semantics (Windows 10 on NTFS) replace it; the plain rename
+    // class (Wine, FAT) refuses while it is open: then nothing has changed.
     const TWinHandle reader(CreateFileW(WidePath(JoinPath(app, "sub/b.txt")).c_str(), GENERIC_READ,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                         0, nullptr));
     ASSERT_TRUE(reader.Valid());
-    top.MoveReplacing("b.tmp", sub, "b.txt");
+    try {
+      top.MoveReplacing("b.tmp", sub, "b.txt");
+      EXPECT_EQ(top.KindOf("b.tmp"), TPathKind::None);
+    } catch (const EOSError&) {
+      EXPECT_EQ(testsupport::ReadFile(app, "sub/b.txt"), "b");
+      EXPECT_EQ(testsupport::ReadFile(app, "b.tmp"), "new b");
+    }
   }
+  if (top.KindOf("b.tmp") != TPathKind::None) top.MoveReplacing("b.tmp", sub, "b.txt");
   EXPECT_EQ(testsupport::ReadFile(app, "sub/b.txt"), "new b");
   // A folder at the target stays, and so does the source.
   Write(*top.CreateNew("c.tmp"), "c");
