@@ -19,7 +19,7 @@ void DeleteAfterExit(const std::string& file, const std::string& folder, const s
   if (length == 0 || length > MAX_PATH) RaiseLastOSError("Cannot find the temporary folder");
   // A name of our own making, created exclusively: nothing already there is run.
   std::wstring copy;
-  const std::wstring source = Widen(ModuleFileName());
+  const std::wstring source = WidePath(ModuleFileName());
   for (unsigned attempt = 0;; ++attempt) {
     copy = std::wstring(tempFolder) + L"kiv-uninstall-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
            std::to_wstring(attempt) + L".exe";
@@ -53,6 +53,6 @@ bool WaitForProcessExit(std::uint32_t processId, unsigned timeoutMs) {
 
 // A refusal (no administrator rights) is expected and leaves the copy to the
 // clean-up of the temporary folder, as the header says: nothing to report.
-void DeleteSelfAtRestart() { MoveFileExW(Widen(ModuleFileName()).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT); }
+void DeleteSelfAtRestart() { MoveFileExW(WidePath(ModuleFileName()).c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT); }
 
 }  // namespace kiv

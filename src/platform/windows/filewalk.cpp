@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "platform/paths.h"
-#include "platform/windows/filefacts.h"
+#include "platform/windows/folderlisting.h"
 #include "platform/windows/handles.h"
 #include "platform/windows/wide.h"
 
@@ -17,64 +17,16 @@ DWORD Attributes(const std::string& path) {
   return path.empty() ? kNoAttributes : GetFileAttributesW(WidePath(path).c_str());
 }
 
-// Every reparse point that is a folder is taken for a link: junctions and
-// symbolic links alike (and whatever else a filter driver puts there), as the
-// walk cannot tell where it leads without following it.
-TPathKind KindOf(DWORD attributes) {
-  if (attributes == kNoAttributes) return TPathKind::None;
-  const bool folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-  if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return folder ? TPathKind::Link : TPathKind::File;
-  if (folder) return TPathKind::Folder;
-  if ((attributes & FILE_ATTRIBUTE_DEVICE) != 0) return TPathKind::Other;
-  return TPathKind::File;
-}
-
 }  // namespace
 
-TPathKind PathKind(const std::string& path) { return KindOf(Attributes(path)); }
+TPathKind PathKind(const std::string& path) { return KindOfAttributes(Attributes(path)); }
 
 std::vector<TFolderEntry> ListFolder(const std::string& folder, TListing) {
-  // The folder's index gives every entry's attributes, size, times and file
-  // id in large batches, and its own handle the volume serial: no entry is
-  // opened. An entry's own attributes are given, never its target's, so a
-  // link is seen as a link.
-  std::vector<TFolderEntry> entries;
   const TWinHandle handle(CreateFileW(WidePath(folder).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!handle.Valid()) return entries;
-  BY_HANDLE_FILE_INFORMATION own{};
-  if (!GetFileInformationByHandle(handle.Get(), &own) || (own.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-    return entries;
-  // 64 KiB: the most a network folder returns in one batch.
-  std::vector<std::uint64_t> buffer(64 * 1024 / sizeof(std::uint64_t));
-  while (GetFileInformationByHandleEx(handle.Get(), FileIdBothDirectoryInfo, buffer.data(),
-                                      static_cast<DWORD>(buffer.size() * sizeof(std::uint64_t)))) {
-    const auto* bytes = reinterpret_cast<const BYTE*>(buffer.data());
-    for (;;) {
-      const auto* info = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(bytes);
-      const std::wstring_view name(info->FileName, info->FileNameLength / sizeof(WCHAR));
-      if (name != L"." && name != L"..") {
-        TFolderEntry entry;
-        entry.Name = Narrow(name);
-        entry.Kind = KindOf(info->FileAttributes);
-        // A file link's own entry says nothing about the file it leads to:
-        // its facts are read through the link (ReadFileFacts).
-        if (entry.Kind == TPathKind::File && (info->FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
-          entry.HasFacts = true;
-          entry.Facts.Size = static_cast<std::uint64_t>(info->EndOfFile.QuadPart);
-          entry.Facts.WriteTime = FileTimeValue(info->LastWriteTime);
-          entry.Facts.ChangeTime = FileTimeValue(info->ChangeTime);
-          entry.Facts.Volume = own.dwVolumeSerialNumber;
-          entry.Facts.Index = static_cast<std::uint64_t>(info->FileId.QuadPart);
-        }
-        entries.push_back(std::move(entry));
-      }
-      if (info->NextEntryOffset == 0) break;
-      bytes += info->NextEntryOffset;
-    }
-  }
-  return entries;
+  if (!handle.Valid()) return {};
+  return ListOpenFolder(handle.Get());
 }
 
 bool FileExists(const std::string& path) {

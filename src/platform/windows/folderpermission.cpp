@@ -87,7 +87,7 @@ bool AlreadyGranted(std::wstring& path, PSID everyone) {
 void GrantFolderPermissions(const std::string& folder) {
   const TLocalAcl acl = BuildEveryoneFullControlAcl();
   if (!acl.Get()) return;
-  std::wstring path = Widen(folder);
+  std::wstring path = WidePath(folder);
   // Setting it again would rewrite the access list of every file below (and
   // so move each file's change-journal number, which the digest cache relies
   // on): only when it is missing. Files created since inherit it anyway.

@@ -9,7 +9,10 @@ namespace kiv {
 bool FreeSpaceOf(const std::string& folder, std::uint64_t& bytes) {
   // The first figure is what this user may take (disk quotas applied).
   ULARGE_INTEGER available{};
-  if (!GetDiskFreeSpaceExW(WidePath(folder).c_str(), &available, nullptr, nullptr)) return false;
+  // A share's root is only taken with its closing delimiter; any folder is.
+  std::wstring path = WidePath(folder);
+  if (!path.empty() && path.back() != L'\\') path += L'\\';
+  if (!GetDiskFreeSpaceExW(path.c_str(), &available, nullptr, nullptr)) return false;
   bytes = available.QuadPart;
   return true;
 }
