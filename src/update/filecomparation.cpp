@@ -10,6 +10,7 @@
 #include "platform/asciicase.h"
 #include "platform/fileidentity.h"
 #include "platform/filewalk.h"
+#include "platform/folderhandle.h"
 #include "platform/folderwriters.h"
 #include "platform/fspath.h"
 #include "platform/nativepath.h"
@@ -143,8 +144,15 @@ void CompareFileHashes(const std::string& upgradeSourceDir, const std::string& l
                        const TFileHashList& remote, TFileHashList& unchanged, TFileHashList& instantUpgrade,
                        TFileHashList& toDownload, TFileHashList& toDelete, const TFileProgressEvent& progress,
                        TDigestCache* digests) {
-  CompareFileHashes(upgradeSourceDir, localDir, ListEntriesRecursive(localDir, TListing::Facts), ignoreList, remote,
-                    unchanged, instantUpgrade, toDownload, toDelete, progress, digests);
+  // Walked as the synchroniser walks it: through folder handles.
+  std::vector<TFolderEntry> walked;
+  try {
+    walked = ListBelow(TFolderHandle::OpenTop(localDir), TListing::Facts);
+  } catch (const EOSError&) {
+    // A folder that is not there holds nothing.
+  }
+  CompareFileHashes(upgradeSourceDir, localDir, walked, ignoreList, remote, unchanged, instantUpgrade, toDownload,
+                    toDelete, progress, digests);
 }
 
 void CompareFileHashes(const std::string& upgradeSourceDir, const std::string& localDir,

@@ -39,21 +39,38 @@ HANDLE Handle(const TFolderHandle& folder) { return reinterpret_cast<HANDLE>(fol
 // there: under Wine each entry is looked up so before it is opened, and one
 // that is a link is left alone. Windows never takes this way: its handles
 // are the entries themselves, checked after they are opened.
-bool WineShowsLink(const TFolderHandle& folder, const std::wstring& name) {
-  if (!RunningUnderWine()) return false;
+// The path of `name` when Wine shows it as a link; "" otherwise (and always
+// on Windows).
+std::wstring WineLinkPath(const TFolderHandle& folder, const std::wstring& name) {
+  if (!RunningUnderWine()) return std::wstring();
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length =
         GetFinalPathNameByHandleW(Handle(folder), path.data(), static_cast<DWORD>(path.size()), VOLUME_NAME_DOS);
-    if (length == 0) return true;  // cannot be told: taken for a link
+    if (length == 0) return L"?";  // cannot be told: taken for a link
     if (length < path.size()) {
       path.resize(length);
       break;
     }
     path.assign(length + 1, L'\0');
   }
-  const DWORD attributes = GetFileAttributesW((path + L'\\' + name).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  path += L'\\' + name;
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? path
+                                                                                                    : std::wstring();
+}
+
+bool WineShowsLink(const TFolderHandle& folder, const std::wstring& name) {
+  return !WineLinkPath(folder, name).empty();
+}
+
+// A link Wine shows goes by its path: Wine's DeleteFileW unlinks the Unix
+// symbolic link itself, where a disposition set on a handle would reach its
+// target.
+bool DeleteWineLink(const std::wstring& path, unsigned long& code) {
+  if (path != L"?" && DeleteFileW(path.c_str())) return true;
+  code = path == L"?" ? ERROR_NOT_SUPPORTED : GetLastError();
+  return false;
 }
 
 bool IsRealFolder(DWORD attributes) {
@@ -134,10 +151,7 @@ std::vector<TFolderEntry> TFolderHandle::List(TListing) const {
 
 bool TFolderHandle::TryDelete(const std::string& name, unsigned long& code) const {
   const std::wstring wide = Widen(name);
-  if (WineShowsLink(*this, wide)) {
-    code = ERROR_NOT_SUPPORTED;  // Wine would delete what the link leads to
-    return false;
-  }
+  if (const std::wstring link = WineLinkPath(*this, wide); !link.empty()) return DeleteWineLink(link, code);
   TRelativeOpen how;
   how.Access = DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
   DWORD error = 0;
@@ -170,7 +184,10 @@ bool TFolderHandle::RemoveEmptyFolder(const std::string& name) const {
 
 bool TFolderHandle::RemoveTree(const std::string& name) const {
   const std::wstring wide = Widen(name);
-  if (WineShowsLink(*this, wide)) return false;
+  if (const std::wstring link = WineLinkPath(*this, wide); !link.empty()) {
+    unsigned long ignored = 0;
+    return DeleteWineLink(link, ignored);
+  }
   TRelativeOpen how;
   how.Access = DELETE | FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
   how.Options = FILE_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT;
