@@ -101,15 +101,19 @@ TEST_F(WinFolderHandleTest, ALinkIsNeverEntered) {
 
 TEST_F(WinFolderHandleTest, RemovalsTakeTheLinkItselfNeverWhatItLeadsTo) {
   ASSERT_TRUE(testsupport::MakeFolderLink(JoinPath(app, "sub/inner"), outside));
+  const bool linksStay = testsupport::PlantedLinksOutliveRemoval();
   unsigned long code = 0;
+  EXPECT_EQ(top.TryDelete("cache", code), !linksStay) << code;
   EXPECT_FALSE(top.RemoveEmptyFolder("cache"));
-  EXPECT_TRUE(top.TryDelete("cache", code)) << code;
-  EXPECT_EQ(top.KindOf("cache"), TPathKind::None);
   ExpectOutsideIntact();
-  // A tree holding a link: its real files go, the link itself.
-  EXPECT_TRUE(top.RemoveTree("sub"));
+  // A tree holding a link: its real files go, the link at most itself.
+  EXPECT_EQ(top.RemoveTree("sub"), !linksStay);
   ExpectOutsideIntact();
-  EXPECT_EQ(top.KindOf("sub"), TPathKind::None);
+  EXPECT_FALSE(Exists(JoinPath(app, "sub/b.txt")));
+  // Under Wine the link stays, and so does the folder holding it.
+  EXPECT_EQ(top.KindOf("sub"), linksStay ? TPathKind::Folder : TPathKind::None);
+  EXPECT_EQ(top.RemoveTree("cache"), !linksStay);
+  ExpectOutsideIntact();
 }
 
 TEST_F(WinFolderHandleTest, RemovalsKeepToTheirKind) {

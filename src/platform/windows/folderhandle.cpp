@@ -43,11 +43,16 @@ HANDLE Handle(const TFolderHandle& folder) { return reinterpret_cast<HANDLE>(fol
 // on Windows).
 std::wstring WineLinkPath(const TFolderHandle& folder, const std::wstring& name) {
   if (!RunningUnderWine()) return std::wstring();
-  std::wstring path(MAX_PATH, L'\0');
+  // The longest path there is: Wine answers a short buffer with a failure.
+  std::wstring path(32768, L'\0');
   for (;;) {
     const DWORD length =
         GetFinalPathNameByHandleW(Handle(folder), path.data(), static_cast<DWORD>(path.size()), VOLUME_NAME_DOS);
-    if (length == 0) return L"?";  // cannot be told: taken for a link
+    if (length == 0) {
+      // Wine cannot name some handles (long paths): the name it was opened under.
+      path = WidePath(folder.Path());
+      break;
+    }
     if (length < path.size()) {
       path.resize(length);
       break;
@@ -64,12 +69,10 @@ bool WineShowsLink(const TFolderHandle& folder, const std::wstring& name) {
   return !WineLinkPath(folder, name).empty();
 }
 
-// A link Wine shows goes by its path: Wine's DeleteFileW unlinks the Unix
-// symbolic link itself, where a disposition set on a handle would reach its
-// target.
-bool DeleteWineLink(const std::wstring& path, unsigned long& code) {
-  if (path != L"?" && DeleteFileW(path.c_str())) return true;
-  code = path == L"?" ? ERROR_NOT_SUPPORTED : GetLastError();
+// Wine would delete what the link leads to, and its calls by path refuse a
+// link to a folder: the link stays.
+bool DeleteWineLink(const std::wstring&, unsigned long& code) {
+  code = ERROR_NOT_SUPPORTED;
   return false;
 }
 

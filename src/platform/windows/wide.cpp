@@ -124,6 +124,9 @@ std::wstring WidePath(std::string_view utf8) {
   std::wstring wide = Widen(utf8);
   if (wide.empty() || StartsWith(wide, L"\\\\?\\") || StartsWith(wide, L"\\\\.\\") || StartsWith(wide, L"\\??\\"))
     return wide;
+  // A path of one leading "/" names a host file under Wine (tests hand such
+  // paths over); Windows itself never gives the launcher one.
+  if (wide.size() > 1 && wide[0] == L'/' && wide[1] != L'/') return wide;
   for (wchar_t& c : wide)
     if (c == L'/') c = L'\\';
   if (StartsWith(wide, L"\\\\?\\") || StartsWith(wide, L"\\\\.\\")) return wide;  // written with "/"
