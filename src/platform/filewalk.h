@@ -109,10 +109,10 @@ bool StaysInside(const std::string& folder, const std::string& path);
 // Text only: links are not resolved.
 std::string RelativeBelow(const std::string& folder, const std::string& path);
 
-// The form of a path that the system's file calls take exactly and at any
-// length: on Windows the verbatim "\\?\" form of WidePath (absolute,
-// normalised by the program, trailing dots and blanks kept); elsewhere the
-// path unchanged.
+// The form of a path that std::filesystem takes at any length: on Windows a
+// path of MAX_PATH or more characters in the verbatim "\\?\" form of
+// WidePath (which the system's own calls get for every path); elsewhere, and
+// for shorter paths, unchanged.
 std::string LongPath(const std::string& path);
 
 // The one key under which paths are compared: two paths have the same key

@@ -90,7 +90,11 @@ std::string RealPath(const std::string& path) {
   return Narrow(buffer);
 }
 
-std::string LongPath(const std::string& path) { return Narrow(WidePath(path)); }
+// std::filesystem (which takes these) stumbles on the verbatim form of a
+// short path; the system's calls get it from WidePath whatever the length.
+std::string LongPath(const std::string& path) {
+  return path.size() < MAX_PATH - 12 ? path : Narrow(WidePath(path));
+}
 
 std::string FileNameKey(const std::string& pathIn) {
   std::string path = ToForwardSlashes(pathIn);
