@@ -4,6 +4,7 @@
 // Whatever the links lead to must come out untouched.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -138,6 +139,34 @@ TEST_F(PlantedLinksTest, AClientFolderThatIsAnotherUsersLinkIsRefused) {
   sync.Synchronize(next.URL(), {}, client, proxy, "");
   EXPECT_EQ(ReadFile(moved, "docs/readme.txt"), "new docs/readme.txt\n");
   testsupport::RemovePlantedLink(client);
+}
+
+// Windows trims a trailing dot or blank from a name it is given without the
+// verbatim form: a planted "a.jar." deleted as an unlisted file would take
+// the listed "a.jar" with it, and "saves./slot1.dat" the user's ignored
+// "saves/slot1.dat". Each is handled as itself.
+TEST_F(PlantedLinksTest, NamesWindowsWouldTrimAreHandledAsThemselves) {
+  const std::string client = JoinPath(local.Utf8(), "client");
+  CopyFolder(pristine, client);
+  WriteFile(client, "saves/slot1.dat", "the user's game\n");
+  {
+    // Planted through a handle: every other way of naming them trims them.
+    const TFolderHandle top = TFolderHandle::OpenTop(client);
+    for (const auto& [folder, name] : std::vector<std::pair<std::string, std::string>>{
+             {"lib", "a.jar."}, {"lib", "b.jar "}, {"saves.", "slot1.dat"}, {"conf ", "c.txt"}}) {
+      std::unique_ptr<TFileStream> file = top.MakeFolders(folder).CreateNew(name);
+      file->Write("planted", 7);
+      file->Close();
+    }
+  }
+  sync.Synchronize(next.URL(), {"saves/*"}, client, proxy, "");
+  EXPECT_EQ(ReadFile(client, "saves/slot1.dat"), "the user's game\n");
+  for (const char* listed : {"lib/a.jar", "lib/b.jar", "conf/c.txt"})
+    EXPECT_EQ(ReadFile(client, listed), std::string("new ") + listed + "\n") << listed;
+  std::vector<std::string> files = ListFilesRecursive(client);
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{".kivlock", "SHA1SUMS", "bin/new.dat", "bin/x.dat", "conf/c.txt", "docs/readme.txt",
+                                             "lib/a.jar", "lib/b.jar", "saves/slot1.dat"}));
 }
 
 }  // namespace
