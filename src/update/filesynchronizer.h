@@ -44,6 +44,14 @@
 // Files the synchroniser writes in the client folder are new files of names
 // of their own (platform/uniquefile.h), then renamed into place.
 //
+// Links: the client folder is opened once, when the call begins, and refused
+// (ELinkedFolder, naming it and what was found) when it, or a folder on the
+// way to it, is a link or junction another user made. From then on every
+// walk, removal, rename and creation in it, the staging folder's included,
+// goes through folder handles opened without following links
+// (platform/folderhandle.h): a folder swapped for a link at any moment after
+// it was looked at is never entered; the step on it fails instead.
+//
 // Safety rules on top of that cycle:
 //  - the list is taken in memory and read to its end before it replaces the
 //    local SHA1SUMS; a list that does not read to its end (empty lines after
@@ -98,8 +106,9 @@
 // the last answer, or the time-based parameter (AddNoCacheParameter) when
 // there are none. On "not modified" the user's copy is the list, checked as a
 // list from the server is and against the digest its validators recorded;
-// the client folder's SHA1SUMS is rewritten from it when it says otherwise; a listed file carries its listed SHA-1 and an archive the
-// SHA-1 of the list lines that name it (AddDigestParameter), so that a cache
+// the client folder's SHA1SUMS is rewritten from it when it says otherwise.
+// A listed file carries its listed SHA-1 and an archive the SHA-1 of the list
+// lines that name it (AddDigestParameter), so that a cache
 // between may keep one copy of each content for every client and can never
 // answer a new content with an old copy.
 
