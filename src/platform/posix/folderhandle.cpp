@@ -49,6 +49,26 @@ TFd OpenChildFolder(int parent, const std::string& name) {
   return child;
 }
 
+// The folders of `relative` below `at`, one component at a time, each made
+// first where it is missing when `create`; `path` is extended to name it.
+TFd OpenFolders(int at, std::string& path, const std::string& relative, bool create) {
+  TFd current;
+  for (const std::string& part : PathComponents(relative)) {
+    path = Joined(path, part);
+    TFd next = OpenChildFolder(at, part);
+    if (create && !next.Valid() && errno == ENOENT) {
+      if (::mkdirat(at, part.c_str(), 0777) != 0 && errno != EEXIST)
+        RaiseLastOSError("Cannot create the folder \"" + path + "\"");
+      next = OpenChildFolder(at, part);
+    }
+    if (!next.Valid())
+      RaiseLastOSError(std::string(create ? "Cannot create" : "Cannot open") + " the folder \"" + path + "\"");
+    current = std::move(next);
+    at = current.Get();
+  }
+  return current;
+}
+
 std::string ReadLinkAt(int folder, const std::string& name) {
   std::string target(256, '\0');
   for (;;) {
@@ -154,35 +174,14 @@ TFolderHandle TFolderHandle::OpenTop(const std::string& path) {
 
 TFolderHandle TFolderHandle::OpenFolder(const std::string& relative) const {
   std::string path = path_;
-  int at = Fd(*this);
-  TFd current;
-  for (const std::string& part : PathComponents(relative)) {
-    path = Joined(path, part);
-    TFd next = OpenChildFolder(at, part);
-    if (!next.Valid()) RaiseLastOSError("Cannot open the folder \"" + path + "\"");
-    current = std::move(next);
-    at = current.Get();
-  }
-  return TFolderHandleAccess::Make(std::move(current), path);
+  TFd folder = OpenFolders(Fd(*this), path, relative, false);
+  return TFolderHandleAccess::Make(std::move(folder), path);
 }
 
 TFolderHandle TFolderHandle::MakeFolders(const std::string& relative) const {
   std::string path = path_;
-  int at = Fd(*this);
-  TFd current;
-  for (const std::string& part : PathComponents(relative)) {
-    path = Joined(path, part);
-    TFd next = OpenChildFolder(at, part);
-    if (!next.Valid() && errno == ENOENT) {
-      if (::mkdirat(at, part.c_str(), 0777) != 0 && errno != EEXIST)
-        RaiseLastOSError("Cannot create the folder \"" + path + "\"");
-      next = OpenChildFolder(at, part);
-    }
-    if (!next.Valid()) RaiseLastOSError("Cannot create the folder \"" + path + "\"");
-    current = std::move(next);
-    at = current.Get();
-  }
-  return TFolderHandleAccess::Make(std::move(current), path);
+  TFd folder = OpenFolders(Fd(*this), path, relative, true);
+  return TFolderHandleAccess::Make(std::move(folder), path);
 }
 
 TPathKind TFolderHandle::KindOf(const std::string& name) const { return KindAt(Fd(*this), name.c_str()); }

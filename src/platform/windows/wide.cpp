@@ -30,10 +30,10 @@ std::wstring CurrentDirectory() {
 // The current folder of drive `drive` ("X:" alone: no name of the caller's
 // goes through the system's normalisation).
 std::wstring DriveDirectory(wchar_t drive) {
-  const wchar_t spec[] = {drive, L':', L'\0'};
+  const wchar_t driveOnly[] = {drive, L':', L'\0'};
   std::wstring folder(MAX_PATH, L'\0');
   for (;;) {
-    const DWORD length = GetFullPathNameW(spec, static_cast<DWORD>(folder.size()), folder.data(), nullptr);
+    const DWORD length = GetFullPathNameW(driveOnly, static_cast<DWORD>(folder.size()), folder.data(), nullptr);
     if (length == 0) return std::wstring();
     if (length < folder.size()) {
       folder.resize(length);
