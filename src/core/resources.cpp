@@ -58,6 +58,10 @@ const char* const sfolderbusy =
     "alguns instantes";
 const char* const splacingfiles = "Instalando os arquivos da nova versão...";
 const char* const sfinishingcutupdate = "Concluindo a atualização interrompida...";
+const char* const splacementrolledback = "A nova versão não pôde ser instalada; a versão anterior foi mantida. %s";
+const char* const splacementheld =
+    "A atualização não foi concluída e a versão atual foi mantida.\n\n%s\n\nFeche o programa que usa o arquivo e "
+    "tente novamente, ou inicie a versão atual.";
 const char* const srefetchinglist =
     "Um arquivo recebido não confere com a lista de arquivos; baixando a lista novamente...";
 const char* const spatchingfile = "Aplicando patch: ";
@@ -138,6 +142,7 @@ const char* const sokbutton = "OK";
 const char* const sokbuttonwarning = "Ok";
 const char* const sretrybutton = "Tentar novamente";
 const char* const sgiveupbutton = "Desistir";
+const char* const sstartcurrentbutton = "Iniciar a versão atual";
 
 std::string FormatStr(const std::string& pattern, const std::string& argument) {
   std::string result = pattern;

@@ -49,6 +49,8 @@ extern const char* const swaitingforotherupdate;
 extern const char* const sfolderbusy;
 extern const char* const splacingfiles;
 extern const char* const sfinishingcutupdate;
+extern const char* const splacementrolledback;
+extern const char* const splacementheld;
 extern const char* const srefetchinglist;
 extern const char* const spatchingfile;
 extern const char* const sfilepatched;
@@ -114,6 +116,7 @@ extern const char* const sokbutton;
 extern const char* const sokbuttonwarning;
 extern const char* const sretrybutton;
 extern const char* const sgiveupbutton;
+extern const char* const sstartcurrentbutton;
 
 // `pattern` with its first "%s" replaced by `argument`; nothing else changes
 // (a "%" in the argument stays as it is).

@@ -38,6 +38,9 @@ class TFileStream : public TStream {
   // Flushes and closes now, raising EWriteError when the data did not reach the
   // file; later calls do nothing. The destructor closes silently.
   void Close();
+  // Makes what was written so far durable (fsync, FlushFileBuffers) before
+  // anything that relies on it is done; raises EWriteError.
+  void FlushToDisk();
 
  private:
   struct Handle;

@@ -137,6 +137,20 @@ void MoveBelowReplacing(const TFolderHandle& top, const std::string& from, const
   MoveReplacingRetrying(source.Of(top), source.Name, target.Of(top), target.Name, retryMs);
 }
 
+void FlushBelow(const TFolderHandle& top, const std::string& relative) {
+  const TParent parent = OpenParent(top, relative, false);
+  parent.Of(top).FlushFile(parent.Name);
+  parent.Of(top).Flush();
+}
+
+void FlushFolderBelow(const TFolderHandle& top, const std::string& relative) {
+  if (relative.empty()) {
+    top.Flush();
+    return;
+  }
+  top.OpenFolder(relative).Flush();
+}
+
 std::vector<TFolderEntry> ListBelow(const TFolderHandle& top, TListing what) {
   std::vector<TFolderEntry> entries;
   WalkBelow(top, std::string(), what, entries);

@@ -100,6 +100,15 @@ class TFolderHandle {
   // EFCreateError.
   std::unique_ptr<TFileStream> CreateNew(const std::string& name) const;
 
+  // Durability, for steps that must reach the disk in order (a journal
+  // before the renames it announces): FlushFile makes the data of the plain
+  // file `name` (opened without following links) durable; Flush makes this
+  // folder's entries durable (POSIX: fsync of the folder; Windows: nothing to
+  // do, NTFS logs its metadata and renames through handles are in that log).
+  // Raise EOSError.
+  void FlushFile(const std::string& name) const;
+  void Flush() const;
+
   // The system's handle (a descriptor on POSIX, a HANDLE on Windows).
   std::intptr_t Native() const noexcept { return native_; }
 
@@ -145,6 +154,11 @@ void MoveReplacingRetrying(const TFolderHandle& folder, const std::string& from,
 // holds either. Raises EOSError (a link on either way: the "not a folder"
 // code).
 void MoveBelowReplacing(const TFolderHandle& top, const std::string& from, const std::string& to, unsigned retryMs);
+// FlushFile of the file `relative` below `top`, and Flush of the folder
+// that holds it.
+void FlushBelow(const TFolderHandle& top, const std::string& relative);
+// Flush of the folder `relative` below `top` ("" for `top` itself).
+void FlushFolderBelow(const TFolderHandle& top, const std::string& relative);
 // Every entry below `top`, as ListEntriesRecursive gives them, each folder
 // opened through the handle of the one above it: a folder swapped for a link
 // during the walk is not entered.

@@ -27,6 +27,7 @@
 #include "update/listvalidators.h"
 #include "update/paralleldownloads.h"
 #include "update/placementjournal.h"
+#include "update/releaseplacement.h"
 #include "update/staging.h"
 #include "update/wholefile.h"
 
@@ -340,7 +341,7 @@ void TFileSinchronizer::Synchronize(const std::string& BaseURL, const std::vecto
   const TDownloadsWithin within(*downloader_, run_.Top);
   const std::unique_ptr<TFolderLock> lock = LockFolder();
   const TStaging staging(run_.Top);
-  run_.StagingDir = staging.Folder();
+  run_.StagingDir = staging.FilesFolder();
   // Before anything else: the client may be started on this folder even
   // when the list cannot be had.
   FinishCutPlacement();
@@ -407,14 +408,13 @@ void TFileSinchronizer::Synchronize(const std::string& BaseURL, const std::vecto
     throw;
   }
   run_.Changed = run_.Changed || !instantUpgrade.empty() || !run_.ToDownload.empty() || !toDelete.empty();
-  PlaceStagedFiles(instantUpgrade, targets, toDelete);
-  staging.Remove();
-
-  if (!toDelete.empty()) {
-    DoProgress(sdeletingunusedapplicationfiles, kDeletePhase.Start);
-    DeleteFiles(toDelete);
+  try {
+    PlaceStagedFiles(instantUpgrade, targets, toDelete, ignoreList);
+  } catch (const EPlacementRolledBack&) {
+    staging.Remove();
+    throw;
   }
-  RemoveEmptiedFolders(run_.Top, toDelete, ignoreList);
+  staging.Remove();
   SaveDigestCache(digests, digestsPath);
   DoProgress("", kDone);
 }
@@ -444,24 +444,16 @@ void TFileSinchronizer::FinishCutPlacement() {
   run_.Changed = true;
   // The list the placement was made for is the user's copy: the client
   // folder's SHA1SUMS may have been rewritten by anyone. Without a copy ("")
-  // the list does not read, and nothing is placed.
-  const std::string listPath = UserListCopyPath(run_.LocalDir);
-  // What may go from the way is what a synchronisation would delete: a file
-  // that list does not name and no ignore pattern covers.
-  const auto clearTheWay = [&](const std::vector<std::string>& targets) {
-    TFileHashList listed, obsolete;
-    ReadFileHashList(listPath, listed);
-    std::unordered_set<std::string> keys;
-    for (const TFileHash& entry : listed) keys.insert(FileNameKey(entry.FileName));
-    const TIgnoreList ignoreList(run_.IgnorePatterns);
-    for (const TFolderEntry& entry : ListBelow(run_.Top))
-      if (entry.Kind != TPathKind::Folder && keys.count(FileNameKey(entry.Name)) == 0 && !ignoreList.Covers(entry.Name))
-        obsolete.push_back(TFileHash{entry.Name, TSHA1Digest{}, std::string()});
-    ClearTheWay(run_.Top, targets, obsolete, FileRetryTimeoutMs);
-  };
-  kiv::FinishCutPlacement(
-      run_.Top, listPath, FileRetryTimeoutMs,
-      [this](std::size_t, std::size_t) { DoProgress("", lastProgress_); }, clearTheWay);
+  // the list does not read, and the change is rolled back.
+  TPlacementPlan plan;
+  const TRecovery recovery = RecoverPlacement(run_.Top, UserListCopyPath(run_.LocalDir), FileRetryTimeoutMs,
+                                              [this] { DoProgress("", lastProgress_); }, plan);
+  if (recovery == TRecovery::Finished) {
+    TFileHashList removed;
+    for (const std::string& path : plan.Aside) removed.push_back(TFileHash{path, TSHA1Digest{}, std::string()});
+    RemoveEmptiedFolders(run_.Top, removed, TIgnoreList(run_.IgnorePatterns));
+  }
+  TStaging(run_.Top).Remove();
 }
 
 void TFileSinchronizer::CheckListedNames(const TFileHashList& remote) {
@@ -507,27 +499,46 @@ std::vector<std::string> TFileSinchronizer::PrepareTargets(const TFileHashList& 
 }
 
 void TFileSinchronizer::PlaceStagedFiles(const TFileHashList& instantUpgrade, const std::vector<std::string>& targets,
-                                         const TFileHashList& toDelete) {
+                                         const TFileHashList& toDelete, const TIgnoreList& ignoreList) {
   // What this call staged, in the list's order.
-  TFileHashList files;
+  TPlacementPlan plan;
   for (const TFileHashList* list : {&instantUpgrade, static_cast<const TFileHashList*>(&run_.ToDownload)})
     for (const TFileHash& entry : *list) {
       const auto staged = run_.Staged.find(FileNameKey(entry.FileName));
-      if (staged != run_.Staged.end() && staged->second.Digest == entry.Digest) files.push_back(staged->second);
+      if (staged != run_.Staged.end() && staged->second.Digest == entry.Digest) plan.Place.push_back(staged->second);
     }
-  if (files.empty()) return;
-  // Obsolete files or folders where new files go are removed only behind the
-  // journal: until it is written the old release stays whole, and a cut
-  // among the removals is finished like one among the renames. Whether
-  // anything in the way must stay is known before.
+  if (plan.Place.empty() && toDelete.empty()) return;
+  // Whether anything in the way must stay is known before the change begins,
+  // so that a refusal leaves the release as it was.
   CheckTheWay(run_.Top, targets, toDelete);
-  kiv::PlaceStagedFiles(
-      run_.Top, files, FileRetryTimeoutMs,
-      [this](std::size_t, std::size_t) { DoProgress("", kDownloadPhase.End()); },
-      [&](const std::vector<std::string>&) {
-        ClearTheWay(run_.Top, targets, toDelete, FileRetryTimeoutMs);
-        DoProgress(splacingfiles, kDownloadPhase.End());
-      });
+  // The files of the release before that go, and those the new one replaces,
+  // are moved aside, not deleted, until the new release is placed whole.
+  std::unordered_set<std::string> aside;
+  for (const TFileHash& entry : toDelete)
+    if (aside.insert(FileNameKey(entry.FileName)).second) plan.Aside.push_back(entry.FileName);
+  for (const TFileHash& entry : plan.Place)
+    if (KindBelow(run_.Top, entry.FileName) == TPathKind::File && aside.insert(FileNameKey(entry.FileName)).second)
+      plan.Aside.push_back(entry.FileName);
+  DoProgress(splacingfiles, kDownloadPhase.End());
+  PlaceRelease(run_.Top, plan, FileRetryTimeoutMs, [this] { DoProgress("", lastProgress_); });
+  plan.Done = true;
+
+  // The new release is whole: what was moved aside may go.
+  if (!toDelete.empty()) DoProgress(sdeletingunusedapplicationfiles, kDeletePhase.Start);
+  const std::int64_t n = static_cast<std::int64_t>(toDelete.size());
+  // A deletion that fails is not reported and does not stop the phase: the
+  // next synchronisation empties the staging folder again.
+  DiscardAside(run_.Top, plan, FileRetryTimeoutMs, [&](std::size_t index, bool done) {
+    const std::int64_t i = static_cast<std::int64_t>(index);
+    if (i >= n) return;
+    // The names come from the folder: shown as the system writes paths.
+    const std::string shown = ToNativeSlashes(plan.Aside[index]);
+    if (!done)
+      DoProgress(sdeletingfile + shown, kDeletePhase.At(i * 100 / n));
+    else
+      DoProgress(sfiledeleted + shown, kDeletePhase.At((i + 1) * 100 / n));
+  });
+  RemoveEmptiedFolders(run_.Top, toDelete, ignoreList);
 }
 
 std::string TFileSinchronizer::StagedPath(const std::string& relative) const {
@@ -990,20 +1001,6 @@ void TFileSinchronizer::ExtractArchive(const std::string& archivePath, const std
     throw;
   }
   RemoveTreeBelow(run_.Top, extractName);
-}
-
-void TFileSinchronizer::DeleteFiles(const TFileHashList& files) {
-  const std::int64_t n = static_cast<std::int64_t>(files.size());
-  for (std::int64_t i = 0; i < n; ++i) {
-    const std::string& path = files[static_cast<std::size_t>(i)].FileName;
-    // The names come from the folder: shown as the system writes paths.
-    const std::string shown = ToNativeSlashes(path);
-    DoProgress(sdeletingfile + shown, kDeletePhase.At(i * 100 / n));
-    // A failed deletion is not reported and does not stop the phase; the next
-    // run finds the file again.
-    DeleteBelow(run_.Top, path, FileRetryTimeoutMs);
-    DoProgress(sfiledeleted + shown, kDeletePhase.At((i + 1) * 100 / n));
-  }
 }
 
 bool TFileSinchronizer::IsLauncherUpToDate(const std::string& Folder, const std::string& BaseURL,

@@ -222,7 +222,7 @@ class TFileSinchronizer {
   void RefetchFileList();
   std::vector<std::string> PrepareTargets(const TFileHashList& instantUpgrade);
   void PlaceStagedFiles(const TFileHashList& instantUpgrade, const std::vector<std::string>& targets,
-                        const TFileHashList& toDelete);
+                        const TFileHashList& toDelete, const TIgnoreList& ignoreList);
   std::string StagedPath(const std::string& relative) const;
   void CheckRoomForStaging(std::int64_t bytes) const;
   void CopyUpgradeFiles(const TFileHashList& files);
@@ -233,7 +233,6 @@ class TFileSinchronizer {
   bool StageByPatch(const TFileHash& entry, std::int32_t progress);
   void DownloadFile(const std::string& name, std::int64_t index, std::int64_t count, const TFileHash* entry);
   void ExtractArchive(const std::string& archivePath, const std::string& archiveName);
-  void DeleteFiles(const TFileHashList& files);
 
   std::unique_ptr<THTTPDownloader> downloader_;
   TProxyConfig* proxyConfig_ = nullptr;

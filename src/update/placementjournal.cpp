@@ -2,12 +2,10 @@
 
 #include <memory>
 #include <string_view>
-#include <unordered_map>
 
 #include "platform/fileops.h"
-#include "platform/fileretry.h"
+#include "platform/oserror.h"
 #include "platform/filestream.h"
-#include "platform/filewalk.h"
 #include "platform/folderhandle.h"
 #include "platform/paths.h"
 #include "platform/sha1.h"
@@ -17,60 +15,53 @@ namespace kiv {
 
 namespace {
 
-constexpr std::string_view kHeader = "kivplacement 1";
+constexpr std::string_view kHeader = "kivplacement 2";
 constexpr std::string_view kEnd = "end";
-// A journal names the files of one release: a file far larger than any list
-// is not one.
-constexpr std::int64_t kMaxJournalBytes = 64ll << 20;
+constexpr std::string_view kDone = "done";
+constexpr std::string_view kAside = "aside ";
+constexpr std::string_view kPlace = "place ";
+// A journal names the files of two releases: a file far larger than any
+// list is not one.
+constexpr std::int64_t kMaxJournalBytes = 128ll << 20;
 
-bool ParseLine(std::string_view line, TFileHash& entry) {
+// No list this launcher took names a path that leaves the folder or one
+// Windows would store under another name, so no journal it wrote does either.
+bool Acceptable(const std::string& path) {
+  return !path.empty() && UnsafePathReason(path).empty() && WindowsNameReason(path).empty();
+}
+
+bool ParsePlace(std::string_view line, TFileHash& entry) {
   constexpr std::size_t kHex = 40;
   if (line.size() <= kHex + 2 || line.substr(kHex, 2) != "  ") return false;
   if (!SHA1FromHex(line.substr(0, kHex), entry.Digest)) return false;
   entry.FileName = std::string(line.substr(kHex + 2));
   entry.Archive.clear();
-  // No list this launcher took names a file Windows would store under another
-  // name, so no journal it wrote does either.
-  return WindowsNameReason(entry.FileName).empty();
-}
-
-// Nothing but a file, or nothing, where the file goes, and real folders (or
-// nothing) on the way. A normal placement has cleared the way before its
-// journal was written; anything else found there now was put there since.
-bool Placeable(const TFolderHandle& top, const std::string& relative) {
-  const std::string path = ToForwardSlashes(relative);
-  for (std::size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
-    const TPathKind kind = KindBelow(top, path.substr(0, slash));
-    if (kind == TPathKind::None) return true;
-    if (kind != TPathKind::Folder) return false;
-  }
-  const TPathKind kind = KindBelow(top, path);
-  return kind == TPathKind::None || kind == TPathKind::File;
-}
-
-// Through handles from the client folder: a folder on either way swapped
-// for a link since it was checked makes the move fail, never go through it.
-void MoveIntoPlace(const TFolderHandle& top, const TFileHash& entry, unsigned retryMs) {
-  MoveBelowReplacing(top, TStaging::RelativeOf(entry.FileName), entry.FileName, retryMs);
+  return Acceptable(entry.FileName);
 }
 
 }  // namespace
 
 TPlacementJournal::TPlacementJournal(const TFolderHandle& top) : top_(top), path_(JoinPath(top.Path(), kFileName)) {}
 
-void TPlacementJournal::Write(const TFileHashList& files) const {
+void TPlacementJournal::Write(const TPlacementPlan& plan) const {
   std::string text(kHeader);
   text += '\n';
-  for (const TFileHash& entry : files) text += SHA1ToHex(entry.Digest) + "  " + entry.FileName + "\n";
-  text += kEnd;
+  for (const std::string& path : plan.Aside) text += std::string(kAside) + path + "\n";
+  for (const TFileHash& entry : plan.Place)
+    text += std::string(kPlace) + SHA1ToHex(entry.Digest) + "  " + entry.FileName + "\n";
+  text += plan.Done ? kDone : kEnd;
   text += '\n';
   // ".kivtemp": a temporary left by a crash is removed by the next run.
   const std::string temporary = std::string(kFileName) + "." + RandomNamePart() + ".kivtemp";
   std::unique_ptr<TFileStream> stream = top_.CreateNew(temporary);
   try {
     stream->Write(text.data(), text.size());
+    // On the disk before the rename makes it the journal, and the rename on
+    // the disk before any step it announces.
+    stream->FlushToDisk();
     stream->Close();
     top_.MoveReplacing(temporary, top_, kFileName);
+    top_.Flush();
   } catch (...) {
     stream.reset();
     unsigned long code = 0;
@@ -79,8 +70,8 @@ void TPlacementJournal::Write(const TFileHashList& files) const {
   }
 }
 
-bool TPlacementJournal::Read(TFileHashList& files) const {
-  files.clear();
+bool TPlacementJournal::Read(TPlacementPlan& plan) const {
+  plan = TPlacementPlan();
   std::string text;
   try {
     TFileStream stream(path_, TFileStream::fmOpenRead);
@@ -106,79 +97,33 @@ bool TPlacementJournal::Read(TFileHashList& files) const {
     if (!headerSeen) {
       if (line != kHeader) return false;
       headerSeen = true;
-    } else if (line == kEnd) {
+    } else if (line == kEnd || line == kDone) {
+      plan.Done = line == kDone;
       return rest.empty();
-    } else {
+    } else if (line.substr(0, kAside.size()) == kAside) {
+      // Every aside line comes before the first place line.
+      if (!plan.Place.empty()) return false;
+      std::string path(line.substr(kAside.size()));
+      if (!Acceptable(path)) return false;
+      plan.Aside.push_back(std::move(path));
+    } else if (line.substr(0, kPlace.size()) == kPlace) {
       TFileHash entry;
-      if (!ParseLine(line, entry)) return false;
-      files.push_back(std::move(entry));
+      if (!ParsePlace(line.substr(kPlace.size()), entry)) return false;
+      plan.Place.push_back(std::move(entry));
+    } else {
+      return false;
     }
   }
   return false;
 }
 
-void TPlacementJournal::Remove(unsigned retryMs) const { DeleteBelow(top_, kFileName, retryMs); }
-
-void PlaceStagedFiles(const TFolderHandle& top, const TFileHashList& files, unsigned retryMs,
-                      const TPlacementProgress& progress, const TClearTheWay& clearTheWay) {
-  const TPlacementJournal journal(top);
-  journal.Write(files);
-  if (clearTheWay) {
-    std::vector<std::string> targets;
-    for (const TFileHash& entry : files) targets.push_back(entry.FileName);
-    clearTheWay(targets);
+void TPlacementJournal::Remove(unsigned retryMs) const {
+  DeleteBelow(top_, kFileName, retryMs);
+  try {
+    top_.Flush();
+  } catch (const EOSError&) {
+    // The removal is the last step: lost in a power cut, it is done again.
   }
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    MoveIntoPlace(top, files[i], retryMs);
-    if (progress) progress(i + 1, files.size());
-  }
-  journal.Remove(retryMs);
-}
-
-bool FinishCutPlacement(const TFolderHandle& top, const std::string& listPath, unsigned retryMs,
-                        const TPlacementProgress& progress, const TClearTheWay& clearTheWay) {
-  const TPlacementJournal journal(top);
-  const TStaging staging(top);
-  const std::string& localDir = top.Path();
-  if (top.KindOf(TPlacementJournal::kFileName) == TPathKind::None) return false;
-  TFileHashList entries;
-  TFileHashList listed;
-  const THashListEnd listEnd = ReadFileHashList(listPath, listed).End;
-  if (journal.Read(entries) && (listEnd == THashListEnd::Complete || listEnd == THashListEnd::TrailingEmptyLines)) {
-    std::unordered_map<std::string, TSHA1Digest> listedDigests;
-    for (const TFileHash& entry : listed) listedDigests.emplace(FileNameKey(entry.FileName), entry.Digest);
-    TFileHashList verified;
-    std::vector<std::string> targets;
-    for (const TFileHash& entry : entries) {
-      if (!UnsafePathReason(entry.FileName).empty() || !WindowsNameReason(entry.FileName).empty()) continue;
-      const auto found = listedDigests.find(FileNameKey(entry.FileName));
-      if (found == listedDigests.end() || found->second != entry.Digest) continue;
-      // Placed already, or never staged.
-      const std::string staged = staging.PathOf(entry.FileName);
-      if (PathKind(staged) != TPathKind::File || !StaysInside(staging.Folder(), staged)) continue;
-      if (!StaysInside(localDir, JoinPath(localDir, entry.FileName))) continue;
-      if (SHA1OfFile(staged) != entry.Digest) continue;
-      verified.push_back(entry);
-      targets.push_back(entry.FileName);
-    }
-    // The cut may have come before the way was cleared, or in the middle.
-    if (clearTheWay && !targets.empty()) {
-      try {
-        clearTheWay(targets);
-      } catch (const Exception&) {
-      }
-    }
-    TFileHashList toPlace;
-    for (const TFileHash& entry : verified)
-      if (Placeable(top, entry.FileName)) toPlace.push_back(entry);
-    for (std::size_t i = 0; i < toPlace.size(); ++i) {
-      MoveIntoPlace(top, toPlace[i], retryMs);
-      if (progress) progress(i + 1, toPlace.size());
-    }
-  }
-  journal.Remove(retryMs);
-  staging.Remove();
-  return true;
 }
 
 }  // namespace kiv

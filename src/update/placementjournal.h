@@ -1,29 +1,38 @@
 #pragma once
-// Placing a staged release (update/staging.h) in the client folder in one
-// short phase of renames, and finishing a placement that was cut off.
+// The placement journal: what one change of release does to the client
+// folder, written whole before the first rename, so that a change cut off at
+// any point (a kill, a power cut, a file another program holds) can be
+// finished whole or rolled back whole by the next start
+// (update/releaseplacement.h).
 //
-// Before the first rename the placement journal (kFileName in the client
-// folder) is written whole, through a temporary file and a rename: it names
-// every file the placement moves from the staging folder, with its digest.
-// It is removed after the last rename. A journal found when a
-// synchronisation begins means that the launcher was ended (killed, power
-// cut) while it placed files: FinishCutPlacement then completes that
-// placement before anything else happens, so the folder holds the new
-// release whole and never a mix of two.
+// A change moves aside every file of the release before that it replaces or
+// that the new list no longer names (into the staging folder, same volume,
+// TStaging::AsideOf), then moves every staged file of the new release to its
+// listed path. Only once the journal says so ("done") are the files moved
+// aside deleted.
 //
-// Journal format (UTF-8 text, LF): the line "kivplacement 1", one file-list
-// line per file (40 hexadecimal digits, two blanks, the listed path), and
-// the line "end".
+// Format (UTF-8 text, LF):
+//   kivplacement 2
+//   aside <path>                     the i-th such line: moved to AsideOf(i)
+//   place <40 hex digits>  <path>    staged at TStaging::RelativeOf(path)
+//   end | done                       "done": the new release is placed whole
+// The journal (kFileName in the client folder) is written through a
+// temporary file, made durable, then renamed into place and its folder made
+// durable: what it names is on the disk before anything it announces is done.
 
-#include <cstddef>
-#include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/folderhandle.h"
 #include "update/filecomparation.h"
-#include "update/staging.h"
 
 namespace kiv {
+
+struct TPlacementPlan {
+  std::vector<std::string> Aside;  // files (or links) of the release before, moved aside in this order
+  TFileHashList Place;             // staged files of the new release, placed in this order
+  bool Done = false;               // the new release is placed whole; what is aside may go
+};
 
 class TPlacementJournal {
  public:
@@ -33,53 +42,19 @@ class TPlacementJournal {
   // handle (platform/folderhandle.h).
   explicit TPlacementJournal(const TFolderHandle& top);
 
-  // Raises EOSError (or a stream error) when it cannot be written; then no
-  // journal is there.
-  void Write(const TFileHashList& files) const;
+  // Raises EOSError (or a stream error) when it cannot be written; then the
+  // journal that was there (if any) is unchanged.
+  void Write(const TPlacementPlan& plan) const;
   // False when there is none, or it is not whole (a journal is written whole
-  // or not at all, so that is not the launcher's), or it names a file Windows
-  // would store under another name (no list taken names one).
-  bool Read(TFileHashList& files) const;
+  // or not at all, so that is not the launcher's), or it names a path that
+  // could leave the client folder or that Windows would store under another
+  // name (no list taken names one).
+  bool Read(TPlacementPlan& plan) const;
   void Remove(unsigned retryMs) const;
 
  private:
   const TFolderHandle& top_;
   std::string path_;
 };
-
-// Called after each file placed: (files placed so far, files to place).
-using TPlacementProgress = std::function<void(std::size_t placed, std::size_t count)>;
-
-// Removes what stands where the given listed paths go (obsolete files or
-// folders of the release before); see update/foldercleanup.h, ClearTheWay.
-using TClearTheWay = std::function<void(const std::vector<std::string>& targets)>;
-
-// Writes the journal for `files`, clears the way for them (`clearTheWay`,
-// when given: the removals come after the journal, so that a placement cut
-// among them is finished too), moves each from the staging folder to its
-// listed path (replacing the local copy; a file another program holds for a
-// moment is waited for up to `retryMs`), then removes the journal. A rename
-// or removal that still fails raises with the journal kept, so that the next
-// synchronisation finishes the placement first.
-// Every removal and rename goes through handles opened from `top` (the
-// client folder) without following links: a folder swapped for a link on the
-// way fails the step instead of being gone through.
-void PlaceStagedFiles(const TFolderHandle& top, const TFileHashList& files, unsigned retryMs,
-                      const TPlacementProgress& progress, const TClearTheWay& clearTheWay = {});
-
-// Finishes a cut placement when a journal is there; false when there is none.
-// The journal and the staging folder lie where other users may write, so a
-// file is placed only when the file list at `listPath` (the user's copy of the
-// list the placement was made for, update/listcopy.h; one that does not read
-// places nothing) names it with the digest the journal gives and its
-// staged copy has that digest now, and nothing but a file stands where it
-// goes; any other entry is left out (the
-// synchronisation that follows fetches what is still missing). A journal that
-// is not whole is dropped. Afterwards the journal and the staging folder are
-// removed. A rename that fails raises as in PlaceStagedFiles.
-// With `clearTheWay`, the way is cleared for the entries to place first (a
-// failure there leaves the blocked entries out).
-bool FinishCutPlacement(const TFolderHandle& top, const std::string& listPath, unsigned retryMs,
-                        const TPlacementProgress& progress, const TClearTheWay& clearTheWay = {});
 
 }  // namespace kiv

@@ -15,9 +15,17 @@ namespace kiv {
 
 TStaging::TStaging(const TFolderHandle& top) : top_(top), folder_(JoinPath(top.Path(), kFolderName)) {}
 
-std::string TStaging::PathOf(const std::string& relative) const { return JoinPath(folder_, relative); }
+std::string TStaging::FilesFolder() const { return JoinPath(folder_, kNewFolder); }
 
-std::string TStaging::RelativeOf(const std::string& relative) { return std::string(kFolderName) + "/" + relative; }
+std::string TStaging::PathOf(const std::string& relative) const { return JoinPath(FilesFolder(), relative); }
+
+std::string TStaging::RelativeOf(const std::string& relative) {
+  return std::string(kFolderName) + "/" + kNewFolder + "/" + relative;
+}
+
+std::string TStaging::AsideOf(std::size_t index) {
+  return std::string(kFolderName) + "/" + kOldFolder + "/" + std::to_string(index);
+}
 
 void TStaging::MakeEmpty() const {
   // A link goes itself; what it points to is never entered.
@@ -25,7 +33,8 @@ void TStaging::MakeEmpty() const {
   bool empty = false;
   if (top_.CreateFolder(kFolderName)) {
     try {
-      empty = top_.OpenFolder(kFolderName).List().empty();
+      const TFolderHandle staging = top_.OpenFolder(kFolderName);
+      empty = staging.List().empty() && staging.CreateFolder(kNewFolder);
     } catch (const EOSError&) {
     }
   }

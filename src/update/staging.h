@@ -10,6 +10,7 @@
 // placement aside, which is finished first and verifies what it places), and
 // removes it when it ends.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,20 +25,30 @@ KIV_DECLARE_EXCEPTION(ENotEnoughSpace, Exception);
 
 class TStaging {
  public:
-  // Name of the staging folder in the client folder.
+  // Name of the staging folder in the client folder. It holds the files of
+  // the new release (kNewFolder, by their listed paths) and the files of the
+  // release before that a placement moved aside (kOldFolder, by their place in
+  // the placement journal, update/placementjournal.h).
   static constexpr const char* kFolderName = ".kivstaging";
+  static constexpr const char* kNewFolder = "new";
+  static constexpr const char* kOldFolder = "old";
 
   // The staging folder of the client folder `top` (held open: every removal
   // and creation goes through its handle, platform/folderhandle.h).
   explicit TStaging(const TFolderHandle& top);
 
   const std::string& Folder() const noexcept { return folder_; }
+  // The folder the new release's files are staged in (kNewFolder).
+  std::string FilesFolder() const;
   // Where the file listed as `relative` is staged: its path, for reading...
   std::string PathOf(const std::string& relative) const;
   // ...and the same relative to the client folder, for the steps through handles.
   static std::string RelativeOf(const std::string& relative);
+  // Where the `index`-th file a placement moves aside goes, relative to the
+  // client folder.
+  static std::string AsideOf(std::size_t index);
 
-  // An empty, real staging folder: whatever stood at its name (files of an
+  // An empty, real staging folder (with its empty kNewFolder): whatever stood at its name (files of an
   // earlier run, a file, a link: only the link itself is removed) is removed
   // first. Raises EOSError when the folder cannot be made.
   void MakeEmpty() const;

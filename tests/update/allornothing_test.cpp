@@ -24,9 +24,11 @@
 #include "platform/uniquefile.h"
 #include "publisher.h"
 #include "servedsync.h"
+#include "support/immutablefile.h"
 #include "support/testsupport.h"
 #include "update/listcopy.h"
 #include "update/placementjournal.h"
+#include "update/releaseplacement.h"
 #include "update/staging.h"
 
 namespace kiv {
@@ -123,7 +125,13 @@ class AllOrNothingTest : public ::testing::Test {
     TFileSinchronizer recovery;
     recovery.FileRetryTimeoutMs = 300;
     EXPECT_THROW(recovery.Synchronize(kDeadURL, {}, folder, proxy, ""), EDescriptorDownloadFailed) << what;
-    const bool wholeNew = Matching(folder, newList) == newList.size();
+    // Whole means nothing of the other release either: a file the new list
+    // no longer names left beside the new ones is on the client's class path.
+    bool wholeNew = Matching(folder, newList) == newList.size();
+    for (const TFileHash& entry : oldList)
+      if (!IsListed(entry.FileName, newList) && entry.FileName.rfind("conf/mode/", 0) != 0 &&
+          FileExists(JoinPath(folder, entry.FileName)))
+        wholeNew = false;
     bool wholeOld = Matching(folder, oldList) == oldList.size();
     for (const TFileHash& entry : newList)
       if (!IsListed(entry.FileName, oldList) && FileExists(JoinPath(folder, entry.FileName))) wholeOld = false;
@@ -239,79 +247,107 @@ TEST_F(AllOrNothingTest, AFailedUpdateLeavesTheOldReleaseAsItWas) {
   }
 }
 
-// A placement cut off is finished for the user's copy of the list only: the
-// client folder's list, like the journal and staging folder, lies where any
-// user may write; without a copy nothing is placed.
-TEST_F(AllOrNothingTest, ACutPlacementIsFinishedWithVerifiedFilesOnly) {
+// Cuts made in the process itself: the step after `at` renames raises
+// something no catch of the placement takes, as a kill would stop it there.
+struct TCut {};
+
+// A change cut off is finished whole only for the user's copy of the list
+// (the client folder's list, the journal and the staging folder lie where any
+// user may write), and rolled back whole otherwise: the next start, offline,
+// never runs a mix.
+TEST_F(AllOrNothingTest, ACutChangeIsFinishedWholeOrRolledBackWhole) {
   struct TStateBase {
     explicit TStateBase(const std::string& base) { SetUserStateBaseForTesting(base); }
     ~TStateBase() { SetUserStateBaseForTesting(""); }
   } stateBase(JoinPath(work.Utf8(), "userstate"));
-  // A placement cut after its journal: the new list in place (the user's copy
-  // of it too), files staged, the way (the old folder where a new file goes)
-  // cleared or not yet.
-  for (const bool wayCleared : {true, false}) {
-    SCOPED_TRACE(wayCleared ? "cut after the way was cleared" : "cut before the way was cleared");
-    const std::string folder = FreshClient(wayCleared ? 200 : 201);
-    WriteFile(UserListCopyPath(folder), ReadFile(newRelease.Path(), "SHA1SUMS"));
+  enum class TSpoil { None, NoUserCopy, PlantedEntry, ForgedStagedCopy };
+  const struct {
+    const char* what;
+    TSpoil spoil;
+    int cutAt;         // renames done before the cut
+    bool expectNew;    // finished (true) or rolled back
+  } cases[] = {
+      {"cut before the first rename", TSpoil::None, 0, true},
+      {"cut among the moves aside", TSpoil::None, 7, true},
+      {"cut among the placements", TSpoil::None, 150, true},
+      {"no copy of the list", TSpoil::NoUserCopy, 150, false},
+      {"an entry the user's list does not name", TSpoil::PlantedEntry, 7, false},
+      {"a staged copy forged since", TSpoil::ForgedStagedCopy, 150, false},
+  };
+  int round = 200;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = FreshClient(++round);
+    // Staged as a synchronisation stages: the new list's files that differ.
+    const TFolderHandle top = TFolderHandle::OpenTop(folder);
+    TStaging(top).MakeEmpty();
+    TPlacementPlan plan;
+    for (const TFileHash& entry : newList) {
+      if (IsListed(entry.FileName, oldList) && FileExists(JoinPath(folder, entry.FileName)) &&
+          SHA1OfFile(JoinPath(folder, entry.FileName)) == entry.Digest)
+        continue;
+      WriteFile(TStaging(top).PathOf(entry.FileName), ReadFile(newRelease.Path(), entry.FileName));
+      plan.Place.push_back(TFileHash{entry.FileName, entry.Digest, ""});
+    }
+    for (const TFileHash& entry : oldList)
+      if (!IsListed(entry.FileName, newList) || IsListed(entry.FileName, plan.Place)) plan.Aside.push_back(entry.FileName);
+    if (c.spoil == TSpoil::PlantedEntry) {
+      WriteFile(TStaging(top).PathOf("bin/planted.exe"), "planted\n");
+      plan.Place.push_back(TFileHash{"bin/planted.exe", SHA1OfBuffer("planted\n"), ""});
+    }
+    if (c.spoil != TSpoil::NoUserCopy) WriteFile(UserListCopyPath(folder), ReadFile(newRelease.Path(), "SHA1SUMS"));
+    else fs::remove(Utf8Path(UserListCopyPath(folder)));
     // Another user's list in the client folder, naming his file too.
     WriteFile(folder, "SHA1SUMS",
               ReadFile(newRelease.Path(), "SHA1SUMS") + SHA1ToHex(SHA1OfBuffer("planted\n")) + "  bin/planted.exe\n");
-    if (wayCleared) RemoveTreeQuietly(JoinPath(folder, "conf/mode"));
-    const TFolderHandle top = TFolderHandle::OpenTop(folder);
-    const TStaging staging(top);
-    TFileHashList journal;
-    for (const TFileHash& entry : newList) {
-      if (!entry.Archive.empty()) continue;
-      WriteFile(staging.PathOf(entry.FileName), ReadFile(newRelease.Path(), entry.FileName));
-      journal.push_back(TFileHash{entry.FileName, entry.Digest, ""});
+    if (c.cutAt == 0) {
+      // Cut between the journal and the first rename.
+      TPlacementJournal(top).Write(plan);
+    } else {
+      int renames = 0;
+      EXPECT_THROW(PlaceRelease(top, plan, 0,
+                                [&] {
+                                  if (++renames == c.cutAt) throw TCut();
+                                }),
+                   TCut);
     }
-    // Planted by someone else: a file the user's list does not name, and a
-    // listed file whose staged copy is not what the journal claims.
-    WriteFile(staging.PathOf("bin/planted.exe"), "planted\n");
-    journal.push_back(TFileHash{"bin/planted.exe", SHA1OfBuffer("planted\n"), ""});
-    WriteFile(staging.PathOf("bin/f50.dat"), "forged\n");
-    for (TFileHash& entry : journal)
-      if (entry.FileName == "bin/f50.dat") entry.Digest = SHA1OfBuffer("forged\n");
-    TPlacementJournal(top).Write(journal);
-
-    TFileSinchronizer sync;
-    EXPECT_THROW(sync.Synchronize(kDeadURL, {}, folder, proxy, ""), EDescriptorDownloadFailed);
+    if (c.spoil == TSpoil::ForgedStagedCopy) {
+      for (const TFileHash& entry : plan.Place)
+        if (FileExists(TStaging(top).PathOf(entry.FileName))) {
+          WriteFile(TStaging(top).PathOf(entry.FileName), "forged\n");
+          break;
+        }
+    }
+    ExpectWholeRelease(folder, c.what);
+    const bool wholeNew = Matching(folder, newList) == newList.size();
+    EXPECT_EQ(wholeNew, c.expectNew);
     EXPECT_FALSE(FileExists(JoinPath(folder, "bin/planted.exe")));
-    EXPECT_EQ(ReadFile(folder, "bin/f50.dat"), ReadFile(pristine, "bin/f50.dat"));
-    std::size_t placed = 0;
-    for (const TFileHash& entry : journal)
-      if (entry.FileName != "bin/f50.dat" && entry.FileName != "bin/planted.exe")
-        placed += SHA1OfFile(JoinPath(folder, entry.FileName)) == entry.Digest ? 1 : 0;
-    EXPECT_EQ(placed, journal.size() - 2);
     EXPECT_EQ(PathKind(JoinPath(folder, TPlacementJournal::kFileName)), TPathKind::None);
-    EXPECT_EQ(PathKind(staging.Folder()), TPathKind::None);
-    ExpectNextRunCompletes(folder, "after the cut placement");
+    ExpectNextRunCompletes(folder, c.what);
   }
 }
 
-TEST_F(AllOrNothingTest, ACutPlacementWithoutTheUsersCopyOfTheListPlacesNothing) {
-  struct TStateBase {
-    explicit TStateBase(const std::string& base) { SetUserStateBaseForTesting(base); }
-    ~TStateBase() { SetUserStateBaseForTesting(""); }
-  } stateBase(JoinPath(work.Utf8(), "userstate"));
-  const std::string folder = FreshClient(202);
-  fs::remove(Utf8Path(UserListCopyPath(folder)));
-  ASSERT_TRUE(TryCopyFile(JoinPath(newRelease.Path(), "SHA1SUMS"), JoinPath(folder, "SHA1SUMS")));
-  const TFolderHandle top = TFolderHandle::OpenTop(folder);
-  const TStaging staging(top);
-  TFileHashList journal;
-  for (const TFileHash& entry : newList) {
-    if (!entry.Archive.empty()) continue;
-    WriteFile(staging.PathOf(entry.FileName), ReadFile(newRelease.Path(), entry.FileName));
-    journal.push_back(TFileHash{entry.FileName, entry.Digest, ""});
-  }
-  TPlacementJournal(top).Write(journal);
+// A file that cannot be moved (held, or immutable) rolls the change back
+// whole; no journal is left to stop the next starts, offline or online.
+TEST_F(AllOrNothingTest, AFileThatCannotBeMovedRollsTheChangeBackWhole) {
+  if (!testsupport::CanMakeImmutable(work.Utf8())) GTEST_SKIP() << "needs root on a file system with immutable files";
+  const std::string folder = FreshClient(300);
+  const std::string held = JoinPath(folder, "bin/f50.dat");  // replaced by the new release
+  ASSERT_TRUE(testsupport::SetImmutable(held, true));
   TFileSinchronizer sync;
-  EXPECT_THROW(sync.Synchronize(kDeadURL, {}, folder, proxy, ""), EDescriptorDownloadFailed);
+  sync.FileRetryTimeoutMs = 300;
+  try {
+    sync.Synchronize(newRelease.URL(), {}, folder, proxy, "");
+    ADD_FAILURE() << "the change went through an immutable file";
+  } catch (const EPlacementRolledBack& error) {
+    EXPECT_NE(error.Message().find("f50.dat"), std::string::npos) << error.Message();
+  }
   EXPECT_EQ(Matching(folder, oldList), oldList.size());
   EXPECT_EQ(PathKind(JoinPath(folder, TPlacementJournal::kFileName)), TPathKind::None);
-  EXPECT_EQ(PathKind(staging.Folder()), TPathKind::None);
+  ExpectWholeRelease(folder, "offline after the rollback");
+  EXPECT_EQ(Matching(folder, oldList), oldList.size());
+  ASSERT_TRUE(testsupport::SetImmutable(held, false));
+  ExpectNextRunCompletes(folder, "online once the file is free");
 }
 
 // A journal is written whole from a list the launcher took, and no such list
@@ -331,10 +367,14 @@ TEST(PlacementJournalTest, AJournalNamingWhatWindowsWouldStoreOtherwiseIsNotWhol
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    WriteFile(JoinPath(folder.Utf8(), TPlacementJournal::kFileName),
-              "kivplacement 1\n" + SHA1ToHex(SHA1OfBuffer("x")) + "  " + c.name + "\nend\n");
-    TFileHashList files;
-    EXPECT_EQ(TPlacementJournal(TFolderHandle::OpenTop(folder.Utf8())).Read(files), c.whole);
+    for (const bool aside : {false, true}) {
+      WriteFile(JoinPath(folder.Utf8(), TPlacementJournal::kFileName),
+                "kivplacement 2\n" +
+                    (aside ? "aside " + c.name : "place " + SHA1ToHex(SHA1OfBuffer("x")) + "  " + c.name) +
+                    "\nend\n");
+      TPlacementPlan plan;
+      EXPECT_EQ(TPlacementJournal(TFolderHandle::OpenTop(folder.Utf8())).Read(plan), c.whole);
+    }
   }
 }
 

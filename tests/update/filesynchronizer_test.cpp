@@ -19,6 +19,7 @@
 #include "publisher.h"
 #include "servedsync.h"
 #include "support/folderlink.h"
+#include "support/immutablefile.h"
 #include "support/testsupport.h"
 #include "update/digestcache.h"
 #include "update/foldercleanup.h"
@@ -412,41 +413,45 @@ TEST_F(SynchronizerTest, FileThatCannotBeDeletedDoesNotStopThePhase) {
   WriteFile(localDir, "a.txt", "a");
   WriteFile(localDir, "held.txt", "held");
   WriteFile(localDir, "other.txt", "other");
-  // While the phase runs, held.txt turns into a folder with content: a path
-  // the deletion cannot remove, whatever the system.
-  onReport = [this](const std::string& text) {
-    if (text == "Apagando arquivo: held.txt") {
-      fs::remove(Utf8Path(JoinPath(localDir, "held.txt")));
-      WriteFile(localDir, "held.txt/inside", "x");
+  // Once the new release is whole, the files moved aside are deleted. While
+  // that runs, held.txt's copy turns into a folder with content: a path the
+  // deletion cannot remove, whatever the system.
+  const std::string aside = JoinPath(localDir, ".kivstaging/old");
+  onReport = [&](const std::string& text) {
+    if (text != "Apagando arquivo: held.txt") return;
+    for (const std::string& name : ListFilesRecursive(aside)) {
+      if (ReadFile(aside, name) != "held") continue;
+      fs::remove(Utf8Path(JoinPath(aside, name)));
+      WriteFile(aside, name + "/inside", "x");
     }
   };
   Synchronize();
   EXPECT_FALSE(Exists(localDir, "other.txt"));
-  EXPECT_TRUE(Exists(localDir, "held.txt/inside"));
+  EXPECT_FALSE(Exists(localDir, "held.txt"));
   EXPECT_EQ(TextsStartingWith("Arquivo apagado: ").size(), 2u);
   EXPECT_EQ(reports.back().value, 100);
 }
 
+// A scanner holding a file for a moment (natively: the immutable attribute,
+// which even root's renames respect) is waited for.
 TEST_F(SynchronizerTest, ReplacementWaitsForABrieflyHeldFile) {
   WriteFile(serverDir, "a.txt", "new");
   Publish();
   WriteFile(localDir, "a.txt", "old");
+  if (!testsupport::CanMakeImmutable(localDir)) GTEST_SKIP() << "needs root on a file system with immutable files";
   sync.FileRetryTimeoutMs = 5000;
   std::thread release;
-  // Held while the new release is placed.
   onReport = [&](const std::string& text) {
     if (text == splacingfiles) {
-      fs::remove(Utf8Path(JoinPath(localDir, "a.txt")));
-      WriteFile(localDir, "a.txt/inside", "x");
+      ASSERT_TRUE(testsupport::SetImmutable(JoinPath(localDir, "a.txt"), true));
       release = std::thread([this] {
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        std::error_code error;
-        fs::remove_all(Utf8Path(JoinPath(localDir, "a.txt")), error);
+        testsupport::SetImmutable(JoinPath(localDir, "a.txt"), false);
       });
     }
   };
-  Synchronize();
-  release.join();
+  EXPECT_NO_THROW(Synchronize());
+  if (release.joinable()) release.join();
   EXPECT_EQ(ReadFile(localDir, "a.txt"), "new");
 }
 

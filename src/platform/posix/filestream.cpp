@@ -43,6 +43,11 @@ void TFileStream::Close() {
     throw EWriteError("Unable to write file \"" + fileName_ + "\": " + SystemErrorMessage(errno));
 }
 
+void TFileStream::FlushToDisk() {
+  if (!handle_->fd.Valid() || ::fsync(handle_->fd.Get()) != 0)
+    throw EWriteError("Unable to write file \"" + fileName_ + "\": " + SystemErrorMessage(errno));
+}
+
 std::size_t TFileStream::Read(void* buffer, std::size_t count) {
   if (!handle_->fd.Valid()) throw EReadError("Stream read error");
   for (;;) {

@@ -249,6 +249,17 @@ std::unique_ptr<TFileStream> TFolderHandle::CreateNew(const std::string& name) c
   return std::make_unique<TFileStream>(path, static_cast<std::intptr_t>(file.Release()));
 }
 
+void TFolderHandle::FlushFile(const std::string& name) const {
+  // O_NOFOLLOW: a link put at the name is refused (ELOOP), never followed.
+  TFd file(::openat(Fd(*this), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!file.Valid() || ::fsync(file.Get()) != 0)
+    RaiseLastOSError("Cannot flush the file \"" + Joined(path_, name) + "\"");
+}
+
+void TFolderHandle::Flush() const {
+  if (::fsync(Fd(*this)) != 0) RaiseLastOSError("Cannot flush the folder \"" + path_ + "\"");
+}
+
 bool IsNotAFolderError(unsigned long code) { return code == ENOTDIR; }
 
 unsigned long InvalidNameErrorCode() { return EINVAL; }

@@ -41,6 +41,11 @@ void TFileStream::Close() {
     throw EWriteError("Unable to write file \"" + fileName_ + "\": " + SystemErrorMessage(LastOSErrorCode()));
 }
 
+void TFileStream::FlushToDisk() {
+  if (!handle_->file.Valid() || !FlushFileBuffers(handle_->file.Get()))
+    throw EWriteError("Unable to write file \"" + fileName_ + "\": " + SystemErrorMessage(LastOSErrorCode()));
+}
+
 std::size_t TFileStream::Read(void* buffer, std::size_t count) {
   if (!handle_->file.Valid()) throw EReadError("Stream read error");
   const DWORD want = count > 0x40000000u ? 0x40000000u : static_cast<DWORD>(count);

@@ -274,6 +274,27 @@ std::unique_ptr<TFileStream> TFolderHandle::CreateNew(const std::string& name) c
   return std::make_unique<TFileStream>(path, reinterpret_cast<std::intptr_t>(file.Release()));
 }
 
+void TFolderHandle::FlushFile(const std::string& name) const {
+  // FlushFileBuffers needs a handle that may write; FILE_OPEN_REPARSE_POINT
+  // (OpenRelative's own) opens a link itself, which is then refused as not a
+  // plain file.
+  TRelativeOpen how;
+  how.Access = GENERIC_WRITE | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+  how.Disposition = FILE_OPEN;
+  how.Options = FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT;
+  how.Share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  DWORD code = 0;
+  TWinHandle file = OpenRelative(Handle(*this), Widen(name), how, code);
+  const std::string context = "Cannot flush the file \"" + JoinPath(path_, name) + "\"";
+  if (!file.Valid()) RaiseOSError(context, code);
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(file.Get(), &info)) RaiseLastOSError(context);
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) RaiseOSError(context, ERROR_DIRECTORY);
+  if (!FlushFileBuffers(file.Get())) RaiseLastOSError(context);
+}
+
+void TFolderHandle::Flush() const {}
+
 bool IsNotAFolderError(unsigned long code) {
   // STATUS_NOT_A_DIRECTORY becomes ERROR_DIRECTORY, which is also raised for
   // a reparse point where a folder was asked.

@@ -1,0 +1,244 @@
+#include "update/releaseplacement.h"
+
+#include <exception>
+#include <map>
+#include <set>
+#include <unordered_map>
+
+#include "core/resources.h"
+#include "platform/filewalk.h"
+#include "platform/paths.h"
+#include "platform/sha1.h"
+#include "update/filecomparation.h"
+#include "update/foldercleanup.h"
+#include "update/staging.h"
+
+namespace kiv {
+
+namespace {
+
+std::string ParentOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+void Step(const TPlacementStep& step) {
+  if (step) step();
+}
+
+// Makes the files durable, then each folder holding them once.
+void FlushFiles(const TFolderHandle& top, const std::vector<std::string>& files) {
+  std::map<std::string, TFolderHandle> folders;
+  for (const std::string& file : files) {
+    const std::string parent = ParentOf(file);
+    auto found = folders.find(parent);
+    if (found == folders.end()) {
+      found = folders.emplace(parent, parent.empty() ? TFolderHandle() : top.OpenFolder(parent)).first;
+    }
+    const TFolderHandle& folder = found->second.Valid() ? found->second : top;
+    folder.FlushFile(file.substr(parent.empty() ? 0 : parent.size() + 1));
+  }
+  for (const auto& [parent, folder] : folders) (folder.Valid() ? folder : top).Flush();
+}
+
+void FlushFolders(const TFolderHandle& top, const std::set<std::string>& folders) {
+  for (const std::string& folder : folders) {
+    // A folder the change emptied and removed is no longer there to flush;
+    // its parent, flushed too, records that.
+    if (!folder.empty() && KindBelow(top, folder) != TPathKind::Folder) continue;
+    FlushFolderBelow(top, folder);
+  }
+}
+
+// Removes the real folder `relative` when it holds no file, only folders
+// and links (no release has links: they go themselves, never what they lead
+// to).
+bool RemoveEmptyFolders(const TFolderHandle& top, const std::string& relative) {
+  const TFolderHandle folder = top.OpenFolder(relative);
+  for (const TFolderEntry& child : folder.List()) {
+    const std::string inner = relative + "/" + child.Name;
+    if (child.Kind == TPathKind::Folder) {
+      if (!RemoveEmptyFolders(top, inner)) return false;
+    } else if (child.Kind == TPathKind::Link) {
+      if (!DeleteBelow(top, inner, 0)) return false;
+    } else {
+      return false;
+    }
+  }
+  return RemoveEmptyFolderBelow(top, relative);
+}
+
+// Every folder on the way to `path` (each prefix), outermost first.
+std::vector<std::string> FoldersOnTheWay(const std::string& path) {
+  std::vector<std::string> folders;
+  for (std::size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1))
+    folders.push_back(path.substr(0, slash));
+  return folders;
+}
+
+// Step 3, written so that it may be run again on a change cut off in the
+// middle: what is done already is recognised and skipped.
+void Forward(const TFolderHandle& top, const TPlacementPlan& plan, unsigned retryMs, const TPlacementStep& step) {
+  std::set<std::string> changed{std::string(), std::string(TStaging::kFolderName) + "/" + TStaging::kOldFolder};
+  for (std::size_t i = 0; i < plan.Aside.size(); ++i) {
+    const std::string& path = plan.Aside[i];
+    const std::string aside = TStaging::AsideOf(i);
+    if (KindBelow(top, aside) != TPathKind::None) continue;  // moved already
+    const TPathKind kind = KindBelow(top, path);
+    if (kind == TPathKind::None) continue;  // gone already
+    if (kind == TPathKind::Folder)
+      throw EFileInTheWay("A pasta \"" + ToNativeSlashes(path) + "\" está no lugar de um arquivo da versão anterior");
+    MoveBelowReplacing(top, path, aside, retryMs);
+    changed.insert(ParentOf(path));
+    Step(step);
+  }
+  for (const TFileHash& entry : plan.Place) {
+    const std::string staged = TStaging::RelativeOf(entry.FileName);
+    if (KindBelow(top, staged) == TPathKind::None) continue;  // placed already
+    // Where the release before had a file, the new one may need a folder,
+    // and the reverse: after the moves aside only empty folders may stand
+    // in the way.
+    for (const std::string& folder : FoldersOnTheWay(entry.FileName)) {
+      const TPathKind kind = KindBelow(top, folder);
+      if (kind == TPathKind::None) break;
+      if (kind != TPathKind::Folder)
+        throw EFileInTheWay("O arquivo \"" + ToNativeSlashes(folder) + "\" está no lugar de uma pasta da nova versão");
+    }
+    const TPathKind there = KindBelow(top, entry.FileName);
+    if (there == TPathKind::Link && !DeleteBelow(top, entry.FileName, retryMs))
+      throw EFileInTheWay("O link \"" + ToNativeSlashes(entry.FileName) +
+                          "\" está no lugar de um arquivo da nova versão e não pôde ser apagado");
+    if (there == TPathKind::Folder && !RemoveEmptyFolders(top, entry.FileName))
+      throw EFileInTheWay("A pasta \"" + ToNativeSlashes(entry.FileName) +
+                          "\" está no lugar de um arquivo da nova versão e não está vazia");
+    MoveBelowReplacing(top, staged, entry.FileName, retryMs);
+    for (const std::string& folder : FoldersOnTheWay(entry.FileName)) changed.insert(folder);
+    Step(step);
+  }
+  FlushFolders(top, changed);
+}
+
+// Undoes what Forward did, in reverse; what it never did is skipped.
+void Backward(const TFolderHandle& top, const TPlacementPlan& plan, unsigned retryMs, const TPlacementStep& step) {
+  std::set<std::string> changed{std::string(), std::string(TStaging::kFolderName) + "/" + TStaging::kOldFolder};
+  for (auto entry = plan.Place.rbegin(); entry != plan.Place.rend(); ++entry) {
+    const std::string staged = TStaging::RelativeOf(entry->FileName);
+    if (KindBelow(top, staged) != TPathKind::None) continue;  // never placed
+    if (KindBelow(top, entry->FileName) != TPathKind::File) continue;
+    MoveBelowReplacing(top, entry->FileName, staged, retryMs);
+    changed.insert(ParentOf(entry->FileName));
+    Step(step);
+  }
+  // Folders the change made for new files, innermost first; one that holds
+  // anything else stays.
+  std::set<std::string, std::greater<>> made;
+  for (const TFileHash& entry : plan.Place)
+    for (const std::string& folder : FoldersOnTheWay(entry.FileName)) made.insert(folder);
+  for (const std::string& folder : made)
+    if (RemoveEmptyFolderBelow(top, folder)) changed.insert(ParentOf(folder));
+  for (std::size_t i = plan.Aside.size(); i-- > 0;) {
+    const std::string& path = plan.Aside[i];
+    const std::string aside = TStaging::AsideOf(i);
+    if (KindBelow(top, aside) == TPathKind::None) continue;  // never moved
+    if (KindBelow(top, path) == TPathKind::Folder) RemoveEmptyFolders(top, path);
+    MoveBelowReplacing(top, aside, path, retryMs);
+    for (const std::string& folder : FoldersOnTheWay(path)) changed.insert(folder);
+    changed.insert(ParentOf(path));
+    Step(step);
+  }
+  FlushFolders(top, changed);
+}
+
+std::string CauseOf(const std::exception& error) {
+  const auto* own = dynamic_cast<const Exception*>(&error);
+  return own != nullptr ? own->Message() : std::string(error.what());
+}
+
+// Forward, rolled back whole when it fails; the rollback's own failure keeps
+// the journal and raises the first cause.
+void ForwardOrBack(const TFolderHandle& top, TPlacementPlan& plan, unsigned retryMs, const TPlacementStep& step) {
+  const TPlacementJournal journal(top);
+  try {
+    Forward(top, plan, retryMs, step);
+  } catch (const std::exception& error) {
+    const std::string cause = CauseOf(error);
+    // When this fails too, the journal stays: the next start tries again.
+    Backward(top, plan, retryMs, step);
+    journal.Remove(retryMs);
+    throw EPlacementRolledBack(FormatStr(splacementrolledback, cause));
+  }
+  plan.Done = true;
+  journal.Write(plan);
+}
+
+// Every file the plan places has the journal's digest in the user's list,
+// and that digest now, staged or placed.
+bool Verified(const TFolderHandle& top, const TPlacementPlan& plan, const std::string& listPath) {
+  TFileHashList listed;
+  const THashListEnd end = ReadFileHashList(listPath, listed).End;
+  if (end != THashListEnd::Complete && end != THashListEnd::TrailingEmptyLines) return false;
+  std::unordered_map<std::string, TSHA1Digest> digests;
+  for (const TFileHash& entry : listed) digests.emplace(FileNameKey(entry.FileName), entry.Digest);
+  const TStaging staging(top);
+  for (const TFileHash& entry : plan.Place) {
+    const auto found = digests.find(FileNameKey(entry.FileName));
+    if (found == digests.end() || found->second != entry.Digest) return false;
+    const std::string staged = TStaging::RelativeOf(entry.FileName);
+    const bool isStaged = KindBelow(top, staged) == TPathKind::File;
+    const std::string relative = isStaged ? staged : entry.FileName;
+    if (!isStaged && KindBelow(top, relative) != TPathKind::File) return false;
+    bool opened = false;
+    if (SHA1OfFile(JoinPath(top.Path(), relative), &opened) != entry.Digest || !opened) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void PlaceRelease(const TFolderHandle& top, TPlacementPlan plan, unsigned retryMs, const TPlacementStep& step) {
+  plan.Done = false;
+  std::vector<std::string> staged;
+  for (const TFileHash& entry : plan.Place) staged.push_back(TStaging::RelativeOf(entry.FileName));
+  FlushFiles(top, staged);
+  TPlacementJournal(top).Write(plan);
+  ForwardOrBack(top, plan, retryMs, step);
+}
+
+void DiscardAside(const TFolderHandle& top, const TPlacementPlan& plan, unsigned retryMs,
+                  const TAsideDiscarded& discarded) {
+  for (std::size_t i = 0; i < plan.Aside.size(); ++i) {
+    if (discarded) discarded(i, false);
+    DeleteBelow(top, TStaging::AsideOf(i), retryMs);
+    if (discarded) discarded(i, true);
+  }
+  RemoveTreeBelow(top, std::string(TStaging::kFolderName) + "/" + TStaging::kOldFolder);
+  TPlacementJournal(top).Remove(retryMs);
+}
+
+TRecovery RecoverPlacement(const TFolderHandle& top, const std::string& listPath, unsigned retryMs,
+                           const TPlacementStep& step, TPlacementPlan& plan) {
+  if (top.KindOf(TPlacementJournal::kFileName) == TPathKind::None) return TRecovery::None;
+  const TPlacementJournal journal(top);
+  if (!journal.Read(plan)) {
+    journal.Remove(retryMs);
+    return TRecovery::Dropped;
+  }
+  if (plan.Done) {
+    DiscardAside(top, plan, retryMs, {});
+    return TRecovery::Finished;
+  }
+  if (Verified(top, plan, listPath)) {
+    try {
+      ForwardOrBack(top, plan, retryMs, step);
+      DiscardAside(top, plan, retryMs, {});
+      return TRecovery::Finished;
+    } catch (const EPlacementRolledBack&) {
+      return TRecovery::RolledBack;
+    }
+  }
+  Backward(top, plan, retryMs, step);
+  journal.Remove(retryMs);
+  return TRecovery::RolledBack;
+}
+
+}  // namespace kiv
