@@ -14,6 +14,10 @@ std::vector<TDialogButton> RetryGiveUpButtons() {
   return {{mrRetry, sretrybutton, true}, {mrAbort, sgiveupbutton, false}};
 }
 
+std::vector<TDialogButton> RetryStartCurrentButtons() {
+  return {{mrRetry, sretrybutton, true}, {mrIgnore, sstartcurrentbutton, false}};
+}
+
 std::vector<TDialogButton> CloseOkButton() { return {{mrCancel, sokbutton, true}}; }
 
 std::vector<TDialogButton> OkButton() { return {{mrOk, sokbutton, true}}; }

@@ -18,6 +18,9 @@ std::vector<TDialogButton> YesNaoButtons();
 std::vector<TDialogButton> RetryAsYesNoButtons();
 // Retry "Tentar novamente" (default), Abort "Desistir".
 std::vector<TDialogButton> RetryGiveUpButtons();
+// Retry "Tentar novamente" (default), Ignore "Iniciar a versão atual": after
+// an update that was undone, the release before it is whole and may start.
+std::vector<TDialogButton> RetryStartCurrentButtons();
 // One "OK" answering Cancel (default), so Escape and the close box also
 // close a dialog that only informs.
 std::vector<TDialogButton> CloseOkButton();

@@ -10,6 +10,7 @@
 #include "proxy/proxydetection.h"
 #include "proxy/proxyformunit.h"
 #include "update/proxychoice.h"
+#include "update/releaseplacement.h"
 #include "update/updatelog.h"
 #include "update/updaterformunit.h"
 
@@ -89,6 +90,21 @@ void TUpdater::DoUpdate() {
         LogLine("Decisão: rever a configuração de proxy e tentar novamente");
         EditProxySettings();
         if (Log) Log->AddSecret(proxyConfig_->Password);
+      }
+    } catch (const EPlacementRolledBack& error) {
+      // A file held by another program (a scanner, the client itself): the
+      // release before is whole again, so it may be started.
+      ShowProgress();
+      LogLine("Erro: " + ErrorText(error));
+      const TModalResult answer = AskAfterError(FormatStr(splacementheld, error.Message()), RetryStartCurrentButtons());
+      if (answer == mrIgnore) {
+        LogLine("Decisão: iniciar a versão atual");
+        done = true;
+      } else if (answer == mrRetry) {
+        LogLine("Decisão: tentar novamente");
+      } else {
+        LogLine("Decisão: desistir");
+        aborted_ = true;
       }
     } catch (const std::exception& error) {
       // Also a library error that is not ours: letting it escape would unwind

@@ -10,6 +10,7 @@
 #include "core/resources.h"
 #include "gui/headless/headless.h"
 #include "programfixture.h"
+#include "support/immutablefile.h"
 #include "proxy/proxyformunit.h"
 #include "update/updaterformunit.h"
 
@@ -257,6 +258,44 @@ TEST_F(UpdaterTest, OtherFailureOffersRetryAndDesistirAborts) {
   EXPECT_TRUE(pauses.empty()) << "no pause after giving up";
   EXPECT_EQ(ReadFile(ProxyFile(local)), "untouched");
   EXPECT_EQ(ReadFile(local.Path() / "app/kiv.exe"), "old") << "a damaged download never replaces the file";
+}
+
+// A file no rename can move (a scanner holding it; natively the immutable
+// attribute): the change is undone, and the user may try again or start the
+// release that is whole again.
+TEST_F(UpdaterTest, HeldFileOffersRetryOrStartingTheCurrentRelease) {
+  TRelease release("updater-held");
+  KIV_REQUIRE_SERVERS(release);
+  release.Add("app/kiv.exe", "new client");
+  release.Add("app/lib/a.dll", "library");
+  release.Publish();
+  TTempFolder local("updater-held");
+  WriteFile(local.Path() / "app/kiv.exe", "old client");
+  if (!testsupport::CanMakeImmutable(local.Utf8())) GTEST_SKIP() << "needs root on a file system with immutable files";
+  const std::string held = (local.Path() / "app/kiv.exe").string();
+  ASSERT_TRUE(testsupport::SetImmutable(held, true));
+  configuration.BaseURL = release.BaseURL();
+  headless::QueuePress("Tentar novamente");
+  headless::QueuePress("Iniciar a versão atual");
+
+  auto updater = MakeUpdater(local.Utf8());
+  updater->Synchronizer().FileRetryTimeoutMs = 200;
+  updater->Run();
+  testsupport::SetImmutable(held, false);
+
+  ASSERT_EQ(headless::ShownDialogs().size(), 2u);
+  const auto& question = headless::ShownDialogs()[0];
+  EXPECT_EQ(question.Title, "Erro");
+  EXPECT_NE(question.Text.find("versão atual foi mantida"), std::string::npos) << question.Text;
+  EXPECT_NE(question.Text.find("kiv.exe"), std::string::npos) << question.Text;
+  ASSERT_EQ(question.Buttons.size(), 2u);
+  EXPECT_EQ(question.Buttons.at(0).Caption, "Tentar novamente");
+  EXPECT_TRUE(question.Buttons.at(0).IsDefault);
+  EXPECT_EQ(question.Buttons.at(1).Caption, "Iniciar a versão atual");
+  EXPECT_FALSE(updater->Aborted()) << "the current release starts";
+  EXPECT_EQ(ReadFile(local.Path() / "app/kiv.exe"), "old client");
+  EXPECT_FALSE(std::filesystem::exists(local.Path() / "app/lib/a.dll")) << "nothing of the new release stays";
+  EXPECT_FALSE(std::filesystem::exists(local.Path() / ".kivplacement"));
 }
 
 TEST_F(UpdaterTest, ReactivationDuringTheUpdateDoesNotStartASecondOne) {
