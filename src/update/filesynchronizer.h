@@ -13,10 +13,12 @@
 //    sessions: the lock file .kivlock in LocalDir is held for the whole call;
 //    a second call waits for it up to FolderLockWaitMs, showing
 //    swaitingforotherupdate, then raises EFolderBusy;
-//  - a placement cut off by a killed launcher or a power cut (the journal
-//    .kivplacement is there) is finished first, before the list is fetched,
-//    placing only what the user's copy of the list names and what still has
-//    its digest (update/placementjournal.h); without a copy nothing is placed;
+//  - a change cut off by a killed launcher, a power cut or a held file (the
+//    journal .kivplacement is there) is dealt with first, before the list is
+//    fetched: finished whole when every file it places is named with its
+//    digest by the user's copy of the list and still has it, rolled back
+//    whole otherwise (update/releaseplacement.h), so that the client started
+//    offline never runs a mix of two releases;
 //  - every file to copy or download is staged first: downloaded, unpacked
 //    and verified in the staging folder .kivstaging inside LocalDir, which
 //    starts empty. Before each download the volume must have room for the
@@ -28,9 +30,14 @@
 //    in progress) makes the list be fetched again, unconditionally, once; the
 //    files are then compared and staged anew (what is staged already with the
 //    same digest is kept). A second mismatch raises EFileVerificationFailed;
-//  - then the files are placed in one short phase of renames, recorded in the
-//    journal first; a rename that fails even after FileRetryTimeoutMs raises
-//    and leaves the journal for the next call to finish. Deletions follow.
+//  - then the change is made in one short phase of renames, recorded in the
+//    journal first: the local files the new release replaces or no longer
+//    lists are moved aside into the staging folder, the staged files moved
+//    into place, and only once the journal says the new release is whole are
+//    the files moved aside deleted. Staged files, the journal and the folders
+//    reach the disk in that order. A rename that fails even after
+//    FileRetryTimeoutMs (a file another program holds, an immutable file)
+//    rolls the change back whole and raises EPlacementRolledBack naming it.
 //
 // Where things live: the client folder (LocalDir) of a per-machine
 // installation is written by every user, so nothing the update relies on is

@@ -21,13 +21,6 @@ bool EndsWith(const std::string& text, const std::string& tail) {
                       "\" da nova versão e não é apagado: é um arquivo listado ou protegido pelos padrões ignorados");
 }
 
-void DeleteInTheWay(const TFolderHandle& top, const std::string& relative, const std::string& target,
-                    unsigned retryMs) {
-  if (!DeleteBelow(top, relative, retryMs))
-    throw EFileInTheWay("O arquivo \"" + relative + "\" está no lugar de \"" + target +
-                        "\" da nova versão e não pôde ser apagado");
-}
-
 }  // namespace
 
 void CheckWriteTarget(const std::string& localDir, const std::string& relative) {
@@ -36,10 +29,7 @@ void CheckWriteTarget(const std::string& localDir, const std::string& relative) 
                       "\" passa por um link que leva para fora da pasta da aplicação; nada é gravado através dele.");
 }
 
-namespace {
-
-void WalkTheWay(const TFolderHandle& top, const std::vector<std::string>& targets, const TFileHashList& toDelete,
-                unsigned retryMs, bool remove) {
+void CheckTheWay(const TFolderHandle& top, const std::vector<std::string>& targets, const TFileHashList& toDelete) {
   std::unordered_set<std::string> removable;
   for (const TFileHash& entry : toDelete) removable.insert(FileNameKey(entry.FileName));
   for (const std::string& target : targets) {
@@ -51,7 +41,6 @@ void WalkTheWay(const TFolderHandle& top, const std::vector<std::string>& target
       if (kind == TPathKind::None) break;
       if (kind == TPathKind::Folder || kind == TPathKind::Link) continue;
       if (removable.count(FileNameKey(part)) == 0) RaiseInTheWay(part, relative);
-      if (remove) DeleteInTheWay(top, part, relative, retryMs);
       break;
     }
     // A folder where the target goes: only when all it holds is obsolete.
@@ -61,8 +50,8 @@ void WalkTheWay(const TFolderHandle& top, const std::vector<std::string>& target
         try {
           inside = ListBelow(top.OpenFolder(relative));
         } catch (const EOSError&) {
-          // Swapped for a link since it was looked at: the removal below
-          // takes only the link.
+          // Swapped for a link since it was looked at: the change takes
+          // only the link.
         }
         for (const TFolderEntry& entry : inside) {
           const std::string inner = relative + "/" + entry.Name;
@@ -71,33 +60,12 @@ void WalkTheWay(const TFolderHandle& top, const std::vector<std::string>& target
               removable.count(FileNameKey(inner)) == 0)
             RaiseInTheWay(inner, relative);
         }
-        if (!remove) break;
-        if (!RemoveTreeBelow(top, relative))
-          throw EFileInTheWay("A pasta \"" + relative +
-                              "\" está no lugar de um arquivo da nova versão e não pôde ser apagada");
         break;
       }
-      case TPathKind::Link:
-        // Only the link goes; what it points to stays untouched.
-        if (remove && !DeleteBelow(top, relative, 0))
-          throw EFileInTheWay("O link \"" + relative +
-                              "\" está no lugar de um arquivo da nova versão e não pôde ser apagado");
-        break;
       default:
         break;
     }
   }
-}
-
-}  // namespace
-
-void ClearTheWay(const TFolderHandle& top, const std::vector<std::string>& targets, const TFileHashList& toDelete,
-                 unsigned retryMs) {
-  WalkTheWay(top, targets, toDelete, retryMs, true);
-}
-
-void CheckTheWay(const TFolderHandle& top, const std::vector<std::string>& targets, const TFileHashList& toDelete) {
-  WalkTheWay(top, targets, toDelete, 0, false);
 }
 
 void RemoveEmptiedFolders(const TFolderHandle& top, const TFileHashList& removedFiles,

@@ -1,7 +1,7 @@
 #pragma once
 // What the synchroniser does to the client folder besides placing listed
 // files: it refuses to write through a link that leads out of the folder,
-// clears obsolete files and folders that stand where a listed file goes (a
+// checks that nothing which must stay stands where a listed file goes (a
 // release may turn a folder into a file or back), removes the folders a sync
 // emptied and the leftovers of an interrupted sync. Files that the list names
 // or the ignore patterns cover are never removed by any of these.
@@ -22,17 +22,12 @@ KIV_DECLARE_EXCEPTION(EFileInTheWay, Exception);
 // `localDir` would go through a link or junction that leads out of it.
 void CheckWriteTarget(const std::string& localDir, const std::string& relative);
 
-// Before anything is placed: for every relative path in `targets`, a file
-// standing where one of its folders goes, and a folder (or folder link)
-// standing where the file itself goes, are removed when everything they hold
-// is among the deletion candidates `toDelete` (a folder link: the link
-// itself); otherwise EFileInTheWay. Deletions are retried for `retryMs`.
-void ClearTheWay(const TFolderHandle& top, const std::vector<std::string>& targets, const TFileHashList& toDelete,
-                 unsigned retryMs);
-
-// What ClearTheWay would refuse (EFileInTheWay), without removing anything:
-// asked before the placement begins, so that a refusal leaves the release as
-// it was.
+// Before a change begins: for every relative path in `targets`, a file
+// standing where one of its folders goes, or a file inside a folder standing
+// where the file itself goes, that is not among the deletion candidates
+// `toDelete` (it is listed, or an ignore pattern covers it) raises
+// EFileInTheWay, so that the refusal leaves the release as it was. What
+// may go is moved aside by the change itself (update/releaseplacement.h).
 void CheckTheWay(const TFolderHandle& top, const std::vector<std::string>& targets, const TFileHashList& toDelete);
 
 // After the deletions: every folder that held a file of `removedFiles` and is

@@ -7,7 +7,7 @@
 // The client folder of a per-machine installation is writable by every user:
 // nothing found in the staging folder when a synchronisation begins is taken
 // on trust. A synchronisation starts from an empty staging folder (a cut
-// placement aside, which is finished first and verifies what it places), and
+// change aside, which is dealt with first and verifies what it places), and
 // removes it when it ends.
 
 #include <cstddef>
