@@ -746,8 +746,10 @@ void TFileSinchronizer::DownloadFiles(const TFileHashList& files) {
     jobs.push_back(TDownloadJob{AddDigestParameter(run_.BaseURL + "/" + EncodeURLPath(entry.FileName), entry.Digest),
                                 StagedPath(entry.FileName), entry.Digest});
   }
-  TParallelDownloads transfers(*downloader_, std::move(jobs), FileRetryTimeoutMs, TParallelDownloads::kMaxTransfers,
-                               [this](std::int64_t length) { CheckRoomForStaging(length); });
+  TParallelDownloads transfers(
+      *downloader_, std::move(jobs), FileRetryTimeoutMs, TParallelDownloads::kMaxTransfers,
+      [this](std::int64_t length) { CheckRoomForStaging(length); },
+      [this] { DoProgress("", lastProgress_); });  // the window stays responsive while it waits
   for (std::int64_t i = 0; i < n; ++i) {
     const TFileHash& entry = files[static_cast<std::size_t>(i)];
     if (!entry.Archive.empty()) continue;
