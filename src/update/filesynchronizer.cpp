@@ -9,6 +9,7 @@
 
 #include "core/embeddedunzipper.h"
 #include "core/resources.h"
+#include "gui/application.h"
 #include "platform/fileops.h"
 #include "platform/fileretry.h"
 #include "platform/filestream.h"
@@ -749,7 +750,9 @@ void TFileSinchronizer::DownloadFiles(const TFileHashList& files) {
   TParallelDownloads transfers(
       *downloader_, std::move(jobs), FileRetryTimeoutMs, TParallelDownloads::kMaxTransfers,
       [this](std::int64_t length) { CheckRoomForStaging(length); },
-      [this] { DoProgress("", lastProgress_); });  // the window stays responsive while it waits
+      // The window stays responsive while it waits; not through a progress
+      // report, whose count would then depend on the network's pace.
+      [] { Application().ProcessMessages(); });
   for (std::int64_t i = 0; i < n; ++i) {
     const TFileHash& entry = files[static_cast<std::size_t>(i)];
     if (!entry.Archive.empty()) continue;
