@@ -131,6 +131,8 @@ const char* const ssummaryallusers = "Instalar para todos os usuários do comput
 const char* const ssummarycurrentuser = "Instalar somente para o usuário atual; ";
 const char* const sproxytitle = "Acesso à Internet";
 const char* const sproxysubtitle = "Preencha os campos dos parâmetros de configuração";
+const char* const sdetectingproxy = "Detectando o proxy nas configurações do Windows...";
+const char* const swaitingproxydetection = "Aguardando a detecção do proxy para continuar...";
 
 const char* const sconfirmationtitle = "Confirmação";
 const char* const serrortitle = "Erro";

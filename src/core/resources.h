@@ -103,6 +103,10 @@ extern const char* const ssummarycurrentuser;
 // The header of the proxy settings, on the wizard's page and in the proxy window.
 extern const char* const sproxytitle;
 extern const char* const sproxysubtitle;
+// The detected-proxy line while the system's proxy is being looked up, and
+// after a click that has to wait for it.
+extern const char* const sdetectingproxy;
+extern const char* const swaitingproxydetection;
 
 // Dialog titles and button captions. "Nao" without the tilde and "OK" in
 // capitals next to "Ok" are how the dialogs have always read.

@@ -16,7 +16,7 @@ void TApplication::Run() {
   loopEnd_ = false;
   ++runDepth_;
   while (!terminated_ && !loopEnd_ && mainForm_) {
-    if (RunAsyncCalls()) continue;
+    if (RunPostedCalls() || RunAsyncCalls()) continue;
     backend::HandleMessage();
   }
   --runDepth_;
@@ -29,8 +29,34 @@ void TApplication::QueueAsyncCall(const void* owner, std::function<void()> call)
   asyncCalls_.push_back(TAsyncCall{nextAsyncCall_++, owner, std::move(call)});
 }
 
+void TApplication::PostAsyncCall(const void* owner, std::function<void()> call) {
+  {
+    std::lock_guard lock(postedMutex_);
+    posted_.emplace_back(owner, std::move(call));
+  }
+  backend::WakeUp();
+}
+
+bool TApplication::RunPostedCalls() {
+  bool ran = false;
+  // One at a time: a call may destroy the owner of the next (which then drops it).
+  for (;;) {
+    std::function<void()> call;
+    {
+      std::lock_guard lock(postedMutex_);
+      if (posted_.empty()) return ran;
+      call = std::move(posted_.front().second);
+      posted_.pop_front();
+    }
+    ran = true;
+    if (call) call();
+  }
+}
+
 void TApplication::RemoveAsyncCalls(const void* owner) {
   std::erase_if(asyncCalls_, [owner](const TAsyncCall& queued) { return queued.Owner == owner; });
+  std::lock_guard lock(postedMutex_);
+  std::erase_if(posted_, [owner](const auto& queued) { return queued.first == owner; });
 }
 
 bool TApplication::RunAsyncCalls() {

@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -43,6 +44,15 @@ class TApplication {
   // RemoveAsyncCalls(owner) drops its calls unrun (a form does so when it is
   // destroyed).
   void QueueAsyncCall(const void* owner, std::function<void()> call);
+  // From any thread (a worker handing its result to the window's thread):
+  // `call` runs on the loop's thread from the next round of any loop, Run's
+  // or a modal form's (a worker's result is not the handler's own work, and
+  // a modal window may be waiting for it); a loop waiting for a message is
+  // woken for it. RemoveAsyncCalls drops it too.
+  void PostAsyncCall(const void* owner, std::function<void()> call);
+  // Runs the calls posted so far; false when there were none. The loops,
+  // and test backends standing in for them.
+  bool RunPostedCalls();
   void RemoveAsyncCalls(const void* owner);
   // Runs the calls queued so far (not those they queue); false when there
   // were none. The loop of Run, and test backends standing in for it.
@@ -74,6 +84,8 @@ class TApplication {
     std::function<void()> Call;
   };
   std::deque<TAsyncCall> asyncCalls_;
+  std::mutex postedMutex_;
+  std::deque<std::pair<const void*, std::function<void()>>> posted_;  // under postedMutex_
   std::uint64_t nextAsyncCall_ = 0;
   TForm* mainForm_ = nullptr;
   TForm* activeForm_ = nullptr;

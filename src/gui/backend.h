@@ -122,7 +122,8 @@ void ProcessMessages();
 void HandleMessage();
 
 // Makes a HandleMessage that waits return soon (called when a loop's end
-// condition became true outside a dispatched message).
+// condition became true outside a dispatched message, or from another
+// thread when it posted a call for the loop).
 void WakeUp();
 
 // The primary screen's size in logical (96-DPI) pixels.

@@ -126,6 +126,7 @@ TModalResult TForm::ShowModal() {
       modalResult_ = mrCancel;
       break;
     }
+    if (app.RunPostedCalls()) continue;
     backend::HandleMessage();
   }
   Hide();

@@ -90,14 +90,12 @@ void TInstaller::Run() {
   form->SetInstallScopeChoice(configuration_.InstallScope == TInstallScope::Ask, scope_ == TInstallScope::User);
   form->OnInstallScopeChange = [this] { InstallScopeChange(); };
   proxyConfig_->DetectSystemProxy();
-  // With automatic configuration the proxy for the server's address is the
-  // first the answer lists that answers; the page shows the whole answer.
-  const TProxyDetection detection = DetectProxy(configuration_.BaseURL);
-  if (detection.Source == TProxySource::AutoScript)
-    proxyConfig_->SetProxy(detection.Candidates[ChooseReachableProxy(detection.Candidates, configuration_.BaseURL)]);
-  form->SetDetectedProxy(DescribeProxyDetection(detection));
   SetProxyFields(*form, *proxyConfig_);
   form->SetManualProxy(proxyConfig_->HasProxy());
+  // With automatic configuration the proxy for the server's address is the
+  // first the answer lists that answers; the page shows the whole answer.
+  // The wizard shows at once and fills it in when it is known.
+  form->StartProxyDetection([url = configuration_.BaseURL] { return ProposeSystemProxy(url, false); });
   form->SetWelcomePicture(configuration_.WelcomePicture.get());
   form->Show();
   Application().Run();

@@ -41,6 +41,23 @@ TErrorInfo CurrentError() {
   }
 }
 
+// The page's buttons disabled while a handler waits with the window
+// answering, so that a second click cannot start the same work inside it.
+struct TNavigationLock {
+  TButton& Next;
+  TButton& Previous;
+  TNavigationLock(TButton& next, TButton& previous) : Next(next), Previous(previous) {
+    Next.SetEnabled(false);
+    Previous.SetEnabled(false);
+  }
+  ~TNavigationLock() {
+    Next.SetEnabled(true);
+    Previous.SetEnabled(true);
+  }
+  TNavigationLock(const TNavigationLock&) = delete;
+  TNavigationLock& operator=(const TNavigationLock&) = delete;
+};
+
 constexpr int kButtonTop = 328;
 constexpr int kButtonWidth = 115;
 constexpr int kButtonHeight = 25;
@@ -310,26 +327,28 @@ void TInstallerForm::FormClose(TCloseAction& action) {
   }
 }
 
+void TInstallerForm::StartProxyDetection(TProxyDetector::TDetect detect) {
+  proxyDetection_.reset();
+  proxyDetection_ = std::make_unique<TProxyFieldsDetection>(ProxyFields, std::move(detect));
+}
+
 void TInstallerForm::NextButtonClick() {
   const int p = PageIndex();
   if (p == pgParams && !ValidateInstallDir()) return;
+  if (p == pgProxy && ProxyDetectionPending()) {
+    // The fields may still change: the page goes on with what was detected.
+    {
+      const TNavigationLock lock(NextButton, PreviousButton);
+      proxyDetection_->Wait([] { Application().ProcessMessages(); });
+    }
+    if (!Visible()) return;  // closed while it waited
+  }
   if (p == pgProxy) {
     if (!ValidateFields()) return;
     // The check downloads while the window keeps processing messages: the
     // page's buttons stay disabled until it is over, so that a second click
     // cannot start another download inside this one.
-    struct TNavigationLock {
-      TButton& Next;
-      TButton& Previous;
-      TNavigationLock(TButton& next, TButton& previous) : Next(next), Previous(previous) {
-        Next.SetEnabled(false);
-        Previous.SetEnabled(false);
-      }
-      ~TNavigationLock() {
-        Next.SetEnabled(true);
-        Previous.SetEnabled(true);
-      }
-    } lock(NextButton, PreviousButton);
+    const TNavigationLock lock(NextButton, PreviousButton);
     try {
       if (!ConfirmLauncherVersion()) {
         CloseWithoutAsking = true;

@@ -54,6 +54,7 @@
 #include "gui/picture.h"
 #include "gui/stdctrls.h"
 #include "proxy/proxyfields.h"
+#include "proxy/proxyfieldsdetection.h"
 
 namespace kiv {
 
@@ -106,6 +107,13 @@ class TInstallerForm : public TForm, public TProxyFieldAccess<TInstallerForm> {
   void AddReportLine(const std::string& line);
   // Appends every line of the progress memo to the report memo.
   void CopyProgressToReport();
+
+  // Looks the system's proxy up away from the window's thread and fills the
+  // proxy page in when it is known (proxy/proxyfieldsdetection.h).
+  // "Próximo" on the proxy page waits for it. Call once the proxy fields
+  // hold what to show meanwhile.
+  void StartProxyDetection(TProxyDetector::TDetect detect);
+  bool ProxyDetectionPending() const { return proxyDetection_ && proxyDetection_->Pending(); }
 
   // Internal operations, public for the tests.
   void UpdateButtons();
@@ -186,6 +194,9 @@ class TInstallerForm : public TForm, public TProxyFieldAccess<TInstallerForm> {
   void InstallReportTabSheetShow();
   void InstallSummaryMemoChange() {}
   void ShowPage(TPage page);
+
+  // Last: destroyed first, so that its thread ends before the controls go.
+  std::unique_ptr<TProxyFieldsDetection> proxyDetection_;
 };
 
 // The window while it exists (set by its constructor, cleared by its destructor).

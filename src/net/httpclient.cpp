@@ -209,17 +209,29 @@ struct THTTPClientCallbacks {
   static int Debug(CURL*, curl_infotype type, char* data, std::size_t size, void* user) {
     if (type != CURLINFO_HEADER_OUT) return 0;
     auto& client = *static_cast<THTTPClient*>(user);
-    const std::string_view block(data, size);
-    std::size_t begin = 0;
-    while (begin < block.size()) {
-      std::size_t end = block.find('\n', begin);
-      if (end == std::string_view::npos) end = block.size();
-      std::string_view line = block.substr(begin, end - begin);
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-      AddOnce(client.proxyAuthTried_, SchemeOf(line, "Proxy-Authorization:"));
-      begin = end + 1;
+    try {
+      const std::string_view block(data, size);
+      std::size_t begin = 0;
+      while (begin < block.size()) {
+        std::size_t end = block.find('\n', begin);
+        if (end == std::string_view::npos) end = block.size();
+        std::string_view line = block.substr(begin, end - begin);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        AddOnce(client.proxyAuthTried_, SchemeOf(line, "Proxy-Authorization:"));
+        begin = end + 1;
+      }
+    } catch (...) {
+      // libcurl ignores what this returns: the error ends the request once it returned.
+      if (!client.impl_->callbackError) client.impl_->callbackError = std::current_exception();
     }
     return 0;
+  }
+
+  // Called often while a transfer runs, also while nothing arrives: the
+  // caller's cancel flag is looked at here.
+  static int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto& client = *static_cast<THTTPClient*>(user);
+    return client.Cancel != nullptr && client.Cancel->load() ? 1 : 0;
   }
 
   // In a multiplexer, the callbacks above run on the caller's thread: on
@@ -232,6 +244,7 @@ struct THTTPClientCallbacks {
   }
   static std::size_t Queue(THTTPMultiplexer::TPart part, const char* data, std::size_t bytes, void* user) {
     auto& client = *static_cast<THTTPClient*>(user);
+    // Queue records its own failures (for Perform to raise) and never throws.
     return client.Multiplexer->Queue(client.impl_->curl.get(), part, data, bytes) ? bytes : 0;
   }
   static bool Receive(THTTPClient& client, THTTPMultiplexer::TPart part, const char* data, std::size_t size) {
@@ -290,6 +303,9 @@ void THTTPClient::ApplyFixedOptions() {
   // Which scheme was answered to the proxy; nothing is printed.
   Check(curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, &THTTPClientCallbacks::Debug), "DEBUGFUNCTION");
   Check(curl_easy_setopt(c, CURLOPT_DEBUGDATA, this), "DEBUGDATA");
+  Check(curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &THTTPClientCallbacks::Progress), "XFERINFOFUNCTION");
+  Check(curl_easy_setopt(c, CURLOPT_XFERINFODATA, this), "XFERINFODATA");
+  Check(curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L), "NOPROGRESS");
   Check(curl_easy_setopt(c, CURLOPT_VERBOSE, 1L), "VERBOSE");
   // Redirects are followed by the caller, which counts them.
   Check(curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L), "FOLLOWLOCATION");
@@ -337,6 +353,7 @@ void THTTPClient::Clear() {
 bool THTTPClient::HTTPMethod(const std::string& method, const std::string& url) {
   CURL* c = impl_->curl.get();
   Clear();
+  if (Cancelled()) throw ETransferCancelled("transferência cancelada antes de começar");
   if (!(Proxy == impl_->lastProxy)) {
     // libcurl keeps the scheme the last proxy chose and would send it at
     // once to the next one (Basic: the password in the clear to a proxy
@@ -371,7 +388,13 @@ bool THTTPClient::HTTPMethod(const std::string& method, const std::string& url) 
   }
   Check(curl_easy_setopt(c, CURLOPT_HTTPHEADER, impl_->requestHeaders.get()), "HTTPHEADER");
   // "": every encoding this libcurl can decode; the body arrives decoded.
-  Check(curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, AcceptCompressed ? "" : nullptr), "ACCEPT_ENCODING");
+  // In a multiplexer a hundred and more answers may be decoded at once, each
+  // with its own decoder: only the codings whose window is 32 KB are offered
+  // there. A zstd frame may ask for a 128 MB window (what libcurl's decoder
+  // accepts), which the 32-bit program could not hold for every stream.
+  Check(curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING,
+                         !AcceptCompressed ? nullptr : Multiplexer != nullptr ? kBoundedCodings : ""),
+        "ACCEPT_ENCODING");
   Check(curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, ConnectTimeoutMs), "CONNECTTIMEOUT_MS");
   Check(curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, StallTimeoutSeconds), "LOW_SPEED_TIME");
   const std::string caInfo = EffectiveCAFile();
@@ -403,10 +426,12 @@ bool THTTPClient::HTTPMethod(const std::string& method, const std::string& url) 
     // here), while the multiplexer's thread moves the bytes of every stream.
     Check(curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &THTTPClientCallbacks::QueueHeader), "HEADERFUNCTION");
     Check(curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &THTTPClientCallbacks::QueueBody), "WRITEFUNCTION");
-    code = static_cast<CURLcode>(
-        Multiplexer->Perform(c, [this](THTTPMultiplexer::TPart part, const char* data, std::size_t size) {
+    code = static_cast<CURLcode>(Multiplexer->Perform(
+        c,
+        [this](THTTPMultiplexer::TPart part, const char* data, std::size_t size) {
           return THTTPClientCallbacks::Receive(*this, part, data, size);
-        }));
+        },
+        Cancel));
   } else {
     Check(curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &THTTPClientCallbacks::Header), "HEADERFUNCTION");
     Check(curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &THTTPClientCallbacks::Body), "WRITEFUNCTION");
@@ -424,6 +449,7 @@ bool THTTPClient::HTTPMethod(const std::string& method, const std::string& url) 
     impl_->callbackError = nullptr;
     std::rethrow_exception(error);
   }
+  if (code != CURLE_OK && Cancelled()) throw ETransferCancelled("transferência cancelada");
   long serverCode = 0;
   long connectCode = 0;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &serverCode);

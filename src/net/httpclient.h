@@ -7,6 +7,7 @@
 // client follows no redirect and never retries on its own, except for the
 // proxy's authentication hand-shake).
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -27,6 +28,9 @@ std::string DescribeProxyAuthentication(const std::vector<std::string>& offered,
 
 // libcurl could not be set up (out of memory, a missing feature).
 KIV_DECLARE_EXCEPTION(EHTTPClientError, Exception);
+
+// The request was cut short because its caller's cancel flag turned true.
+KIV_DECLARE_EXCEPTION(ETransferCancelled, Exception);
 
 class THTTPMultiplexer;
 
@@ -70,18 +74,26 @@ class THTTPClient {
   // Extra request header lines ("Name: value"), sent to the server (not to a
   // proxy's CONNECT).
   std::vector<std::string> RequestHeaders;
-  // Offers the compressed encodings libcurl can decode (gzip, deflate); the
+  // Offers the compressed encodings libcurl can decode (gzip, deflate, zstd;
+  // in a multiplexer only kBoundedCodings, whose decoders hold 32 KB); the
   // body is handed over decoded. A range request then counts in encoded bytes
   // on the server's side, so the caller asks for no range with it. Without
   // it the request says "Accept-Encoding: identity" and a body is handed
   // over as it arrives.
   bool AcceptCompressed = false;
+  static constexpr const char* kBoundedCodings = "gzip, deflate";
 
   // Borrowed; when set, requests run in this multiplexer and share its
   // connections (HTTP/2 streams over HTTPS where the server offers them).
   // The notifications below still run on the thread that called
   // HTTPMethod. Without it the client keeps a connection of its own.
   THTTPMultiplexer* Multiplexer = nullptr;
+
+  // Borrowed; when the flag turns true, the request under way is aborted
+  // within about a second (at once in a multiplexer woken with Wake) and
+  // HTTPMethod raises ETransferCancelled, as it does for a request asked for
+  // after that. A request that completed meanwhile keeps its answer.
+  const std::atomic<bool>* Cancel = nullptr;
 
   // A PEM file of certificate authorities trusted for HTTPS instead of the
   // system's store. Empty (the default): the system's store. Verification of
@@ -139,6 +151,7 @@ class THTTPClient {
   const std::vector<std::string>& ProxyAuthTried() const noexcept { return proxyAuthTried_; }
 
  private:
+  bool Cancelled() const noexcept { return Cancel != nullptr && Cancel->load(); }
   // The options every request shares, set on a new or reset handle.
   void ApplyFixedOptions();
   // The proxy's scheme and credentials on a libcurl handle.

@@ -36,7 +36,9 @@ struct TTransfer {
   std::condition_variable changed;
   std::deque<std::pair<THTTPMultiplexer::TPart, std::string>> parts;
   std::size_t queuedBody = 0;
-  bool aborted = false;  // the receiver refused a part
+  const std::atomic<bool>* cancel = nullptr;
+  bool aborted = false;      // the receiver refused a part
+  std::exception_ptr error;  // what Queue could not queue, raised by Perform
   bool done = false;
   CURLcode code = CURLE_OK;
 };
@@ -69,11 +71,28 @@ struct THTTPMultiplexer::Impl {
         added.swap(adding);
       }
       for (TTransfer* transfer : added) {
-        running[transfer->easy] = transfer;
+        // An exception on this thread would end the process: the caller gets the failure instead.
+        try {
+          running[transfer->easy] = transfer;
+        } catch (const std::bad_alloc&) {
+          Finish(*transfer, CURLE_OUT_OF_MEMORY);
+          continue;
+        }
         if (curl_multi_add_handle(multi.get(), transfer->easy) != CURLM_OK) {
           running.erase(transfer->easy);
           Finish(*transfer, CURLE_FAILED_INIT);
         }
+      }
+      // Cancelled transfers leave at once, whatever their connection is doing.
+      for (auto it = running.begin(); it != running.end();) {
+        TTransfer* transfer = it->second;
+        if (transfer->cancel == nullptr || !transfer->cancel->load()) {
+          ++it;
+          continue;
+        }
+        curl_multi_remove_handle(multi.get(), it->first);
+        it = running.erase(it);
+        Finish(*transfer, CURLE_ABORTED_BY_CALLBACK);
       }
       int active = 0;
       curl_multi_perform(multi.get(), &active);
@@ -125,10 +144,13 @@ THTTPMultiplexer::~THTTPMultiplexer() {
   impl_->thread.join();
 }
 
-int THTTPMultiplexer::Perform(void* handle, const TReceiver& receiver) {
+void THTTPMultiplexer::Wake() noexcept { curl_multi_wakeup(impl_->multi.get()); }
+
+int THTTPMultiplexer::Perform(void* handle, const TReceiver& receiver, const std::atomic<bool>* cancel) {
   TTransfer transfer;
   transfer.easy = static_cast<CURL*>(handle);
   transfer.queued = static_cast<bool>(receiver);
+  transfer.cancel = cancel;
   {
     std::lock_guard lock(impl_->mutex);
     if (impl_->stopping) throw EHTTPClientError("libcurl: the multiplexer is stopping");
@@ -158,19 +180,29 @@ int THTTPMultiplexer::Perform(void* handle, const TReceiver& receiver) {
       transfer.changed.notify_all();
     }
   }
+  if (!error) error = transfer.error;
   if (error) std::rethrow_exception(error);
   return static_cast<int>(transfer.code);
 }
 
-bool THTTPMultiplexer::Queue(void* handle, TPart part, const char* data, std::size_t size) {
+bool THTTPMultiplexer::Queue(void* handle, TPart part, const char* data, std::size_t size) noexcept {
   const auto found = impl_->running.find(static_cast<CURL*>(handle));
   if (found == impl_->running.end() || !found->second->queued) return false;
   TTransfer& transfer = *found->second;
+  const auto cancelled = [&] { return transfer.cancel != nullptr && transfer.cancel->load(); };
   std::unique_lock lock(transfer.mutex);
   if (part == TPart::Body)
     transfer.changed.wait(lock, [&] { return transfer.aborted || transfer.queuedBody < kQueuedBodyBytes; });
-  if (transfer.aborted) return false;
-  transfer.parts.emplace_back(part, std::string(data, size));
+  if (transfer.aborted || cancelled()) return false;
+  try {
+    transfer.parts.emplace_back(part, std::string(data, size));
+  } catch (...) {
+    // Out of memory for the copy: the transfer fails, and its caller learns why.
+    transfer.error = std::current_exception();
+    transfer.aborted = true;
+    transfer.changed.notify_all();
+    return false;
+  }
   if (part == TPart::Body) transfer.queuedBody += size;
   transfer.changed.notify_all();
   return true;

@@ -16,6 +16,7 @@
 // and write their bodies side by side. The multiplexer must outlive every
 // client that uses it.
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -50,15 +51,25 @@ class THTTPMultiplexer {
   // Runs the transfer of `easy` (a CURL* set up for a request) to its end
   // and returns its CURLcode (as an int: this header names no libcurl type).
   // With a receiver, the handle's header and write callbacks call Queue.
-  // Raises EHTTPClientError when the handle cannot be added.
-  int Perform(void* easy, const TReceiver& receiver = nullptr);
+  // `cancel` (borrowed, may be null): once it is true the transfer is taken
+  // out of the multi handle the next time the driving thread looks (at
+  // once after Wake) and ends with CURLE_ABORTED_BY_CALLBACK. Raises
+  // EHTTPClientError when the handle cannot be added, and what Queue could
+  // not queue (std::bad_alloc) once the transfer ended.
+  int Perform(void* easy, const TReceiver& receiver = nullptr, const std::atomic<bool>* cancel = nullptr);
+
+  // Makes the driving thread look at the transfers' cancel flags now.
+  // Any thread may call it.
+  void Wake() noexcept;
 
   // For the header and write callbacks of a transfer run with a receiver (on
   // the multiplexer's thread): queues a copy of the part for the receiver,
   // first waiting, for a body part, while kQueuedBodyBytes of the transfer's
-  // body are queued. False when the receiver aborted the transfer (or
-  // `easy` runs in no Perform here): the callback then fails it.
-  bool Queue(void* easy, TPart part, const char* data, std::size_t size);
+  // body are queued. False when the receiver aborted the transfer, it was
+  // cancelled, the copy could not be made (the error is kept for Perform),
+  // or `easy` runs in no Perform here: the callback then fails it. Never
+  // throws: it runs inside libcurl's C callbacks.
+  bool Queue(void* easy, TPart part, const char* data, std::size_t size) noexcept;
 
  private:
   struct Impl;

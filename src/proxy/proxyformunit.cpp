@@ -54,6 +54,11 @@ TProxyForm::~TProxyForm() {
   if (ProxyForm == this) ProxyForm = nullptr;
 }
 
+void TProxyForm::StartProxyDetection(TProxyDetector::TDetect detect) {
+  proxyDetection_.reset();
+  proxyDetection_ = std::make_unique<TProxyFieldsDetection>(ProxyFields, std::move(detect));
+}
+
 void TProxyForm::ClearFields() { ProxyFields.Clear(); }
 
 void TProxyForm::EnableFields() { ProxyFields.Enable(); }

@@ -4,6 +4,7 @@
 // shows it modally and reads the four values back however it was closed;
 // the window neither reads nor writes the settings file.
 
+#include <memory>
 #include <string>
 
 #include "gui/comctrls.h"
@@ -12,6 +13,7 @@
 #include "gui/stdctrls.h"
 #include "platform/proxysettings.h"
 #include "proxy/proxyfields.h"
+#include "proxy/proxyfieldsdetection.h"
 
 namespace kiv {
 
@@ -35,6 +37,12 @@ class TProxyForm : public TForm, public TProxyFieldAccess<TProxyForm> {
   TProxyForm();
   ~TProxyForm() override;
 
+  // Looks the system's proxy up away from the window's thread and fills the
+  // fields in when it is known (proxy/proxyfieldsdetection.h). Call once
+  // the fields hold what to show meanwhile.
+  void StartProxyDetection(TProxyDetector::TDetect detect);
+  bool ProxyDetectionPending() const { return proxyDetection_ && proxyDetection_->Pending(); }
+
   // Internal operations, public for the tests.
   void ClearFields();
   void EnableFields();
@@ -55,6 +63,9 @@ class TProxyForm : public TForm, public TProxyFieldAccess<TProxyForm> {
   void SemProxyRadioButtonClick();
   void ManualProxyRadioButtonClick();
   void OkButtonClick();
+
+  // Last: destroyed first, so that its thread ends before the controls go.
+  std::unique_ptr<TProxyFieldsDetection> proxyDetection_;
 };
 
 // The window while it exists (set by its constructor, cleared by its destructor).

@@ -9,6 +9,7 @@
 
 #include "core/embeddedunzipper.h"
 #include "core/resources.h"
+#include "gui/application.h"
 #include "platform/fileops.h"
 #include "platform/fileretry.h"
 #include "platform/filestream.h"
@@ -757,8 +758,12 @@ void TFileSinchronizer::DownloadFiles(const TFileHashList& files) {
     jobs.push_back(TDownloadJob{AddDigestParameter(run_.BaseURL + "/" + EncodeURLPath(entry.FileName), entry.Digest),
                                 StagedPath(entry.FileName), entry.Digest});
   }
-  TParallelDownloads transfers(*downloader_, std::move(jobs), FileRetryTimeoutMs, TParallelDownloads::kMaxTransfers,
-                               [this](std::int64_t length) { CheckRoomForStaging(length); });
+  TParallelDownloads transfers(
+      *downloader_, std::move(jobs), FileRetryTimeoutMs, TParallelDownloads::kMaxTransfers,
+      [this](std::int64_t length) { CheckRoomForStaging(length); },
+      // The window stays responsive while it waits; not through a progress
+      // report, whose count would then depend on the network's pace.
+      [] { Application().ProcessMessages(); });
   for (std::int64_t i = 0; i < n; ++i) {
     const TFileHash& entry = files[static_cast<std::size_t>(i)];
     if (!entry.Archive.empty()) continue;

@@ -9,12 +9,13 @@
 namespace kiv {
 
 TParallelDownloads::TParallelDownloads(const THTTPDownloader& settings, std::vector<TDownloadJob> jobs,
-                                       unsigned replaceRetryMs, unsigned transfers, TLengthCheck checkLength)
+                                       unsigned replaceRetryMs, unsigned transfers, TLengthCheck checkLength,
+                                       std::function<void()> pump)
     : jobs_(std::move(jobs)),
       replaceRetryMs_(replaceRetryMs),
       checkLength_(std::move(checkLength)),
       streams_(transfers >= kMaxTransfers ? kMaxStreams : 0),
-      pool_(jobs_.size()) {
+      pool_(jobs_.size(), std::move(pump), [this] { CancelTransfers(); }) {
   settings_.Proxy = settings.Proxy;
   settings_.CABundle = settings.HTTPSender().CABundle;
   settings_.ConnectTimeoutMs = settings.HTTPSender().ConnectTimeoutMs;
@@ -31,6 +32,22 @@ TParallelDownloads::TParallelDownloads(const THTTPDownloader& settings, std::vec
 
 TParallelDownloads::~TParallelDownloads() = default;
 
+void TParallelDownloads::CancelTransfers() noexcept {
+  cancelled_ = true;
+  if (multiplexer_) multiplexer_->Wake();
+}
+
+void TParallelDownloads::PauseUnlessCancelled(unsigned milliseconds) const {
+  if (!settings_.Pause) return;
+  // In short steps: a batch that ends must not wait for a pause of seconds.
+  constexpr unsigned kStepMs = 100;
+  while (milliseconds > 0 && !cancelled_) {
+    const unsigned step = std::min(milliseconds, kStepMs);
+    settings_.Pause(step);
+    milliseconds -= step;
+  }
+}
+
 void TParallelDownloads::Work() {
   std::unique_ptr<THTTPDownloader> downloader;
   for (std::size_t index; pool_.Take(index);) {
@@ -42,7 +59,8 @@ void TParallelDownloads::Work() {
         downloader->HTTPSender().CABundle = settings_.CABundle;
         downloader->HTTPSender().ConnectTimeoutMs = settings_.ConnectTimeoutMs;
         downloader->HTTPSender().StallTimeoutSeconds = settings_.StallTimeoutSeconds;
-        downloader->Pause = settings_.Pause;
+        downloader->Pause = [this](unsigned milliseconds) { PauseUnlessCancelled(milliseconds); };
+        downloader->HTTPSender().Cancel = &cancelled_;
         downloader->Within = settings_.Within;
         downloader->OnDecodedGrowth = checkLength_;
         if (checkLength_) {
@@ -70,7 +88,8 @@ void TParallelDownloads::Work() {
       downloader->OnStatus = nullptr;
       if (multiplexer_ && streams_ > 0 && downloader->HTTPSender().HTTPVersion() >= 20) pool_.Grow(streams_);
     }
-    pool_.Finish(index, std::move(outcome));
+    const bool failed = static_cast<bool>(outcome.Error);
+    pool_.Finish(index, std::move(outcome), failed);
   }
 }
 

@@ -21,9 +21,18 @@
 //
 // The caller takes the outcomes in the batch's order (Wait), together with
 // the status events of each file, so that the progress it shows keeps the
-// order of a sequential run. Work starts in the constructor; the destructor
-// lets the transfers under way finish, skips the rest and joins the threads.
+// order of a sequential run. Work starts in the constructor.
+//
+// A file that fails (its download raised) ends the batch at once: the
+// transfers under way are cancelled (a stalled one too, without waiting for
+// its time-out), no file is started any more, and Wait answers for every
+// file that did not come whole with that first failure, even while the
+// file asked for was still under way. The destructor cancels the same way
+// and joins the threads once their transfers ended. While Wait or the
+// destructor waits, the caller's pump runs about every
+// TWorkerPool::kPumpInterval (a window stays responsive).
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -72,8 +81,10 @@ class TParallelDownloads {
   // HTTP/1.1 (at most kMaxTransfers; with fewer the batch never grows).
   // `checkLength` may be empty; it is also
   // the check of an encoded body's growth (THTTPDownloader::OnDecodedGrowth).
+  // `pump` may be empty; it runs on the caller's thread.
   TParallelDownloads(const THTTPDownloader& settings, std::vector<TDownloadJob> jobs, unsigned replaceRetryMs,
-                     unsigned transfers = kMaxTransfers, TLengthCheck checkLength = nullptr);
+                     unsigned transfers = kMaxTransfers, TLengthCheck checkLength = nullptr,
+                     std::function<void()> pump = nullptr);
   ~TParallelDownloads();
   TParallelDownloads(const TParallelDownloads&) = delete;
   TParallelDownloads& operator=(const TParallelDownloads&) = delete;
@@ -94,6 +105,10 @@ class TParallelDownloads {
     const TFolderHandle* Within = nullptr;
   };
   void Work();
+  // The caller's pause between attempts, cut short by a cancellation.
+  void PauseUnlessCancelled(unsigned milliseconds) const;
+  // The pool's stop procedure: cancels the transfers under way.
+  void CancelTransfers() noexcept;
 
   TSettings settings_;
   std::vector<TDownloadJob> jobs_;
@@ -103,6 +118,7 @@ class TParallelDownloads {
   // Shared by the threads' clients; none when its thread cannot be made
   // (each client then keeps its own connection).
   std::unique_ptr<THTTPMultiplexer> multiplexer_;
+  std::atomic<bool> cancelled_{false};  // every client's THTTPClient::Cancel
   TWorkerPool<TDownloadOutcome> pool_;  // last: its threads read the members above
 };
 

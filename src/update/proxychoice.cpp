@@ -1,6 +1,7 @@
 #include "update/proxychoice.h"
 
 #include "net/httpclient.h"
+#include "proxy/proxydetection.h"
 
 namespace kiv {
 
@@ -36,6 +37,19 @@ std::size_t ChooseReachableProxy(const std::vector<TProxySettings>& candidates, 
   for (std::size_t i = 0; i < candidates.size(); ++i)
     if (Answers(candidates[i], url, caBundle, connectTimeoutMs)) return i;
   return 0;
+}
+
+TDetectedProxy ProposeSystemProxy(const std::string& url, bool anySource) {
+  TDetectedProxy result;
+  try {
+    const TProxyDetection detection = DetectProxy(url);
+    result.Description = DescribeProxyDetection(detection);
+    if (!detection.Candidates.empty() && (anySource || detection.Source == TProxySource::AutoScript))
+      result.Proposal = detection.Candidates[ChooseReachableProxy(detection.Candidates, url)];
+  } catch (const std::exception&) {
+    // Nothing proposed: the fields keep what they hold.
+  }
+  return result;
 }
 
 }  // namespace kiv

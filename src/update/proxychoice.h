@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/proxysettings.h"
+#include "proxy/proxydetector.h"
 
 namespace kiv {
 
@@ -20,5 +21,12 @@ namespace kiv {
 // not read.
 std::size_t ChooseReachableProxy(const std::vector<TProxySettings>& candidates, const std::string& url,
                                  const std::string& caBundle = std::string(), long connectTimeoutMs = 5000);
+
+// The system's proxy for `url` as the windows propose it (the whole
+// detection, probes included: run it away from the window's thread, see
+// proxy/proxydetector.h): DescribeProxyDetection's line, and the candidate
+// chosen above from an automatic configuration's answer, or with
+// `anySource` also a proxy set by hand. Never raises.
+TDetectedProxy ProposeSystemProxy(const std::string& url, bool anySource);
 
 }  // namespace kiv

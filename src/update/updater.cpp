@@ -142,18 +142,17 @@ void TUpdater::LogLine(const std::string& line) {
 
 void TUpdater::EditProxySettings() {
   std::unique_ptr<TProxyForm> proxyForm = CreateForm<TProxyForm>();
-  // What the system's settings propose now is shown; with no proxy stored,
-  // the proposal fills the fields (the user confirms or changes it).
-  const TProxyDetection detection = DetectProxy(configuration_.BaseURL);
-  proxyForm->SetDetectedProxy(DescribeProxyDetection(detection));
-  TProxySettings shown = *proxyConfig_;
-  if (!shown.HasProxy() && !detection.Candidates.empty()) {
-    const TProxySettings proposal =
-        detection.Candidates[ChooseReachableProxy(detection.Candidates, configuration_.BaseURL)];
-    if (proposal.HasProxy()) shown = proposal;
-  }
+  // What the system's settings propose is shown once known (the window
+  // shows at once); with no proxy stored, the proposal fills the fields
+  // (the user confirms or changes it).
+  const TProxySettings shown = *proxyConfig_;
   proxyForm->SetManualProxy(shown.HasProxy());
   SetProxyFields(*proxyForm, shown);
+  proxyForm->StartProxyDetection([url = configuration_.BaseURL, stored = shown.HasProxy()] {
+    TDetectedProxy detected = ProposeSystemProxy(url, true);
+    if (stored || (detected.Proposal && !detected.Proposal->HasProxy())) detected.Proposal.reset();
+    return detected;
+  });
   proxyForm->ShowModal();
   proxyConfig_->SetProxy(GetProxyFields(*proxyForm));
 }

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
+#include <thread>
 #include <stdexcept>
 
+#include "core/resources.h"
 #include "gui/application.h"
 #include "gui/headlessfixture.h"
 #include "install/installerformunit.h"
@@ -685,6 +688,92 @@ TEST_F(InstallerFormTest, StartWithStoredProxyEnablesTheFields) {
   form->SetManualProxy(false);  // leaves "Sem proxy" as it is
   EXPECT_FALSE(form->ProxyFields.SemProxyRadioButton.Checked());
   EXPECT_FALSE(form->IsManualProxy());
+}
+
+// The system's proxy is looked up away from the window's thread: a detection
+// that hangs (a WPAD address that never answers) while the test holds it.
+class HeldDetection {
+ public:
+  TProxyDetector::TDetect Detect(TDetectedProxy result) {
+    return [this, result] {
+      started_.set_value();
+      release_.get_future().wait();
+      return result;
+    };
+  }
+  void WaitStarted() { started_.get_future().wait(); }
+  void Release() { release_.set_value(); }
+
+ private:
+  std::promise<void> started_;
+  std::promise<void> release_;
+};
+
+const TDetectedProxy kDetected{"Detectado: proxy 10.1.2.3:3128 (WPAD)", TProxySettings{"10.1.2.3", "3128", "", ""}};
+
+// The wizard shows with the fields it has while the detection runs, and fills
+// them in from the window's loop once it ended; what the user changed
+// meanwhile stands.
+TEST_F(InstallerFormTest, WizardShowsBeforeTheProxyDetectionEndsAndFillsItInLater) {
+  struct Case {
+    const char* name;
+    bool userTypes;  // the user types a proxy of their own before the result comes
+    std::string expectedHost;
+    bool expectedManual;
+  };
+  const Case cases[] = {{"untouched fields", false, "10.1.2.3", true}, {"user typed", true, "proxy.local", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewForm();
+    HeldDetection held;
+    form->StartProxyDetection(held.Detect(kDetected));
+    held.WaitStarted();
+    GoTo(TInstallerForm::pgProxy);
+    EXPECT_TRUE(form->Visible());
+    EXPECT_EQ(form->GetDetectedProxy(), sdetectingproxy);
+    EXPECT_FALSE(form->IsManualProxy());
+    if (c.userTypes) {
+      headless::Click(form->ProxyFields.ManualProxyRadioButton);
+      headless::Type(form->ProxyFields.ServidorEdit, "proxy.local");
+      headless::Type(form->ProxyFields.PortaEdit, "8080");
+    }
+    held.Release();
+    while (form->ProxyDetectionPending()) Application().RunPostedCalls();
+    EXPECT_EQ(form->GetDetectedProxy(), kDetected.Description);
+    EXPECT_EQ(form->GetServidor(), c.expectedHost);
+    EXPECT_EQ(form->IsManualProxy(), c.expectedManual);
+    EXPECT_TRUE(form->ProxyFields.ServidorEdit.Enabled());
+  }
+}
+
+// "Próximo" on the proxy page before the detection ended waits for it, with
+// the note on the page, then goes on with what was detected: the launcher's
+// version is checked through the detected proxy.
+TEST_F(InstallerFormTest, NextOnTheProxyPageWaitsForTheDetectionThenGoesOn) {
+  HeldDetection held;
+  form->StartProxyDetection(held.Detect(kDetected));
+  GoTo(TInstallerForm::pgProxy);
+  std::string checkedThrough;
+  form->OnCheckLauncherVersion = [&] {
+    checkedThrough = form->GetServidor() + ":" + form->GetPorta();
+    return true;
+  };
+  std::thread releaser([&] {
+    held.WaitStarted();
+    held.Release();
+  });
+  headless::Click(form->NextButton);
+  releaser.join();
+  EXPECT_EQ(checkedThrough, "10.1.2.3:3128");
+  EXPECT_EQ(form->PageIndex(), TInstallerForm::pgParams);
+  EXPECT_EQ(form->GetDetectedProxy(), kDetected.Description);
+  EXPECT_TRUE(form->NextButton.Enabled());
+  EXPECT_TRUE(form->PreviousButton.Enabled());
+  // The posted result, run later by the loop, is not delivered twice.
+  headless::Click(form->PreviousButton);
+  headless::Type(form->ProxyFields.ServidorEdit, "x");
+  Application().RunPostedCalls();
+  EXPECT_NE(form->GetServidor(), "10.1.2.3");
 }
 
 }  // namespace

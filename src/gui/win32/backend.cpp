@@ -75,7 +75,14 @@ std::unique_ptr<TNativePeer> CreatePeer(TControl& control) {
   return nullptr;
 }
 
+// The thread whose loops WakeUp wakes: the one that initialised the toolkit.
+static DWORD LoopThread() {
+  static const DWORD thread = GetCurrentThreadId();
+  return thread;
+}
+
 void Initialize() {
+  LoopThread();  // this one
   win32::DeclareDpiAwareness();
   INITCOMMONCONTROLSEX controls{};
   controls.dwSize = sizeof(controls);
@@ -105,7 +112,7 @@ void HandleMessage() {
   win32::RethrowKept();
 }
 
-void WakeUp() { PostThreadMessageW(GetCurrentThreadId(), WM_NULL, 0, 0); }
+void WakeUp() { PostThreadMessageW(LoopThread(), WM_NULL, 0, 0); }
 
 TSize ScreenSize() {
   const int dpi = static_cast<int>(win32::ScreenDpi());
