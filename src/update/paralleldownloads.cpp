@@ -21,6 +21,7 @@ TParallelDownloads::TParallelDownloads(const THTTPDownloader& settings, std::vec
   settings_.StallTimeoutSeconds = settings.HTTPSender().StallTimeoutSeconds;
   settings_.Pause = settings.Pause;
   settings_.Within = settings.Within;
+  settings_.Partials = settings.Partials;
   try {
     multiplexer_ = std::make_unique<THTTPMultiplexer>();
   } catch (const std::system_error&) {
@@ -44,6 +45,7 @@ void TParallelDownloads::Work() {
         downloader->HTTPSender().StallTimeoutSeconds = settings_.StallTimeoutSeconds;
         downloader->Pause = settings_.Pause;
         downloader->Within = settings_.Within;
+        downloader->Partials = settings_.Partials;
         downloader->OnDecodedGrowth = checkLength_;
         if (checkLength_) {
           THTTPDownloader& self = *downloader;

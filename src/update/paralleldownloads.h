@@ -92,6 +92,7 @@ class TParallelDownloads {
     long StallTimeoutSeconds = 0;
     TPauseProc Pause;
     const TFolderHandle* Within = nullptr;
+    const TFolderHandle* Partials = nullptr;
   };
   void Work();
 
