@@ -108,6 +108,14 @@ class TFolderHandle {
   // Raise EOSError.
   void FlushFile(const std::string& name) const;
   void Flush() const;
+  // The file `name` directly in this folder, open for reading and writing
+  // at its start, when it is a plain file with that one name; nullptr when
+  // nothing stands there or when it is anything else: a link (never
+  // followed), a folder, a device or pipe, or a file with more names (a hard
+  // link that another user made may lead to any file of the volume that
+  // this process may write). Others may read it while it is open. Raises
+  // EFOpenError when it cannot be opened for another reason.
+  std::unique_ptr<TFileStream> OpenPlainFile(const std::string& name) const;
 
   // The system's handle (a descriptor on POSIX, a HANDLE on Windows).
   std::intptr_t Native() const noexcept { return native_; }

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <ctime>
 #include <random>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -27,6 +28,7 @@
 #include "update/listsignature.h"
 #include "update/listvalidators.h"
 #include "update/paralleldownloads.h"
+#include "update/partialdownloads.h"
 #include "update/placementjournal.h"
 #include "update/releaseplacement.h"
 #include "update/staging.h"
@@ -405,7 +407,7 @@ void TFileSinchronizer::Synchronize(const std::string& BaseURL, const std::vecto
       RefetchFileList();
     }
   } catch (...) {
-    staging.Remove();
+    staging.RemoveKeepingPartials();
     throw;
   }
   run_.Changed = run_.Changed || !instantUpgrade.empty() || !run_.ToDownload.empty() || !toDelete.empty();
@@ -454,7 +456,8 @@ void TFileSinchronizer::FinishCutPlacement() {
     for (const std::string& path : plan.Aside) removed.push_back(TFileHash{path, TSHA1Digest{}, std::string()});
     RemoveEmptiedFolders(run_.Top, removed, TIgnoreList(run_.IgnorePatterns));
   }
-  TStaging(run_.Top).Remove();
+  // Partial downloads of the run that follows are kept for it.
+  TStaging(run_.Top).RemoveKeepingPartials();
 }
 
 void TFileSinchronizer::CheckListedNames(const TFileHashList& remote) {
@@ -724,6 +727,19 @@ bool TFileSinchronizer::CopyIntoStaging(const std::string& source, const std::st
 }
 
 void TFileSinchronizer::DownloadFiles(const TFileHashList& files) {
+  // Large files cut short by an earlier run go on where they stopped; those
+  // of contents no longer listed are of no use. Without the partials'
+  // folder every file comes whole.
+  TFolderHandle partials;
+  try {
+    partials = TStaging(run_.Top).OpenPartials();
+    std::set<TSHA1Digest> listed;
+    for (const TFileHash& entry : run_.Remote) listed.insert(entry.Digest);
+    TPartialDownloads::KeepOnly(partials, listed);
+  } catch (const EOSError&) {
+    partials = TFolderHandle();
+  }
+  const TDownloadPartials keep(*downloader_, partials.Valid() ? &partials : nullptr);
   // A file staged earlier in this call (before the list was fetched again)
   // with the digest the list gives now is not fetched again.
   const auto staged = [this](const TFileHash& entry) {

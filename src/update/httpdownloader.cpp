@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "platform/asciicase.h"
 #include "platform/fileops.h"
@@ -16,6 +17,7 @@
 #include "platform/sha1.h"
 #include "platform/sleep.h"
 #include "platform/uniquefile.h"
+#include "update/partialdownloads.h"
 
 namespace kiv {
 
@@ -27,6 +29,12 @@ class TDownloadTarget {
   virtual ~TDownloadTarget() = default;
   virtual void Append(const char* data, std::size_t size) = 0;
   virtual void Restart() = 0;
+  // An answer that carries the body from its first byte begins: the
+  // validator a resumption would send back ("" when it gave none usable) and
+  // the length it announces (-1: none).
+  virtual void AnswerStarts(const std::string& /*validator*/, std::int64_t /*length*/) {}
+  // The validator of the body the target starts with ("" for an empty one).
+  virtual std::string StartValidator() const { return std::string(); }
   std::int64_t Size() const noexcept { return size_; }
 
  protected:
@@ -40,12 +48,25 @@ namespace {
 // writer shares it and no planted link is written through), so that the
 // final rename stays on one volume. FileName changes only in Commit; a target
 // destroyed without Commit removes its temporary file.
+//
+// With a partial (UsePartial, only below a Within folder) a large body goes
+// to the content's partial instead, which a target destroyed without Commit
+// keeps for the next run, unless Abandon was called.
 class TFileTarget final : public TDownloadTarget {
  public:
   TFileTarget(const std::string& fileName, const TFolderHandle* within) : fileName_(fileName), within_(within) {}
 
   ~TFileTarget() override {
-    if (!committed_) Discard();
+    if (committed_) return;
+    if (inPartial_ && !abandoned_ && size_ > 0 && !validator_.empty()) {
+      // Kept: the next run goes on from here.
+      try {
+        stream_->Close();
+      } catch (...) {
+      }
+      return;
+    }
+    Discard();
   }
 
   void Append(const char* data, std::size_t size) override {
@@ -57,19 +78,90 @@ class TFileTarget final : public TDownloadTarget {
 
   void Restart() override {
     Discard();
-    Open();
     size_ = 0;
+    resumed_ = false;
+    validator_.clear();
     if (digest_) digest_ = std::make_unique<TSHA1Context>();
   }
+
+  void AnswerStarts(const std::string& validator, std::int64_t length) override {
+    if (stream_ || !partial_ || !partial_->Claimed() || validator.empty() || length < TPartialDownloads::kMinBytes)
+      return;
+    try {
+      stream_ = partial_->Create(validator);
+      inPartial_ = true;
+      validator_ = validator;
+    } catch (const Exception&) {
+      // The partials' folder refuses: a temporary file as for any download.
+      stream_.reset();
+      partial_->Remove();
+    }
+  }
+
+  std::string StartValidator() const override { return validator_; }
 
   // Hashes the body as it is written (the file starts empty, so the bytes
   // hashed are always the file's bytes, resumed answers included).
   void HashBody() { digest_ = std::make_unique<TSHA1Context>(); }
   TSHA1Digest BodyDigest() { return digest_->Final(); }
 
+  // Keeps large bodies of the content `digest` in `folder`'s partials.
+  void UsePartial(const TFolderHandle& folder, const TSHA1Digest& digest) {
+    if (within_ != nullptr) partial_ = std::make_unique<TPartialDownload>(folder, digest);
+  }
+
+  // Starts from the kept partial, when there is a usable one no longer than
+  // `maxBytes` (0: no bound): its bytes are read back and hashed (after
+  // HashBody), and the body goes on after them.
+  void ResumeKept(std::int64_t maxBytes) {
+    if (!partial_ || !partial_->Claimed()) return;
+    std::string validator;
+    std::unique_ptr<TFileStream> kept = partial_->Open(validator, maxBytes);
+    if (!kept) return;
+    std::int64_t size = 0;
+    try {
+      std::vector<char> block(kSHA1FileBlock);
+      for (std::size_t got; (got = kept->Read(block.data(), block.size())) > 0;) {
+        if (digest_) digest_->Update(block.data(), got);
+        size += static_cast<std::int64_t>(got);
+      }
+      // The bytes that follow go after the ones hashed, whatever the file grew to meanwhile.
+      kept->Seek(size);
+    } catch (const Exception&) {
+      kept.reset();
+      partial_->Remove();
+      if (digest_) digest_ = std::make_unique<TSHA1Context>();
+      return;
+    }
+    if (size == 0 || (maxBytes > 0 && size > maxBytes)) {
+      kept.reset();
+      partial_->Remove();
+      if (digest_) digest_ = std::make_unique<TSHA1Context>();
+      return;
+    }
+    stream_ = std::move(kept);
+    inPartial_ = true;
+    resumed_ = true;
+    validator_ = validator;
+    size_ = size;
+  }
+
+  // The body started with bytes of an earlier run (and no answer since
+  // started it over).
+  bool Resumed() const noexcept { return resumed_; }
+  // The body is of no use: the partial goes too.
+  void Abandon() noexcept { abandoned_ = true; }
+
   void Commit(unsigned retryTimeoutMs = 0) {
     if (!stream_) Open();  // an empty body still makes an (empty) file
     stream_->Close();
+    if (inPartial_) {
+      Locate();
+      MoveReplacingRetrying(partial_->Folder(), partial_->Name(), Folder(), leaf_, retryTimeoutMs);
+      committed_ = true;
+      partial_->RemoveValidator();
+      return;
+    }
     if (within_ != nullptr) {
       // In the folder the temporary file was made in: its handle was held
       // all along, whatever became of the names on the way.
@@ -103,13 +195,19 @@ class TFileTarget final : public TDownloadTarget {
     }
   }
 
-  void OpenWithin() {
+  // The folder below within_ that will hold the file (made through handles), and its leaf name.
+  void Locate() {
+    if (!leaf_.empty()) return;
     const std::string relative = RelativeBelow(within_->Path(), fileName_);
     if (relative.empty())
       RaiseOSError("Cannot write \"" + fileName_ + "\" outside \"" + within_->Path() + "\"", InvalidNameErrorCode());
     const std::size_t slash = relative.rfind('/');
     if (slash != std::string::npos && !folder_.Valid()) folder_ = within_->MakeFolders(relative.substr(0, slash));
     leaf_ = relative.substr(slash == std::string::npos ? 0 : slash + 1);
+  }
+
+  void OpenWithin() {
+    Locate();
     tempLeaf_ = leaf_ + "." + RandomNamePart() + THTTPDownloader::kDownloadTempSuffix;
     stream_ = Folder().CreateNew(tempLeaf_);
   }
@@ -122,6 +220,14 @@ class TFileTarget final : public TDownloadTarget {
     } catch (...) {
     }
     stream_.reset();
+    if (inPartial_) {
+      inPartial_ = false;
+      try {
+        partial_->Remove();
+      } catch (...) {
+      }
+      return;
+    }
     unsigned long ignored = 0;
     if (within_ != nullptr) {
       Folder().TryDelete(tempLeaf_, ignored);
@@ -137,6 +243,11 @@ class TFileTarget final : public TDownloadTarget {
   std::unique_ptr<TFileStream> stream_;
   std::unique_ptr<TSHA1Context> digest_;
   bool committed_ = false;
+  std::unique_ptr<TPartialDownload> partial_;
+  bool inPartial_ = false;  // stream_ is the partial
+  bool resumed_ = false;
+  bool abandoned_ = false;
+  std::string validator_;  // of the answer the body came from
 };
 
 class TStringTarget final : public TDownloadTarget {
@@ -224,6 +335,16 @@ std::int64_t AnnouncedLength(const std::vector<std::string>& headers) {
 
 bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 32; }
 
+// What a resumed request sends back in "If-Range:" for the answer: its ETag
+// when strong (a weak one may not be used with ranges), else its
+// Last-Modified date; "" when it has neither fit to send.
+std::string ResumeValidator(const std::vector<std::string>& headers) {
+  const std::string tag = FieldValue(headers, "etag:");
+  if (!tag.empty() && tag.front() == '"' && TPartialDownloads::IsUsableValidator(tag)) return tag;
+  const std::string date = FieldValue(headers, "last-modified:");
+  return TPartialDownloads::IsUsableValidator(date) ? date : std::string();
+}
+
 }  // namespace
 
 THTTPDownloader::THTTPDownloader() : httpSender_(std::make_unique<THTTPClient>()) { Pause = &SleepMs; }
@@ -238,13 +359,24 @@ void THTTPDownloader::Download(const std::string& URL, const std::string& FileNa
 
 bool THTTPDownloader::DownloadIfDigest(const std::string& URL, const std::string& FileName, const TSHA1Digest& Expected,
                                        TSHA1Digest& Actual, unsigned ReplaceRetryMs) {
-  TFileTarget target(FileName, Within);
-  target.HashBody();
-  Run(URL, target);
-  Actual = target.BodyDigest();
-  if (Actual != Expected) return false;  // the target removes its temporary file
-  target.Commit(ReplaceRetryMs);
-  return true;
+  // A kept start of the wrong content (damaged, or planted by another user)
+  // costs one more download from the first byte, never more.
+  for (bool fromStart = false;; fromStart = true) {
+    TFileTarget target(FileName, Within);
+    target.HashBody();
+    if (Partials != nullptr) {
+      target.UsePartial(*Partials, Expected);
+      if (!fromStart) target.ResumeKept(SizeLimit);
+    }
+    Run(URL, target);
+    Actual = target.BodyDigest();
+    if (Actual == Expected) {
+      target.Commit(ReplaceRetryMs);
+      return true;
+    }
+    target.Abandon();  // the target removes its file
+    if (fromStart || !target.Resumed()) return false;
+  }
 }
 
 std::string THTTPDownloader::DownloadToString(const std::string& URL) {
@@ -323,7 +455,6 @@ void THTTPDownloader::Run(const std::string& URL, TDownloadTarget& target) {
   notModified_ = false;
 
   THTTPClient& http = *httpSender_;
-  http.RequestHeaders = RequestHeaders;
   const bool conditional = std::any_of(RequestHeaders.begin(), RequestHeaders.end(), [](const std::string& line) {
     return line.rfind("If-None-Match:", 0) == 0 || line.rfind("If-Modified-Since:", 0) == 0;
   });
@@ -338,6 +469,11 @@ void THTTPDownloader::Run(const std::string& URL, TDownloadTarget& target) {
   // not stored and the download fails.
   bool answerStarted = false;
   std::string wrongRange;
+  // Sent back with every range request: a server whose resource changed
+  // since answers with all of the new one (200) instead of a piece of it.
+  std::string validator = target.StartValidator();
+  // A kept start longer than the resource (416) is dropped once.
+  bool rangeRefused = false;
   // An encoded answer: decoded body size up to which OnDecodedGrowth agreed.
   bool encoded = false;
   std::int64_t agreedSize = 0;
@@ -347,6 +483,10 @@ void THTTPDownloader::Run(const std::string& URL, TDownloadTarget& target) {
     if (!answerStarted) {
       answerStarted = true;
       if (code == 200 && target.Size() > 0) target.Restart();
+      if (code == 200) {
+        validator = ResumeValidator(http.Headers());
+        target.AnswerStarts(validator, AnnouncedLength(http.Headers()));
+      }
       encoded = IsEncoded(http.Headers());
       if (code == 206 && encoded) throw TEncodedRange();
       if (code == 206 && !RangeStartsAt(http.Headers(), target.Size())) {
@@ -368,6 +508,8 @@ void THTTPDownloader::Run(const std::string& URL, TDownloadTarget& target) {
     http.Clear();
     // The offsets of a range are the plain body's: a resumed request asks for it plain.
     http.RangeStart = target.Size();
+    http.RequestHeaders = RequestHeaders;
+    if (target.Size() > 0 && !validator.empty()) http.RequestHeaders.push_back("If-Range: " + validator);
     http.AcceptCompressed = AcceptCompressed && target.Size() == 0;
     answerStarted = false;
     ++attempts_;
@@ -405,6 +547,12 @@ void THTTPDownloader::Run(const std::string& URL, TDownloadTarget& target) {
         }
         Notify(TDownloadStatus::Parcial, std::to_string(target.Size()));
       }
+    } else if (code == 416 && target.Size() > 0 && !rangeRefused) {
+      // Asked from past the resource's end: what the target holds is not its start.
+      rangeRefused = true;
+      target.Restart();
+      validator.clear();
+      Notify(TDownloadStatus::Parcial, "0");
     } else if (code == 304 && conditional && http.SocketErrorCode() == 0) {
       notModified_ = true;
       Notify(TDownloadStatus::Concluido, "0");

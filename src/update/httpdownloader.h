@@ -11,6 +11,16 @@
 // when the download succeeded: a failed download leaves FileName untouched
 // and removes its temporary file.
 //
+// DownloadIfDigest may also keep what it received across runs (Partials):
+// the body then goes to the content's partial (update/partialdownloads.h)
+// instead of a temporary file, stays there when the download fails, and is
+// continued by the next call for that content with a range request carrying
+// "If-Range:" with the validator of the answer it came from. A server whose
+// file changed since answers 200 and the file starts over; one that finds
+// the kept part longer than the file (416) gets the whole file asked once
+// more. A resumed body of the wrong digest (a planted or damaged start) is
+// dropped and the file fetched once more from its first byte.
+//
 // Limits of one Download call: at most 10 requests; a third redirect answer
 // fails; three cut-off answers in a row without a body byte fail. The pause
 // after a cut-off answer that delivered bytes is Attempts x 500 ms.
@@ -134,6 +144,12 @@ class THTTPDownloader {
   // The pause between attempts; SleepMs by default. Tests replace it.
   TPauseProc Pause;
 
+  // When set together with Within, DownloadIfDigest keeps the bodies of
+  // answers that announce at least TPartialDownloads::kMinBytes in this
+  // folder (the partials' folder, below Within->Path()) across calls and
+  // runs, as described above. Borrowed; it must outlive the downloads.
+  const TFolderHandle* Partials = nullptr;
+
   // When set, every FileName lies below Within->Path() (a folder other users
   // may change): the folders it needs are made, and its temporary file
   // created and renamed into place, through handles opened from Within
@@ -156,6 +172,23 @@ class THTTPDownloader {
   int emptyPartials_ = 0;
   int redirects_ = 0;
   bool notModified_ = false;
+};
+
+// Lets a downloader keep partial downloads in `folder` while it lives (see
+// THTTPDownloader::Partials), then restores what it had.
+class TDownloadPartials {
+ public:
+  TDownloadPartials(THTTPDownloader& downloader, const TFolderHandle* folder)
+      : downloader_(downloader), saved_(downloader.Partials) {
+    downloader_.Partials = folder;
+  }
+  ~TDownloadPartials() { downloader_.Partials = saved_; }
+  TDownloadPartials(const TDownloadPartials&) = delete;
+  TDownloadPartials& operator=(const TDownloadPartials&) = delete;
+
+ private:
+  THTTPDownloader& downloader_;
+  const TFolderHandle* saved_;
 };
 
 // Lets a downloader take at most `limit` body bytes while it lives (see

@@ -22,6 +22,7 @@ TParallelDownloads::TParallelDownloads(const THTTPDownloader& settings, std::vec
   settings_.StallTimeoutSeconds = settings.HTTPSender().StallTimeoutSeconds;
   settings_.Pause = settings.Pause;
   settings_.Within = settings.Within;
+  settings_.Partials = settings.Partials;
   try {
     multiplexer_ = std::make_unique<THTTPMultiplexer>();
   } catch (const std::system_error&) {
@@ -62,6 +63,7 @@ void TParallelDownloads::Work() {
         downloader->Pause = [this](unsigned milliseconds) { PauseUnlessCancelled(milliseconds); };
         downloader->HTTPSender().Cancel = &cancelled_;
         downloader->Within = settings_.Within;
+        downloader->Partials = settings_.Partials;
         downloader->OnDecodedGrowth = checkLength_;
         if (checkLength_) {
           THTTPDownloader& self = *downloader;

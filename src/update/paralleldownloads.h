@@ -103,6 +103,7 @@ class TParallelDownloads {
     long StallTimeoutSeconds = 0;
     TPauseProc Pause;
     const TFolderHandle* Within = nullptr;
+    const TFolderHandle* Partials = nullptr;
   };
   void Work();
   // The caller's pause between attempts, cut short by a cancellation.

@@ -27,21 +27,69 @@ std::string TStaging::AsideOf(std::size_t index) {
   return std::string(kFolderName) + "/" + kOldFolder + "/" + std::to_string(index);
 }
 
+std::string TStaging::PartialRelative() { return std::string(kFolderName) + "/" + kPartialFolderName; }
+
+namespace {
+
+// Empties the real folder `folder` but for the real folder of partials.
+// True when nothing else is left.
+bool EmptyButPartials(const TFolderHandle& folder) {
+  bool empty = true;
+  for (const TFolderEntry& entry : folder.List()) {
+    if (entry.Name == TStaging::kPartialFolderName && entry.Kind == TPathKind::Folder) continue;
+    // A link goes itself; what it points to is never entered.
+    if (!folder.RemoveTree(entry.Name)) empty = false;
+  }
+  return empty;
+}
+
+}  // namespace
+
 void TStaging::MakeEmpty() const {
-  // A link goes itself; what it points to is never entered.
-  top_.RemoveTree(kFolderName);
   bool empty = false;
-  if (top_.CreateFolder(kFolderName)) {
+  try {
+    // A link or file at the name fails to open as a folder, and goes whole below.
+    empty = EmptyButPartials(top_.OpenFolder(kFolderName));
+  } catch (const EOSError&) {
+  }
+  if (!empty) {
+    top_.RemoveTree(kFolderName);
+    if (top_.CreateFolder(kFolderName)) {
+      try {
+        empty = top_.OpenFolder(kFolderName).List().empty();
+      } catch (const EOSError&) {
+      }
+    }
+  }
+  if (empty) {
     try {
-      const TFolderHandle staging = top_.OpenFolder(kFolderName);
-      empty = staging.List().empty() && staging.CreateFolder(kNewFolder);
+      empty = top_.OpenFolder(kFolderName).CreateFolder(kNewFolder);
     } catch (const EOSError&) {
+      empty = false;
     }
   }
   if (!empty) RaiseLastOSError("Cannot create the folder \"" + folder_ + "\"");
 }
 
+TFolderHandle TStaging::OpenPartials() const {
+  const TFolderHandle staging = top_.MakeFolders(kFolderName);
+  if (staging.KindOf(kPartialFolderName) != TPathKind::Folder) staging.RemoveTree(kPartialFolderName);
+  return staging.MakeFolders(kPartialFolderName);
+}
+
 void TStaging::Remove() const { top_.RemoveTree(kFolderName); }
+
+void TStaging::RemoveKeepingPartials() const {
+  try {
+    const TFolderHandle staging = top_.OpenFolder(kFolderName);
+    EmptyButPartials(staging);
+    // Only when the partials' folder holds nothing.
+    staging.RemoveEmptyFolder(kPartialFolderName);
+  } catch (const EOSError&) {
+  }
+  // Only when it is empty now.
+  top_.RemoveEmptyFolder(kFolderName);
+}
 
 void CheckRoomFor(const std::string& folder, std::uint64_t bytes) {
   std::uint64_t free = 0;

@@ -7,8 +7,11 @@
 // The client folder of a per-machine installation is writable by every user:
 // nothing found in the staging folder when a synchronisation begins is taken
 // on trust. A synchronisation starts from an empty staging folder (a cut
-// change aside, which is dealt with first and verifies what it places), and
-// removes it when it ends.
+// change aside, which is dealt with first and verifies what it places; and
+// the partial downloads of earlier runs, update/partialdownloads.h, which
+// are checked as they are resumed), and removes it when it ends: whole
+// after a placement, which leaves no partial of use; all but the partials
+// after a failure, so that the next start goes on where this one stopped.
 
 #include <cstddef>
 #include <cstdint>
@@ -48,14 +51,28 @@ class TStaging {
   // client folder.
   static std::string AsideOf(std::size_t index);
 
-  // An empty, real staging folder (with its empty kNewFolder): whatever stood at its name (files of an
-  // earlier run, a file, a link: only the link itself is removed) is removed
-  // first. Raises EOSError when the folder cannot be made.
+  // Name of the folder of partial downloads in the staging folder.
+  static constexpr const char* kPartialFolderName = "partial";
+  // The partials' folder relative to the client folder.
+  static std::string PartialRelative();
+
+  // A real staging folder holding nothing but the partials' folder (when it
+  // was there as a real folder) and an empty kNewFolder: whatever else stood
+  // at its name or in it (files of an earlier run, a file, a link: only the
+  // link itself is removed) is removed first. Raises EOSError when the
+  // folder cannot be made.
   void MakeEmpty() const;
+
+  // The partials' folder, made when missing; what stood at its name but a
+  // real folder is removed first. Raises EOSError when it cannot be made.
+  TFolderHandle OpenPartials() const;
 
   // Removes the staging folder with what it holds; failures are ignored (the
   // next synchronisation empties it again).
   void Remove() const;
+  // The same, but for the partials' folder (the staging folder stays when it
+  // holds any): after a failure, for the next run to resume.
+  void RemoveKeepingPartials() const;
 
  private:
   const TFolderHandle& top_;

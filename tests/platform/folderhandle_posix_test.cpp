@@ -1,9 +1,13 @@
 // The top folder reached through links that other users own: only root can
 // make such a link here (CI runs as root), so the test is skipped otherwise.
+// And what opening a file found in a shared folder takes for a plain file.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 
 #include "platform/folderhandle.h"
 #include "platform/fspath.h"
@@ -66,6 +70,46 @@ TEST_F(ForeignLinkTest, ATrustedLinkLeadingThroughAnotherUsersLinkIsRefused) {
   PlantForeignLink(JoinPath(root, "planted"), JoinPath(root, "victim"));
   fs::create_directory_symlink(Utf8Path(JoinPath(root, "planted")), Utf8Path(JoinPath(root, "app")));
   EXPECT_THROW(TFolderHandle::OpenTop(JoinPath(root, "app")), ELinkedFolder);
+}
+
+// What another user may plant at a name the program reopens to go on
+// writing: only a plain file with that one name is opened; a link, a hard
+// link to a file elsewhere, a folder or a pipe is not.
+TEST(OpenPlainFileTest, OpensOnlyAPlainFileWithOneName) {
+  const std::string root = testsupport::MakeTempFolder("plainfile");
+  testsupport::WriteFile(root, "outside.txt", "another user's");
+  const TFolderHandle folder = TFolderHandle::OpenTop(root);
+  struct TCase {
+    const char* what;
+    std::function<void(const std::string& path)> plant;
+    bool opened;
+  };
+  const std::string outside = JoinPath(root, "outside.txt");
+  const TCase cases[] = {
+      {"nothing", [](const std::string&) {}, false},
+      {"a plain file", [](const std::string& path) { testsupport::WriteFile(path, "start"); }, true},
+      {"a link to a file", [&](const std::string& path) { fs::create_symlink(outside, path); }, false},
+      {"a dangling link", [&](const std::string& path) { fs::create_symlink(JoinPath(root, "none"), path); }, false},
+      {"a hard link", [&](const std::string& path) { fs::create_hard_link(outside, path); }, false},
+      {"a folder", [](const std::string& path) { fs::create_directory(path); }, false},
+      {"a pipe", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0666), 0); }, false},
+  };
+  int index = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = "entry" + std::to_string(++index);
+    c.plant(JoinPath(root, name));
+    const std::unique_ptr<TFileStream> file = folder.OpenPlainFile(name);
+    EXPECT_EQ(file != nullptr, c.opened);
+    if (!file) continue;
+    // Open at its start for reading, and for writing after what it holds.
+    char head[5] = {};
+    EXPECT_EQ(file->Read(head, sizeof head), sizeof head);
+    file->Write("-more", 5);
+    file->Close();
+    EXPECT_EQ(testsupport::ReadFile(root, name), "start-more");
+  }
+  EXPECT_EQ(testsupport::ReadFile(outside), "another user's");
 }
 
 }  // namespace

@@ -258,6 +258,22 @@ void TFolderHandle::FlushFile(const std::string& name) const {
 
 void TFolderHandle::Flush() const {
   if (::fsync(Fd(*this)) != 0) RaiseLastOSError("Cannot flush the folder \"" + path_ + "\"");
+std::unique_ptr<TFileStream> TFolderHandle::OpenPlainFile(const std::string& name) const {
+  const std::string path = Joined(path_, name);
+  // O_NONBLOCK: a pipe planted at the name must not hold the open.
+  TFd file(::openat(Fd(*this), name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!file.Valid()) {
+    // ELOOP: a link; EISDIR: a folder; ENXIO: a device or socket without a counterpart.
+    if (errno == ENOENT || errno == ELOOP || errno == EISDIR || errno == ENXIO) return nullptr;
+    throw EFOpenError("Unable to open file \"" + path + "\": " + SystemErrorMessage(LastOSErrorCode()));
+  }
+  struct stat info {};
+  if (::fstat(file.Get(), &info) != 0)
+    throw EFOpenError("Unable to open file \"" + path + "\": " + SystemErrorMessage(LastOSErrorCode()));
+  if (!S_ISREG(info.st_mode) || info.st_nlink != 1) return nullptr;
+  const int flags = ::fcntl(file.Get(), F_GETFL);
+  if (flags >= 0) ::fcntl(file.Get(), F_SETFL, flags & ~O_NONBLOCK);
+  return std::make_unique<TFileStream>(path, static_cast<std::intptr_t>(file.Release()));
 }
 
 bool IsNotAFolderError(unsigned long code) { return code == ENOTDIR; }

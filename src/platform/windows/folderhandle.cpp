@@ -295,6 +295,32 @@ void TFolderHandle::FlushFile(const std::string& name) const {
 
 void TFolderHandle::Flush() const {}
 
+std::unique_ptr<TFileStream> TFolderHandle::OpenPlainFile(const std::string& name) const {
+  const std::string path = JoinPath(path_, name);
+  const std::wstring wide = Widen(name);
+  // Wine would open what a link leads to.
+  if (WineShowsLink(*this, wide)) return nullptr;
+  TRelativeOpen how;
+  how.Access = GENERIC_READ | GENERIC_WRITE | SYNCHRONIZE;
+  how.Options = FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT;
+  how.Share = FILE_SHARE_READ;
+  DWORD code = 0;
+  TWinHandle file = OpenRelative(Handle(*this), wide, how, code);
+  if (!file.Valid()) {
+    // A folder asked as a file answers "access denied" or "not a file": either way it is not one.
+    if (IsFileNotFoundError(code) || KindOf(name) != TPathKind::File) return nullptr;
+    throw EFOpenError("Unable to open file \"" + path + "\": " + SystemErrorMessage(code));
+  }
+  // The handle is the entry itself: a symbolic link or other reparse point shows here.
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(file.Get(), &info))
+    throw EFOpenError("Unable to open file \"" + path + "\": " + SystemErrorMessage(GetLastError()));
+  if ((info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0 ||
+      info.nNumberOfLinks != 1 || GetFileType(file.Get()) != FILE_TYPE_DISK)
+    return nullptr;
+  return std::make_unique<TFileStream>(path, reinterpret_cast<std::intptr_t>(file.Release()));
+}
+
 bool IsNotAFolderError(unsigned long code) {
   // STATUS_NOT_A_DIRECTORY becomes ERROR_DIRECTORY, which is also raised for
   // a reparse point where a folder was asked.
