@@ -108,6 +108,7 @@ class TFolderHandle {
   // Raise EOSError.
   void FlushFile(const std::string& name) const;
   void Flush() const;
+
   // The file `name` directly in this folder, open for reading and writing
   // at its start, when it is a plain file with that one name; nullptr when
   // nothing stands there or when it is anything else: a link (never

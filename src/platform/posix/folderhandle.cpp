@@ -258,6 +258,8 @@ void TFolderHandle::FlushFile(const std::string& name) const {
 
 void TFolderHandle::Flush() const {
   if (::fsync(Fd(*this)) != 0) RaiseLastOSError("Cannot flush the folder \"" + path_ + "\"");
+}
+
 std::unique_ptr<TFileStream> TFolderHandle::OpenPlainFile(const std::string& name) const {
   const std::string path = Joined(path_, name);
   // O_NONBLOCK: a pipe planted at the name must not hold the open.
