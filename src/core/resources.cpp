@@ -138,6 +138,15 @@ const char* const sokbutton = "OK";
 const char* const sokbuttonwarning = "Ok";
 const char* const sretrybutton = "Tentar novamente";
 const char* const sgiveupbutton = "Desistir";
+const char* const sfileinuse = "O arquivo \"%s\" está em uso por %s.";
+const char* const sfileholder = "%s (processo %s)";
+const char* const sfilelocked = "O arquivo \"%s\" está bloqueado por outro programa ou é somente leitura.";
+const char* const sfilereadonlyforeign =
+    "O arquivo \"%s\" é somente leitura e pertence a outro usuário; só esse usuário ou um administrador pode "
+    "liberá-lo.";
+const char* const sfileimmutable =
+    "O arquivo \"%s\" está marcado como imutável e não pode ser substituído nem apagado até que um administrador "
+    "retire essa marca.";
 
 std::string FormatStr(const std::string& pattern, const std::string& argument) {
   std::string result = pattern;

@@ -14,4 +14,10 @@ bool TryDeleteFile(const std::string& path, unsigned long& errorCode) {
 
 bool IsFileNotFoundError(unsigned long errorCode) { return errorCode == ENOENT; }
 
+bool IsFileBusyError(unsigned long errorCode) {
+  return errorCode == EACCES || errorCode == EPERM || IsSharingViolation(errorCode);
+}
+
+bool IsSharingViolation(unsigned long errorCode) { return errorCode == EBUSY || errorCode == ETXTBSY; }
+
 }  // namespace kiv
