@@ -163,8 +163,9 @@ void MoveBelowReplacing(const TFolderHandle& top, const std::string& from, const
 // stops neither a rename nor a deletion and is left as it is; an immutable
 // or append-only attribute (chattr +i, +a) stops both and is never cleared.
 // True when an attribute was cleared (the step may be tried again at once);
-// `block` tells what still stands: ReadOnly, Immutable, or Unknown when the
-// attributes do not stand in the way.
+// `block` tells what still stands: ReadOnly, Immutable, on Windows InUse
+// when another program holds the file without sharing its deletion (which
+// a rename over it reports only as "access denied"), or Unknown.
 bool ClearOwnReadOnly(const TFolderHandle& folder, const std::string& name, TFileBlock& block);
 
 // Every entry below `top`, as ListEntriesRecursive gives them, each folder

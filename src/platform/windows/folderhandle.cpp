@@ -302,9 +302,18 @@ bool ClearOwnReadOnly(const TFolderHandle& folder, const std::string& name, TFil
   const TWinHandle entry = OpenRelative(Handle(folder), wide, how, code);
   if (!entry.Valid()) return false;
   const DWORD attributes = HandleAttributes(entry.Get());
-  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0 ||
-      (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return false;
+  if ((attributes & FILE_ATTRIBUTE_READONLY) == 0) {
+    // A rename over a file that another program holds without sharing its
+    // deletion fails as "access denied", as over a read-only one: asking
+    // for the right to delete it tells the two apart.
+    TRelativeOpen probe;
+    probe.Access = DELETE | SYNCHRONIZE;
+    probe.Options = FILE_NON_DIRECTORY_FILE;
+    const TWinHandle deleter = OpenRelative(Handle(folder), wide, probe, code);
+    if (!deleter.Valid() && IsSharingViolation(code)) block = TFileBlock::InUse;
     return false;
+  }
   block = TFileBlock::ReadOnly;
   // Another user's read-only file in a shared client folder is theirs to unmark.
   if (!OwnedByTrusted(entry.Get())) return false;
