@@ -69,7 +69,9 @@ TEST_F(HeldFileWindowsTest, TheUsersReadOnlyAttributeIsClearedThroughTheFolder) 
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
     const std::wstring path = Widen(JoinPath(app, c.name));
-    if (c.attributes) ASSERT_TRUE(SetFileAttributesW(path.c_str(), c.attributes));
+    if (c.attributes) {
+      ASSERT_TRUE(SetFileAttributesW(path.c_str(), c.attributes));
+    }
     TFileBlock block = TFileBlock::InUse;
     EXPECT_EQ(ClearOwnReadOnly(top, c.name, block), c.cleared);
     EXPECT_EQ(block, TFileBlock::Unknown);
