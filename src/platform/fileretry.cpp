@@ -4,6 +4,7 @@
 
 #include "platform/fileinuse.h"
 #include "platform/fileops.h"
+#include "platform/filewalk.h"
 #include "platform/oserror.h"
 #include "platform/sleep.h"
 
@@ -42,7 +43,10 @@ void MoveFileReplacingRetrying(const std::string& from, const std::string& to, u
       if (!IsFileBusyError(error.Code())) throw;
       // The file being replaced is the one the user knows; the new one is
       // named only when it alone is known to be held.
-      if (!pauses.Wait()) RaiseFileInUse(error.Message(), error.Code(), to, TFileBlock::Unknown, from);
+      if (pauses.Wait()) continue;
+      // A folder on either side is no file in use.
+      if (PathKind(to) == TPathKind::Folder || PathKind(from) == TPathKind::Folder) throw;
+      RaiseFileInUse(error.Message(), error.Code(), to, TFileBlock::Unknown, from);
     }
   }
 }

@@ -49,8 +49,9 @@ bool TryDeleteFile(const std::string& path, unsigned long& errorCode);  // true:
 bool IsFileNotFoundError(unsigned long errorCode);
 // A refusal that may pass when the program holding the file lets it go:
 // Windows: sharing and lock violations, access denied (also a read-only
-// target, or a file being deleted), a mapped file; POSIX: EACCES, EPERM
-// (also an immutable file), EBUSY, ETXTBSY.
+// target, a folder where a file goes, or a file being deleted), a mapped
+// file; POSIX: EACCES, EPERM (also an immutable file), EBUSY, ETXTBSY, and
+// EISDIR and ENOTEMPTY for a folder where a file goes, as Windows has it.
 bool IsFileBusyError(unsigned long errorCode);
 // The part of those that says another program has the file open (Windows:
 // sharing and lock violations, a mapped file; POSIX: EBUSY, ETXTBSY).

@@ -167,7 +167,7 @@ void MoveReplacingRetrying(const TFolderHandle& folder, const std::string& from,
       if (pauses.Wait()) continue;
       // Windows refuses to put a file over a folder as "access denied": that
       // is no file in use.
-      if (target.KindOf(to) == TPathKind::Folder) throw;
+      if (target.KindOf(to) == TPathKind::Folder || folder.KindOf(from) == TPathKind::Folder) throw;
       RaiseFileInUse(error.Message(), error.Code(), JoinPath(target.Path(), to), block, JoinPath(folder.Path(), from));
     }
   }
