@@ -52,7 +52,7 @@ TEST_UNCHECKED = {"e2e", "clienthelper", "fixtures"}
 # System headers that belong to the operating system (or to libcurl).
 OS_HEADER = re.compile(
     r"^(windows|winbase|winuser|winreg|winerror|winhttp|wincrypt|winternl|shellapi|shlobj|shlwapi|shobjidl|"
-    r"objbase|objidl|oleauto|ole2|commctrl|commdlg|bcrypt|aclapi|sddl|accctrl|tlhelp32|psapi|dbghelp|io|"
+    r"objbase|objidl|oleauto|ole2|commctrl|commdlg|bcrypt|aclapi|sddl|accctrl|tlhelp32|psapi|dbghelp|restartmanager|io|"
     r"unistd|fcntl|spawn|poll|dlfcn|pwd|grp|signal|termios|dirent|sys/.*)\.h$",
     re.IGNORECASE,
 )

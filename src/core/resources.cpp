@@ -60,8 +60,7 @@ const char* const splacingfiles = "Instalando os arquivos da nova versão...";
 const char* const sfinishingcutupdate = "Concluindo a atualização interrompida...";
 const char* const splacementrolledback = "A nova versão não pôde ser instalada; a versão anterior foi mantida. %s";
 const char* const splacementheld =
-    "A atualização não foi concluída e a versão atual foi mantida.\n\n%s\n\nFeche o programa que usa o arquivo e "
-    "tente novamente, ou inicie a versão atual.";
+    "%s\n\nFeche o programa que usa o arquivo e tente novamente, ou inicie a versão atual.";
 const char* const srefetchinglist =
     "Um arquivo recebido não confere com a lista de arquivos; baixando a lista novamente...";
 const char* const spatchingfile = "Aplicando patch: ";
@@ -145,6 +144,15 @@ const char* const sokbuttonwarning = "Ok";
 const char* const sretrybutton = "Tentar novamente";
 const char* const sgiveupbutton = "Desistir";
 const char* const sstartcurrentbutton = "Iniciar a versão atual";
+const char* const sfileinuse = "O arquivo \"%s\" está em uso por %s.";
+const char* const sfileholder = "%s (processo %s)";
+const char* const sfilelocked = "O arquivo \"%s\" está bloqueado por outro programa ou é somente leitura.";
+const char* const sfilereadonlyforeign =
+    "O arquivo \"%s\" é somente leitura e pertence a outro usuário; só esse usuário ou um administrador pode "
+    "liberá-lo.";
+const char* const sfileimmutable =
+    "O arquivo \"%s\" está marcado como imutável e não pode ser substituído nem apagado até que um administrador "
+    "retire essa marca.";
 
 std::string FormatStr(const std::string& pattern, const std::string& argument) {
   std::string result = pattern;

@@ -122,6 +122,16 @@ extern const char* const sretrybutton;
 extern const char* const sgiveupbutton;
 extern const char* const sstartcurrentbutton;
 
+// A client file that another program or its attributes kept from being
+// replaced or deleted (core/fileinusetext.h builds the text): the file, then
+// what holds it, each holder as sfileholder (name, process id) with ", "
+// between them.
+extern const char* const sfileinuse;
+extern const char* const sfileholder;
+extern const char* const sfilelocked;
+extern const char* const sfilereadonlyforeign;
+extern const char* const sfileimmutable;
+
 // `pattern` with its first "%s" replaced by `argument`; nothing else changes
 // (a "%" in the argument stays as it is).
 std::string FormatStr(const std::string& pattern, const std::string& argument);

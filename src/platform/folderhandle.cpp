@@ -1,18 +1,12 @@
 #include "platform/folderhandle.h"
 
-#include <chrono>
-
+#include "platform/fileinuse.h"
 #include "platform/fileretry.h"
 #include "platform/oserror.h"
-#include "platform/sleep.h"
 
 namespace kiv {
 
 namespace {
-
-constexpr unsigned kPauseMs = 50;
-
-bool TimeLeft(std::chrono::steady_clock::time_point deadline) { return std::chrono::steady_clock::now() < deadline; }
 
 // The folder that holds the last component, and that component.
 struct TParent {
@@ -57,6 +51,26 @@ void WalkBelow(const TFolderHandle& folder, const std::string& prefix, TListing 
   }
 }
 
+// Deletes `name` of `folder`, trying again while it is held, with a
+// read-only attribute cleared when ours. False, with the last refusal's code
+// and what the attributes say, when it is still there.
+bool DeleteHeld(const TFolderHandle& folder, const std::string& name, unsigned retryMs, unsigned long& code,
+                TFileBlock& block) {
+  TRetryPauses pauses(retryMs);
+  bool cleared = false;
+  for (;;) {
+    if (folder.TryDelete(name, code)) return true;
+    if (!IsFileBusyError(code)) return false;
+    // An attribute cleared earns one attempt at once; one that comes back
+    // (a program setting it again) waits like any other refusal.
+    if (ClearOwnReadOnly(folder, name, block) && !cleared) {
+      cleared = true;
+      continue;
+    }
+    if (!pauses.Wait()) return false;
+  }
+}
+
 }  // namespace
 
 std::vector<std::string> PathComponents(const std::string& relative) {
@@ -89,13 +103,29 @@ bool DeleteBelow(const TFolderHandle& top, const std::string& relative, unsigned
   } catch (const EOSError& error) {
     return IsFileNotFoundError(error.Code());
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(retryMs);
-  for (;;) {
-    unsigned long code = 0;
-    if (parent.Of(top).TryDelete(parent.Name, code)) return true;
-    if (!TimeLeft(deadline)) return false;
-    SleepMs(kPauseMs);
+  unsigned long code = 0;
+  TFileBlock block = TFileBlock::Unknown;
+  return DeleteHeld(parent.Of(top), parent.Name, retryMs, code, block);
+}
+
+void DeleteBelowOrRaise(const TFolderHandle& top, const std::string& relative, unsigned retryMs) {
+  TParent parent;
+  try {
+    parent = OpenParent(top, relative, false);
+  } catch (const EOSError& error) {
+    if (IsFileNotFoundError(error.Code())) return;
+    throw;
   }
+  const TFolderHandle& folder = parent.Of(top);
+  unsigned long code = 0;
+  TFileBlock block = TFileBlock::Unknown;
+  if (DeleteHeld(folder, parent.Name, retryMs, code, block)) return;
+  const std::string path = JoinPath(folder.Path(), parent.Name);
+  const std::string message = "Unable to delete \"" + path + "\": " + SystemErrorMessage(code) + " (" +
+                              std::to_string(code) + ")";
+  // A folder standing there is refused as a folder, not as a held file.
+  if (!IsFileBusyError(code) || folder.KindOf(parent.Name) == TPathKind::Folder) throw EOSError(message, code);
+  RaiseFileInUse(message, code, path, block);
 }
 
 bool RemoveEmptyFolderBelow(const TFolderHandle& top, const std::string& relative) {
@@ -119,15 +149,33 @@ bool RemoveTreeBelow(const TFolderHandle& top, const std::string& relative) {
 
 void MoveReplacingRetrying(const TFolderHandle& folder, const std::string& from, const TFolderHandle& target,
                            const std::string& to, unsigned retryMs) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(retryMs);
+  TRetryPauses pauses(retryMs);
+  bool cleared = false;
   for (;;) {
     try {
       folder.MoveReplacing(from, target, to);
       return;
     } catch (const EOSError& error) {
-      if (IsFileNotFoundError(error.Code()) || IsNotAFolderError(error.Code()) || !TimeLeft(deadline)) throw;
+      if (!IsFileBusyError(error.Code())) throw;
+      // Windows refuses to replace a read-only file; an attribute cleared
+      // earns one attempt at once.
+      // With nothing at `to` (a file moved aside), what holds the move can
+      // only be `from` itself.
+      const bool replacing = target.KindOf(to) != TPathKind::None;
+      const TFolderHandle& held = replacing ? target : folder;
+      const std::string& heldName = replacing ? to : from;
+      TFileBlock block = TFileBlock::Unknown;
+      if (ClearOwnReadOnly(held, heldName, block) && !cleared) {
+        cleared = true;
+        continue;
+      }
+      if (pauses.Wait()) continue;
+      // Windows refuses to put a file over a folder as "access denied": that
+      // is no file in use.
+      if (target.KindOf(to) == TPathKind::Folder || folder.KindOf(from) == TPathKind::Folder) throw;
+      RaiseFileInUse(error.Message(), error.Code(), JoinPath(held.Path(), heldName), block,
+                     replacing ? JoinPath(folder.Path(), from) : std::string());
     }
-    SleepMs(kPauseMs);
   }
 }
 

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "platform/exception.h"
+#include "platform/fileinuse.h"
 #include "platform/filestream.h"
 #include "platform/filewalk.h"
 
@@ -150,12 +151,19 @@ TPathKind KindBelow(const TFolderHandle& top, const std::string& relative);
 // program holds it (platform/fileretry.h). True when it is gone; a missing
 // file or folder on the way counts as gone.
 bool DeleteBelow(const TFolderHandle& top, const std::string& relative, unsigned retryMs);
+// The same, raising when it is still there: EFileInUse when another program
+// or the file's attributes kept it, EOSError for any other cause (a folder
+// at `relative`: the system's code for it).
+void DeleteBelowOrRaise(const TFolderHandle& top, const std::string& relative, unsigned retryMs);
 // Removes the empty real folder `relative`; false otherwise.
 bool RemoveEmptyFolderBelow(const TFolderHandle& top, const std::string& relative);
 // RemoveTree of `relative`; true when nothing stands there afterwards.
 bool RemoveTreeBelow(const TFolderHandle& top, const std::string& relative);
 // TFolderHandle::MoveReplacing, tried again for `retryMs` while another
-// program holds either file; a missing `from` fails at once.
+// program holds either file or `to` is read-only (ClearOwnReadOnly first);
+// a missing `from` fails at once, as any failure that will not pass
+// (IsFileBusyError). When the time is over: EFileInUse naming `to` (or
+// `from`, when only that one is known to be held) and what holds it.
 void MoveReplacingRetrying(const TFolderHandle& folder, const std::string& from, const TFolderHandle& target,
                            const std::string& to, unsigned retryMs);
 // Moves the file `from` to `to` (both below `top`), creating the folders `to`
@@ -168,6 +176,21 @@ void MoveBelowReplacing(const TFolderHandle& top, const std::string& from, const
 void FlushBelow(const TFolderHandle& top, const std::string& relative);
 // Flush of the folder `relative` below `top` ("" for `top` itself).
 void FlushFolderBelow(const TFolderHandle& top, const std::string& relative);
+// Makes the file `name` of `folder` replaceable as far as its attributes go,
+// for a replacement or deletion that the system refused. Windows: a
+// read-only attribute (which a rename refuses to replace) is cleared when
+// the file belongs to the user the process runs as or to the administrators
+// or system accounts (TTrustedAccounts): never another user's. It is read
+// and cleared through a handle opened relative to `folder` as the entry
+// itself, never by name; a link is left alone. POSIX: a read-only mode
+// stops neither a rename nor a deletion and is left as it is; an immutable
+// or append-only attribute (chattr +i, +a) stops both and is never cleared.
+// True when an attribute was cleared (the step may be tried again at once);
+// `block` tells what still stands: ReadOnly, Immutable, on Windows InUse
+// when another program holds the file without sharing its deletion (which
+// a rename over it reports only as "access denied"), or Unknown.
+bool ClearOwnReadOnly(const TFolderHandle& folder, const std::string& name, TFileBlock& block);
+
 // Every entry below `top`, as ListEntriesRecursive gives them, each folder
 // opened through the handle of the one above it: a folder swapped for a link
 // during the walk is not entered.

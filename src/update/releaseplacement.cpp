@@ -5,6 +5,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "core/fileinusetext.h"
 #include "core/resources.h"
 #include "platform/filewalk.h"
 #include "platform/paths.h"
@@ -150,6 +151,9 @@ void Backward(const TFolderHandle& top, const TPlacementPlan& plan, unsigned ret
 }
 
 std::string CauseOf(const std::exception& error) {
+  // A held or marked file is told as the user can act on it: which file,
+  // and what holds it where the system can tell.
+  if (const auto* held = dynamic_cast<const EFileInUse*>(&error)) return FileInUseText(*held);
   const auto* own = dynamic_cast<const Exception*>(&error);
   return own != nullptr ? own->Message() : std::string(error.what());
 }

@@ -10,6 +10,9 @@
 //   --kiv-exit=CODE    the exit code (may be negative); default 0
 //   --kiv-spawn=MS     start another copy of this program that sleeps MS and
 //                      shares this one's standard handles; not waited for
+//   --kiv-hold=FILE    open FILE for reading and keep it open until the end,
+//                      on Windows sharing nothing (as a scanner or an editor
+//                      that locks it would); exit code 94 when it cannot
 // Standard output also gets one "ARG <value>" line per argument first.
 
 #include <chrono>
@@ -25,6 +28,7 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <spawn.h>
 #include <unistd.h>
 
@@ -64,6 +68,18 @@ void SpawnSleeper(const std::string& ms) {
   char* argv[] = {self, sleep.data(), nullptr};
   pid_t pid = 0;
   if (posix_spawn(&pid, self, nullptr, nullptr, argv, environ) != 0) std::exit(93);
+#endif
+}
+
+// Opens `file` and never closes it: the system does when the process ends.
+bool Hold(const std::string& file) {
+#ifdef _WIN32
+  const std::u8string name(file.begin(), file.end());
+  const HANDLE handle = CreateFileW(std::filesystem::path(name).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  return handle != INVALID_HANDLE_VALUE;
+#else
+  return open(file.c_str(), O_RDONLY | O_CLOEXEC) >= 0;
 #endif
 }
 
@@ -115,6 +131,8 @@ int Run(const std::vector<std::string>& args, const std::vector<std::string>& pl
       std::this_thread::sleep_for(std::chrono::milliseconds(std::atoll(Value(arg, "--kiv-sleep=").c_str())));
     } else if (arg.rfind("--kiv-spawn=", 0) == 0) {
       SpawnSleeper(Value(arg, "--kiv-spawn="));
+    } else if (arg.rfind("--kiv-hold=", 0) == 0) {
+      if (!Hold(Value(arg, "--kiv-hold="))) return 94;
     } else if (arg.rfind("--kiv-exit=", 0) == 0) {
       code = std::atoi(Value(arg, "--kiv-exit=").c_str());
     }

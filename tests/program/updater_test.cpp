@@ -286,8 +286,9 @@ TEST_F(UpdaterTest, HeldFileOffersRetryOrStartingTheCurrentRelease) {
   ASSERT_EQ(headless::ShownDialogs().size(), 2u);
   const auto& question = headless::ShownDialogs()[0];
   EXPECT_EQ(question.Title, "Erro");
-  EXPECT_NE(question.Text.find("versão atual foi mantida"), std::string::npos) << question.Text;
-  EXPECT_NE(question.Text.find("kiv.exe"), std::string::npos) << question.Text;
+  EXPECT_EQ(question.Text.rfind("A nova versão não pôde ser instalada; a versão anterior foi mantida. O arquivo \"", 0), 0u)
+      << question.Text;
+  EXPECT_NE(question.Text.find("kiv.exe\" está marcado como imutável"), std::string::npos) << question.Text;
   ASSERT_EQ(question.Buttons.size(), 2u);
   EXPECT_EQ(question.Buttons.at(0).Caption, "Tentar novamente");
   EXPECT_TRUE(question.Buttons.at(0).IsDefault);

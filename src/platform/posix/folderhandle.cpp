@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -276,6 +278,18 @@ std::unique_ptr<TFileStream> TFolderHandle::OpenPlainFile(const std::string& nam
   const int flags = ::fcntl(file.Get(), F_GETFL);
   if (flags >= 0) ::fcntl(file.Get(), F_SETFL, flags & ~O_NONBLOCK);
   return std::make_unique<TFileStream>(path, static_cast<std::intptr_t>(file.Release()));
+}
+
+bool ClearOwnReadOnly(const TFolderHandle& folder, const std::string& name, TFileBlock& block) {
+  block = TFileBlock::Unknown;
+  // The flags are read through a descriptor of the file itself: O_NOFOLLOW
+  // leaves a link alone, O_NONBLOCK keeps a FIFO from waiting for a writer.
+  const TFd file(::openat(Fd(folder), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  int flags = 0;
+  if (file.Valid() && ::ioctl(file.Get(), FS_IOC_GETFLAGS, &flags) == 0 &&
+      (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0)
+    block = TFileBlock::Immutable;
+  return false;
 }
 
 bool IsNotAFolderError(unsigned long code) { return code == ENOTDIR; }

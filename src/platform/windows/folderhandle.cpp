@@ -1,6 +1,7 @@
 #include "platform/folderhandle.h"
 
 #include <windows.h>
+#include <aclapi.h>
 #include <winternl.h>
 
 #include <utility>
@@ -12,6 +13,7 @@
 #include "platform/windows/handles.h"
 #include "platform/windows/ntfile.h"
 #include "platform/windows/topfolder.h"
+#include "platform/windows/trustedaccounts.h"
 #include "platform/windows/wide.h"
 #include "platform/windows/wine.h"
 
@@ -102,6 +104,18 @@ TFolderHandle OpenPath(const TFolderHandle& top, const std::string& relative, bo
   TFolderHandle folder;
   for (const std::string& name : PathComponents(relative)) folder = OpenChild(folder.Valid() ? folder : top, name, create);
   return folder;
+}
+
+// The owner of the entry open in `handle` (opened with READ_CONTROL) is the
+// user or an account that could change the file anyway.
+bool OwnedByTrusted(HANDLE handle) {
+  PSID owner = nullptr;
+  TLocalPtr<void> descriptor;
+  if (GetSecurityInfo(handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                      reinterpret_cast<PSECURITY_DESCRIPTOR*>(descriptor.Out())) != ERROR_SUCCESS)
+    return false;
+  const TTrustedAccounts trusted;
+  return trusted.HasUser() && trusted.Contains(owner);
 }
 
 }  // namespace
@@ -319,6 +333,43 @@ std::unique_ptr<TFileStream> TFolderHandle::OpenPlainFile(const std::string& nam
       info.nNumberOfLinks != 1 || GetFileType(file.Get()) != FILE_TYPE_DISK)
     return nullptr;
   return std::make_unique<TFileStream>(path, reinterpret_cast<std::intptr_t>(file.Release()));
+}
+
+bool ClearOwnReadOnly(const TFolderHandle& folder, const std::string& name, TFileBlock& block) {
+  block = TFileBlock::Unknown;
+  const std::wstring wide = Widen(name);
+  // Under Wine the handle would be what the link leads to, perhaps outside the tree.
+  if (WineShowsLink(folder, wide)) return false;
+  // Attribute and owner access takes no part in sharing: a handle opens
+  // also while another program holds the file without sharing it.
+  TRelativeOpen how;
+  how.Access = FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES | READ_CONTROL | SYNCHRONIZE;
+  how.Options = FILE_NON_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT;
+  DWORD code = 0;
+  const TWinHandle entry = OpenRelative(Handle(folder), wide, how, code);
+  if (!entry.Valid()) return false;
+  const DWORD attributes = HandleAttributes(entry.Get());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return false;
+  if ((attributes & FILE_ATTRIBUTE_READONLY) == 0) {
+    // A rename over a file that another program holds without sharing its
+    // deletion fails as "access denied", as over a read-only one: asking
+    // for the right to delete it tells the two apart.
+    TRelativeOpen probe;
+    probe.Access = DELETE | SYNCHRONIZE;
+    probe.Options = FILE_NON_DIRECTORY_FILE;
+    const TWinHandle deleter = OpenRelative(Handle(folder), wide, probe, code);
+    if (!deleter.Valid() && IsSharingViolation(code)) block = TFileBlock::InUse;
+    return false;
+  }
+  block = TFileBlock::ReadOnly;
+  // Another user's read-only file in a shared client folder is theirs to unmark.
+  if (!OwnedByTrusted(entry.Get())) return false;
+  FILE_BASIC_INFO basic{};  // times of 0: left as they are
+  basic.FileAttributes = attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+  if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+  if (!SetFileInformationByHandle(entry.Get(), FileBasicInfo, &basic, sizeof basic)) return false;
+  block = TFileBlock::Unknown;
+  return true;
 }
 
 bool IsNotAFolderError(unsigned long code) {
