@@ -10,7 +10,6 @@
 
 #include "core/embeddedunzipper.h"
 #include "core/resources.h"
-#include "gui/application.h"
 #include "platform/fileops.h"
 #include "platform/fileretry.h"
 #include "platform/filestream.h"
@@ -779,7 +778,9 @@ void TFileSinchronizer::DownloadFiles(const TFileHashList& files) {
       [this](std::int64_t length) { CheckRoomForStaging(length); },
       // The window stays responsive while it waits; not through a progress
       // report, whose count would then depend on the network's pace.
-      [] { Application().ProcessMessages(); });
+      [this] {
+        if (OnWaiting) OnWaiting();
+      });
   for (std::int64_t i = 0; i < n; ++i) {
     const TFileHash& entry = files[static_cast<std::size_t>(i)];
     if (!entry.Archive.empty()) continue;

@@ -184,6 +184,10 @@ class TFileSinchronizer {
   THTTPDownloader& Downloader() noexcept { return *downloader_; }
 
   TUpdateProgressEvent OnUpdateProgress;
+  // Called about every 50 ms while the synchroniser waits for transfers to
+  // wind down (a failed batch cancelling the rest): the window's owner pumps
+  // its messages here so that the window stays responsive. Empty: nothing.
+  std::function<void()> OnWaiting;
 
   // How long a replacement or deletion of a briefly held file is retried.
   unsigned FileRetryTimeoutMs = 3000;

@@ -49,10 +49,12 @@ void TUpdater::Run() {
     if (observer) observer->Progress(text);
     UpdateProgress(sender, text, value);
   };
+  synchronizer_->OnWaiting = [] { Application().ProcessMessages(); };
   form->OnActivate = [this](TControl&) { DoUpdate(); };
   form->Show();
   Application().Run();
   synchronizer_->OnUpdateProgress = nullptr;
+  synchronizer_->OnWaiting = nullptr;
   form.reset();
 }
 
