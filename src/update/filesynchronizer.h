@@ -126,6 +126,7 @@
 #include "update/deltaindex.h"
 #include "update/filecomparation.h"
 #include "update/httpdownloader.h"
+#include "update/publishedsizes.h"
 
 namespace kiv {
 
@@ -189,6 +190,12 @@ class TFileSinchronizer {
   // the list is taken unsigned. See update/listsignature.h.
   std::string UpdatePublicKey;
 
+  // The free space a download whose length the publication does not give
+  // leaves on the volume; -1: the smaller of kDefaultVolumeReserve and a
+  // tenth of the volume.
+  std::int64_t VolumeReserveBytes = -1;
+  static constexpr std::int64_t kDefaultVolumeReserve = std::int64_t{1} << 30;
+
  private:
   // What one Synchronize call works on: replaced whole when a call begins.
   struct TSyncRun {
@@ -206,6 +213,11 @@ class TFileSinchronizer {
     std::uint64_t ListRelease = 0;                      // the signed list's release number (UpdatePublicKey)
     bool DeltaIndexTried = false;                       // the patch index was fetched (or failed) for this list
     TDeltaIndex Deltas;                                 // the patch index taken; empty when none
+    bool SizesTried = false;                            // the published lengths were fetched (or failed) for this list
+    TPublishedSizes Sizes;                              // the published lengths taken; empty when none
+    bool LengthsPublished = false;                      // every download of this pass has a published length
+    std::int64_t BytesTotal = 0;                        // their sum
+    std::int64_t BytesDone = 0;                         // what of it is staged
   };
 
   void DoProgress(const std::string& taskText, std::int32_t value);
@@ -225,11 +237,23 @@ class TFileSinchronizer {
                         const TFileHashList& toDelete);
   std::string StagedPath(const std::string& relative) const;
   void CheckRoomForStaging(std::int64_t bytes) const;
+  // The room check of each answer's announced length and of a body of no
+  // known length as it grows (from download threads too).
+  void CheckRoomForAnswer(std::int64_t bytes) const;
+  void CountDownloaded(std::int64_t bytes);
+  // The published length of a listed file (entry) or an archive (nullptr); -1: none.
+  std::int64_t PublishedLengthOf(const std::string& name, const TFileHash* entry) const;
   void CopyUpgradeFiles(const TFileHashList& files);
   // Copies `source` to where `relative` is staged; false when it fails.
   bool CopyIntoStaging(const std::string& source, const std::string& relative);
   void DownloadFiles(const TFileHashList& files);
+  // Fetches a file published beside the list (with UpdatePublicKey: only
+  // under a signature of the list's release); false, with the reason, when
+  // it cannot be had or trusted.
+  bool FetchListCompanion(const std::string& name, const std::string& signatureName, std::string& text,
+                          std::string& failure);
   void LoadDeltaIndex();
+  void LoadPublishedSizes();
   bool StageByPatch(const TFileHash& entry, std::int32_t progress);
   void DownloadFile(const std::string& name, std::int64_t index, std::int64_t count, const TFileHash* entry);
   void ExtractArchive(const std::string& archivePath, const std::string& archiveName);
