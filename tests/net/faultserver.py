@@ -50,11 +50,11 @@ Paths:
                                 (the part after "unpublished-") says:
                                   whole     the file, as it is
                                   endless   200 without a length, pattern bytes until the client
-                                            leaves (or 120 s)
-                                  gzipbomb  200 "Content-Encoding: gzip" announcing a few megabytes of
-                                            gzip that decode to 4 GiB of zeros
-                                  huge      200 announcing 50 GB, then pattern bytes until the client
-                                            leaves (or 120 s)
+                                            leaves (or 1 GiB went, or 120 s: a client that never stops
+                                            fails its test without filling the disk)
+                                  gzipbomb  200 "Content-Encoding: gzip" announcing about 2 MB of gzip
+                                            that decode to 2 GiB of zeros
+                                  huge      200 announcing 50 GB, then as endless
                                   longer    200 with the file and 1 MiB more, all announced
 """
 
@@ -107,7 +107,7 @@ def pattern(offset, count):
 
 
 _BOMB_CHUNK = 1 << 20
-_BOMB_CHUNKS = 4096  # 4 GiB decoded
+_BOMB_CHUNKS = 2048  # 2 GiB decoded
 _bomb_parts = None
 
 
@@ -349,10 +349,10 @@ class Handler(socketserver.BaseRequestHandler):
             self.answer(404, "Not Found", [], b"no such behaviour\n")
 
     def stream(self, chunk_at):
-        """Sends chunk_at(offset) after chunk_at(offset) until the client leaves (or 120 s)."""
+        """Sends chunk_at(offset) after chunk_at(offset) until the client leaves (or 1 GiB, or 120 s)."""
         deadline = time.monotonic() + 120
         offset = 0
-        while time.monotonic() < deadline:
+        while time.monotonic() < deadline and offset < (1 << 30):
             chunk = chunk_at(offset)
             self.send(chunk)
             offset += len(chunk)

@@ -235,7 +235,7 @@ TEST_F(BoundedDownloadTest, AnswersPastThePublishedLengthEndWithItsError) {
   };
   const Case cases[] = {
       {"endless", "a body without a length that never ends"},
-      {"gzipbomb", "a few megabytes of gzip that decode to 4 GiB"},
+      {"gzipbomb", "about 2 MB of gzip that decode to 2 GiB"},
       {"huge", "an announced length of 50 GB"},
       {"longer", "a body of 1 MiB more, announced"},
   };
