@@ -19,9 +19,13 @@
 //    its digest (update/placementjournal.h); without a copy nothing is placed;
 //  - every file to copy or download is staged first: downloaded, unpacked
 //    and verified in the staging folder .kivstaging inside LocalDir, which
-//    starts empty. Before each download the volume must have room for the
-//    length the answer announces, and before unpacking an archive for the
-//    sizes of what it yields (ENotEnoughSpace gives both sizes). Any failure
+//    starts empty. When the publication gives the length of every file to
+//    fetch (update/publishedsizes.h), the volume must have room for their
+//    sum, checked once before the first download; otherwise for the length
+//    each answer announces, and a body of no known length (an encoded one,
+//    one without a length) as it grows, with a reserve left free
+//    (VolumeReserveBytes). Before unpacking an archive it must have room
+//    for the sizes of what it yields (ENotEnoughSpace gives both sizes). Any failure
 //    up to here leaves the files of LocalDir as they were (the new SHA1SUMS
 //    aside) and removes the staging folder;
 //  - a downloaded file that does not have its listed digest (a publication
@@ -85,7 +89,20 @@
 //    EDescriptorDownloadFailed saying so; the user's copy reused on "not
 //    modified" that fails the signature is fetched once more, unconditionally;
 //  - what the server sends is bounded while it arrives: the list
-//    (kMaxFileListBytes), its signature, and archives (kMaxArchiveBytes).
+//    (kMaxFileListBytes), its signature, and archives (kMaxArchiveBytes);
+//    a file or archive with a published length is stopped at the first
+//    byte past it (a gzip or zstd answer counted decoded), and a whole
+//    answer short of it fails too: EPublishedLengthMismatch names the file
+//    and the length, and the list is not fetched again for it. The lengths
+//    (SHA1SUMS.sizes) are fetched once per list taken, when something is to
+//    be downloaded, like the patch index; with UpdatePublicKey they count
+//    only under a signature (SHA1SUMS.sizes.minisig) of the list's own
+//    release, and a line counts only for the listed content (digest) it
+//    names. Without them (an older publication, a signature that fails) a
+//    progress text (spublishedsizesnotused) says why, and the downloads
+//    are bounded by the volume's reserve instead. With every length known,
+//    the progress texts also give the bytes downloaded of the whole
+//    (sbytesdownloaded), for the downloads of a single file as they arrive.
 //
 // Binary patches (update/deltaindex.h, update/deltapatch.h): a listed file
 // fetched by itself whose local copy (at most kMaxDeltaFileBytes) is the base
