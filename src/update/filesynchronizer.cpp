@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <limits>
 #include <random>
 #include <unordered_map>
 #include <unordered_set>
@@ -14,12 +15,12 @@
 #include "platform/filestream.h"
 #include "platform/filewalk.h"
 #include "platform/folderhandle.h"
+#include "platform/freespace.h"
 #include "platform/nativepath.h"
 #include "platform/oserror.h"
 #include "platform/paths.h"
 #include "platform/sleep.h"
 #include "platform/uniquefile.h"
-#include "platform/freespace.h"
 #include "update/byteprogress.h"
 #include "update/deltapatch.h"
 #include "update/digestcache.h"
@@ -174,8 +175,7 @@ void RaiseMismatch(const std::string& name, const TSHA1Digest& expected, const T
 
 // Raises a download's error; a stop at the file's published length (none:
 // -1) as the length's fault.
-[[noreturn]] void RaiseDownloadError(const std::exception_ptr& error, const std::string& name,
-                                     std::int64_t published) {
+[[noreturn]] void RaiseDownloadError(const std::exception_ptr& error, const std::string& name, std::int64_t published) {
   try {
     std::rethrow_exception(error);
   } catch (const EDownloadTooLarge&) {
@@ -191,7 +191,7 @@ class TByteProgressWhile {
   TByteProgressWhile(THTTPDownloader& downloader, std::function<void(std::int64_t body)> show)
       : downloader_(downloader), previous_(downloader.OnProgress) {
     downloader_.OnProgress = [this, show = std::move(show)](const std::string& event, std::int64_t current,
-                                                             std::int64_t max) {
+                                                            std::int64_t max) {
       if (previous_) previous_(event, current, max);
       show(downloader_.BodyBytes());
     };
@@ -593,16 +593,16 @@ void TFileSinchronizer::CheckRoomForAnswer(std::int64_t bytes) const {
                                                         : std::min<std::uint64_t>(kDefaultVolumeReserve, total / 10);
   const auto wanted = static_cast<std::uint64_t>(bytes);
   if (available >= wanted && available - wanted >= reserve) return;
-  throw ENotEnoughSpace(
-      FormatStr(FormatStr(FormatStr(sreservewouldbebreached, run_.StagingDir), ByteCountText(wanted)),
-                ByteCountText(reserve)));
+  throw ENotEnoughSpace(FormatStr(FormatStr(FormatStr(sreservewouldbebreached, run_.StagingDir), ByteCountText(wanted)),
+                                  ByteCountText(reserve)));
 }
 
 void TFileSinchronizer::CountDownloaded(std::int64_t bytes) {
   run_.BytesDone += bytes;
   if (run_.LengthsPublished)
-    DoProgress(BytesDownloadedText(static_cast<std::uint64_t>(run_.BytesDone), static_cast<std::uint64_t>(run_.BytesTotal)),
-               lastProgress_);
+    DoProgress(
+        BytesDownloadedText(static_cast<std::uint64_t>(run_.BytesDone), static_cast<std::uint64_t>(run_.BytesTotal)),
+        lastProgress_);
 }
 
 std::int64_t TFileSinchronizer::PublishedLengthOf(const std::string& name, const TFileHash* entry) const {
@@ -801,14 +801,20 @@ void TFileSinchronizer::DownloadFiles(const TFileHashList& files) {
   run_.BytesTotal = 0;
   run_.BytesDone = 0;
   bool everyLength = true;
+  std::size_t toFetch = 0;
   const auto weigh = [&](std::int64_t length) {
+    ++toFetch;
     if (length < 0) everyLength = false;
-    run_.BytesTotal += std::max<std::int64_t>(length, 0);
+    // Lengths of up to 18 digits each: their sum saturates instead of wrapping.
+    const std::int64_t add = std::max<std::int64_t>(length, 0);
+    run_.BytesTotal = add > std::numeric_limits<std::int64_t>::max() - run_.BytesTotal
+                          ? std::numeric_limits<std::int64_t>::max()
+                          : run_.BytesTotal + add;
   };
   for (const std::string& archive : archives) weigh(PublishedLengthOf(archive, nullptr));
   for (const TFileHash& entry : files)
     if (entry.Archive.empty() && !staged(entry)) weigh(PublishedLengthOf(entry.FileName, &entry));
-  run_.LengthsPublished = everyLength && !run_.Sizes.Empty();
+  run_.LengthsPublished = everyLength && toFetch > 0 && !run_.Sizes.Empty();
   if (run_.LengthsPublished) {
     CheckRoomForStaging(run_.BytesTotal);
     DoProgress(BytesDownloadedText(0, static_cast<std::uint64_t>(run_.BytesTotal)), kDownloadPhase.Start);
@@ -871,8 +877,8 @@ void TFileSinchronizer::DownloadFiles(const TFileHashList& files) {
   }
 }
 
-bool TFileSinchronizer::FetchListCompanion(const std::string& name, const std::string& signatureName,
-                                           std::string& text, std::string& failure) {
+bool TFileSinchronizer::FetchListCompanion(const std::string& name, const std::string& signatureName, std::string& text,
+                                           std::string& failure) {
   try {
     // Like a list fetched without validators: fresh from the server, bounded.
     const TListRequestSettings settings(*downloader_, ListRequestHeaders(TListValidators()));
@@ -995,7 +1001,7 @@ void TFileSinchronizer::DownloadFile(const std::string& name, std::int64_t index
   const std::string url = AddDigestParameter(run_.BaseURL + "/" + EncodeURLPath(name),
                                              entry != nullptr ? entry->Digest : ArchiveDigest(run_.Remote, name));
   const std::int64_t published = PublishedLengthOf(name, entry);
-  const TDownloadSizeLimit limit(*downloader_, published >= 0                       ? std::max<std::int64_t>(published, 1)
+  const TDownloadSizeLimit limit(*downloader_, published >= 0 ? std::max<std::int64_t>(published, 1)
                                                : entry == nullptr || IsKivZip(name) ? kMaxArchiveBytes
                                                                                     : 0);
   // Each answer's announced length must fit before its body is written, and

@@ -131,7 +131,7 @@ class THTTPDownloader {
   // Counters of the current (or last) Download call.
   std::int64_t CurrentBytes() const noexcept { return currentBytes_; }  // bytes read from the network
   std::int64_t MaxBytes() const noexcept { return maxBytes_; }          // first "Content-Length:" seen, or -1
-  std::int64_t BodyBytes() const noexcept { return bodyBytes_; }      // (decoded) body bytes the target holds
+  std::int64_t BodyBytes() const noexcept { return bodyBytes_; }        // (decoded) body bytes the target holds
   int Attempts() const noexcept { return attempts_; }
   int EmptyPartials() const noexcept { return emptyPartials_; }
   int Redirects() const noexcept { return redirects_; }

@@ -51,7 +51,7 @@ struct TDownloadJob {
 struct TDownloadOutcome {
   bool Matched = false;  // the body had the expected digest and replaced FileName
   TSHA1Digest Actual{};
-  std::int64_t Bytes = 0;  // the body's (decoded) length
+  std::int64_t Bytes = 0;                                       // the body's (decoded) length
   std::vector<std::pair<TDownloadStatus, std::string>> Events;  // in arrival order
   std::exception_ptr Error;                                     // the download's exception, if any
 };

@@ -63,9 +63,9 @@ EPublishedLengthMismatch LongerThanPublished(const std::string& path, std::int64
 }
 
 EPublishedLengthMismatch ShorterThanPublished(const std::string& path, std::int64_t received, std::int64_t published) {
-  return EPublishedLengthMismatch(
-      FormatStr(FormatStr(FormatStr(sfileshorterthanpublished, path), ByteCountText(static_cast<std::uint64_t>(received))),
-                ByteCountText(static_cast<std::uint64_t>(published))));
+  return EPublishedLengthMismatch(FormatStr(
+      FormatStr(FormatStr(sfileshorterthanpublished, path), ByteCountText(static_cast<std::uint64_t>(received))),
+      ByteCountText(static_cast<std::uint64_t>(published))));
 }
 
 }  // namespace kiv

@@ -4,6 +4,8 @@
 // body, a gzip bomb, a body past its length, an announced 50 GB all end with
 // an error naming the file and its length, the old release whole. Without
 // lengths, a download stops at the volume's reserve.
+#include "update/publishedsizes.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,7 +26,6 @@
 #include "support/testsupport.h"
 #include "update/byteprogress.h"
 #include "update/listsignature.h"
-#include "update/publishedsizes.h"
 #include "update/staging.h"
 
 namespace kiv {
@@ -194,9 +195,8 @@ class BoundedDownloadTest : public ServedSyncTest {
     };
   }
   std::size_t TextsStartingWith(const std::string& prefix) const {
-    return static_cast<std::size_t>(std::count_if(texts.begin(), texts.end(), [&](const std::string& text) {
-      return text.rfind(prefix, 0) == 0;
-    }));
+    return static_cast<std::size_t>(
+        std::count_if(texts.begin(), texts.end(), [&](const std::string& text) { return text.rfind(prefix, 0) == 0; }));
   }
   bool Shown(const std::string& text) const { return std::find(texts.begin(), texts.end(), text) != texts.end(); }
   // Synchronises with BaseURL `url`; the message of the error it ends with,
@@ -356,8 +356,8 @@ TEST_F(BoundedDownloadTest, SignedLengthsAreTakenOnlyUnderTheListsSignature) {
       // A forged length of one byte would stop the download if it were believed.
       {"a length changed",
        [&](std::uint64_t) {
-         WriteFile(sizesPath, FormatPublishedSizeLine(TPublishedSize{SHA1OfBuffer(content), 1, "bin/client.exe"}) +
-                                  "\n");
+         WriteFile(sizesPath,
+                   FormatPublishedSizeLine(TPublishedSize{SHA1OfBuffer(content), 1, "bin/client.exe"}) + "\n");
        },
        false},
       {"the signature of another release",
@@ -367,7 +367,8 @@ TEST_F(BoundedDownloadTest, SignedLengthsAreTakenOnlyUnderTheListsSignature) {
          WriteFile(JoinPath(serverDir, kPublishedSizesSignatureName), older);
        },
        false},
-      {"no signature", [&](std::uint64_t) { fs::remove(Utf8Path(JoinPath(serverDir, kPublishedSizesSignatureName))); }, false},
+      {"no signature", [&](std::uint64_t) { fs::remove(Utf8Path(JoinPath(serverDir, kPublishedSizesSignatureName))); },
+       false},
   };
   sync.UpdatePublicKey = key.publicLine;
   std::uint64_t release = 20;

@@ -21,8 +21,8 @@
 #include "precompressor.h"
 #include "update/deltaindex.h"
 #include "update/filecomparation.h"
-#include "update/ignorelist.h"
 #include "update/filesynchronizer.h"
+#include "update/ignorelist.h"
 #include "update/listsignature.h"
 #include "update/publishedsizes.h"
 #include "zipwriter.h"
@@ -42,8 +42,8 @@ bool EndsWith(const std::string& text, const std::string& tail) {
 bool IsPublicationFile(const std::string& relative) {
   return relative == kFileList || relative == kListSignatureName || relative == kVersionInfo ||
          relative == kDeltaIndexName || relative == kDeltaIndexSignatureName || relative == kPublishedSizesName ||
-         relative == kPublishedSizesSignatureName ||
-         EndsWith(AsciiLower(relative), ".kivzip") || EndsWith(relative, ".kivtmp") ||
+         relative == kPublishedSizesSignatureName || EndsWith(AsciiLower(relative), ".kivzip") ||
+         EndsWith(relative, ".kivtmp") ||
          (relative.rfind(std::string(kDeltaFolderName) + "/", 0) == 0 && EndsWith(relative, kDeltaPatchSuffix));
 }
 
@@ -343,9 +343,8 @@ TPublishSummary Publish(const TPublishOptions& options) {
     std::vector<TPublishedSize> sizes;
     for (const TFileHash& entry : list)
       if (entry.Archive.empty())
-        sizes.push_back(TPublishedSize{entry.Digest,
-                                       static_cast<std::int64_t>(FileSizeOf(JoinPath(root, entry.FileName))),
-                                       entry.FileName});
+        sizes.push_back(TPublishedSize{
+            entry.Digest, static_cast<std::int64_t>(FileSizeOf(JoinPath(root, entry.FileName))), entry.FileName});
     for (const TArchiveSpec& archive : options.Archives)
       sizes.push_back(TPublishedSize{ArchiveDigest(list, archive.Name),
                                      static_cast<std::int64_t>(FileSizeOf(JoinPath(root, archive.Name))),
