@@ -93,6 +93,51 @@ TEST(PublishedSizesTest, ProgressTextsInBytes) {
   EXPECT_EQ(ByteCountText(1536), "1,5 KB (1536 bytes)");
 }
 
+std::string FaultURL(const std::string& path) {
+  return "http://127.0.0.1:" + testsupport::ServerEnv("KIV_FAULT_PORT") + "/" + path;
+}
+
+// The downloader's limit: a plain answer announced past it is refused before
+// its first byte; one of no length is cut before the first byte past it.
+TEST(DownloadLimitTest, AnswersPastTheLimitAreStoppedAtTheLimit) {
+  constexpr std::int64_t kLimit = 100000;
+  struct Case {
+    const char* what;
+    std::string path;
+    bool refused;
+    std::int64_t maxBody;  // the most body bytes taken before it ends
+  };
+  const Case cases[] = {
+      {"announced past the limit", "ok/" + std::to_string(kLimit + 1), true, 0},
+      {"no length, never ending", "release/endless/1/big.bin", true, kLimit},
+      {"gzip decoding past the limit", "release/gzipbomb/1/big.bin", true, kLimit},
+      {"exactly the limit", "ok/" + std::to_string(kLimit), false, kLimit},
+  };
+  const testsupport::TTempFolder folder("limit");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    THTTPDownloader downloader;
+    downloader.SizeLimit = kLimit;
+    std::int64_t largest = 0;
+    downloader.OnProgress = [&](const std::string&, std::int64_t, std::int64_t) {
+      largest = std::max(largest, downloader.BodyBytes());
+    };
+    const std::string target = JoinPath(folder.Utf8(), "target.bin");
+    try {
+      downloader.Download(FaultURL(c.path), target);
+      EXPECT_FALSE(c.refused);
+      EXPECT_EQ(static_cast<std::int64_t>(FileSizeOf(target)), kLimit);
+    } catch (const EDownloadTooLarge& error) {
+      EXPECT_TRUE(c.refused) << error.Message();
+      EXPECT_EQ(error.Limit(), kLimit);
+      EXPECT_FALSE(fs::exists(Utf8Path(target)));
+    }
+    EXPECT_LE(std::max(largest, downloader.BodyBytes()), c.maxBody);
+    std::error_code ignored;
+    fs::remove(Utf8Path(target), ignored);
+  }
+}
+
 // A key pair with the quick scrypt setting (the format is the same).
 struct TKey {
   explicit TKey(const std::string& folder) {
