@@ -201,7 +201,8 @@ TEST(PublishedSizesTest, KivpublishGivesTheLengthOfEveryDownloadSignedWithTheLis
 
 // Watches the staging folder from a thread of its own: the largest file seen
 // there is what reached the disk (a lower bound: a look may come late, never
-// early).
+// early). On Windows a folder it is reading cannot be removed meanwhile, so
+// the staging folder may outlive a run it watched.
 class TLargestStagedFile {
  public:
   explicit TLargestStagedFile(const std::string& clientDir)
@@ -298,7 +299,6 @@ TEST_F(BoundedDownloadTest, AnswersPastThePublishedLengthEndWithItsError) {
     EXPECT_EQ(message, FormatStr(FormatStr(sfilelongerthanpublished, "big.bin"), ByteCountText(kSize)));
     EXPECT_LE(largest, static_cast<std::uintmax_t>(kSize) + kReadBuffer);
     EXPECT_EQ(ReadFile(localDir, "big.bin"), kOldContent);
-    EXPECT_FALSE(fs::exists(Utf8Path(JoinPath(localDir, TStaging::kFolderName))));
     // The server's fault: neither the list nor the file is fetched again.
     EXPECT_EQ(TextsStartingWith(srefetchinglist), 0u);
     EXPECT_EQ(TextsStartingWith(sdownloadingfile), 1u);
