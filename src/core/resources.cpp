@@ -67,6 +67,20 @@ const char* const spatchingfile = "Aplicando patch: ";
 const char* const sfilepatched = "Arquivo atualizado por patch: ";
 const char* const spatchnotused = "Patch não usado, baixando o arquivo inteiro: ";
 const char* const spatchindexnotused = "Patches não usados, arquivos baixados inteiros: ";
+// The file, then the length its publication gives.
+const char* const sfilelongerthanpublished =
+    "O servidor enviou mais que o tamanho publicado do arquivo %s (%s); o download foi interrompido e a versão "
+    "instalada não foi alterada";
+// The file, the bytes received, then the length its publication gives.
+const char* const sfileshorterthanpublished =
+    "O servidor enviou o arquivo %s incompleto (%s de %s publicados); a versão instalada não foi alterada";
+// Bytes downloaded so far, then the bytes of the whole download.
+const char* const sbytesdownloaded = "%s de %s";
+const char* const spublishedsizesnotused = "Tamanhos publicados não usados: ";
+// The folder, the bytes about to be written, then the free space kept.
+const char* const sreservewouldbebreached =
+    "Espaço insuficiente em disco para a atualização em %s: mais %s deixariam menos de %s livres (a publicação não "
+    "informa o tamanho dos arquivos)";
 
 const char* const suninstallconfirm = "Deseja realmente remover o %s e todos os seus arquivos deste computador?";
 const char* const suninstallkeepuserdata =

@@ -56,6 +56,11 @@ extern const char* const spatchingfile;
 extern const char* const sfilepatched;
 extern const char* const spatchnotused;
 extern const char* const spatchindexnotused;
+extern const char* const sfilelongerthanpublished;
+extern const char* const sfileshorterthanpublished;
+extern const char* const sbytesdownloaded;
+extern const char* const spublishedsizesnotused;
+extern const char* const sreservewouldbebreached;
 
 extern const char* const suninstallconfirm;
 extern const char* const suninstallkeepuserdata;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <limits>
 #include <random>
 #include <set>
 #include <unordered_map>
@@ -15,11 +16,13 @@
 #include "platform/filestream.h"
 #include "platform/filewalk.h"
 #include "platform/folderhandle.h"
+#include "platform/freespace.h"
 #include "platform/nativepath.h"
 #include "platform/oserror.h"
 #include "platform/paths.h"
 #include "platform/sleep.h"
 #include "platform/uniquefile.h"
+#include "update/byteprogress.h"
 #include "update/deltapatch.h"
 #include "update/digestcache.h"
 #include "update/foldercleanup.h"
@@ -30,6 +33,7 @@
 #include "update/partialdownloads.h"
 #include "update/placementjournal.h"
 #include "update/releaseplacement.h"
+#include "update/publishedsizes.h"
 #include "update/staging.h"
 #include "update/wholefile.h"
 
@@ -166,6 +170,43 @@ void RaiseMismatch(const std::string& name, const TSHA1Digest& expected, const T
                                 "\" recebido do servidor não confere com a lista de arquivos: SHA-1 esperado " +
                                 SHA1ToHex(expected) + ", obtido " + SHA1ToHex(actual));
 }
+
+[[noreturn]] void RaiseLengthMismatch(const std::string& name, std::int64_t received, std::int64_t published) {
+  if (received > published) throw LongerThanPublished(name, published);
+  throw ShorterThanPublished(name, received, published);
+}
+
+// Raises a download's error; a stop at the file's published length (none:
+// -1) as the length's fault.
+[[noreturn]] void RaiseDownloadError(const std::exception_ptr& error, const std::string& name, std::int64_t published) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const EDownloadTooLarge&) {
+    if (published < 0) throw;
+    throw LongerThanPublished(name, published);
+  }
+}
+
+// Hands the body bytes of each download to `show` as they arrive, for as
+// long as it lives.
+class TByteProgressWhile {
+ public:
+  TByteProgressWhile(THTTPDownloader& downloader, std::function<void(std::int64_t body)> show)
+      : downloader_(downloader), previous_(downloader.OnProgress) {
+    downloader_.OnProgress = [this, show = std::move(show)](const std::string& event, std::int64_t current,
+                                                            std::int64_t max) {
+      if (previous_) previous_(event, current, max);
+      show(downloader_.BodyBytes());
+    };
+  }
+  ~TByteProgressWhile() { downloader_.OnProgress = std::move(previous_); }
+  TByteProgressWhile(const TByteProgressWhile&) = delete;
+  TByteProgressWhile& operator=(const TByteProgressWhile&) = delete;
+
+ private:
+  THTTPDownloader& downloader_;
+  TProgressMonitor previous_;
+};
 
 void DeleteQuietly(const std::string& path) {
   unsigned long code = 0;
@@ -485,6 +526,8 @@ void TFileSinchronizer::RefetchFileList() {
   run_.Remote.clear();
   run_.DeltaIndexTried = false;
   run_.Deltas.clear();
+  run_.SizesTried = false;
+  run_.Sizes.Clear();
   FetchFileListConditionally(run_.BaseURL + "/" + kFileListName, run_.Remote);
   CheckListedNames(run_.Remote);
 }
@@ -550,6 +593,34 @@ std::string TFileSinchronizer::StagedPath(const std::string& relative) const {
 
 void TFileSinchronizer::CheckRoomForStaging(std::int64_t bytes) const {
   if (bytes > 0) CheckRoomFor(run_.StagingDir, static_cast<std::uint64_t>(bytes));
+}
+
+void TFileSinchronizer::CheckRoomForAnswer(std::int64_t bytes) const {
+  // With every length published, their sum had room before the first
+  // download, and no answer may pass its own.
+  if (run_.LengthsPublished || bytes <= 0) return;
+  // Without them nothing says where a body ends: whatever it is, the volume
+  // keeps a reserve for the system and the user's other programs.
+  std::uint64_t available = 0, total = 0;
+  if (!VolumeSpaceOf(run_.StagingDir, available, total)) return;
+  const std::uint64_t reserve = VolumeReserveBytes >= 0 ? static_cast<std::uint64_t>(VolumeReserveBytes)
+                                                        : std::min<std::uint64_t>(kDefaultVolumeReserve, total / 10);
+  const auto wanted = static_cast<std::uint64_t>(bytes);
+  if (available >= wanted && available - wanted >= reserve) return;
+  throw ENotEnoughSpace(FormatStr(FormatStr(FormatStr(sreservewouldbebreached, run_.StagingDir), ByteCountText(wanted)),
+                                  ByteCountText(reserve)));
+}
+
+void TFileSinchronizer::CountDownloaded(std::int64_t bytes) {
+  run_.BytesDone += bytes;
+  if (run_.LengthsPublished)
+    DoProgress(
+        BytesDownloadedText(static_cast<std::uint64_t>(run_.BytesDone), static_cast<std::uint64_t>(run_.BytesTotal)),
+        lastProgress_);
+}
+
+std::int64_t TFileSinchronizer::PublishedLengthOf(const std::string& name, const TFileHash* entry) const {
+  return run_.Sizes.LengthOf(name, entry != nullptr ? entry->Digest : ArchiveDigest(run_.Remote, name));
 }
 
 std::string TFileSinchronizer::FetchFileList(const std::string& url, const std::vector<std::string>& requestHeaders,
@@ -750,6 +821,32 @@ void TFileSinchronizer::DownloadFiles(const TFileHashList& files) {
     if (!entry.Archive.empty() && !staged(entry) &&
         std::find(archives.begin(), archives.end(), entry.Archive) == archives.end())
       archives.push_back(entry.Archive);
+  // What the publication says each download weighs: with every length
+  // given, the volume must hold their sum, checked once before the first
+  // byte; each answer is then held to its own length.
+  LoadPublishedSizes();
+  run_.BytesTotal = 0;
+  run_.BytesDone = 0;
+  bool everyLength = true;
+  std::size_t toFetch = 0;
+  const auto weigh = [&](std::int64_t length) {
+    ++toFetch;
+    if (length < 0) everyLength = false;
+    // Lengths of up to 18 digits each: their sum saturates instead of wrapping.
+    const std::int64_t add = std::max<std::int64_t>(length, 0);
+    run_.BytesTotal = add > std::numeric_limits<std::int64_t>::max() - run_.BytesTotal
+                          ? std::numeric_limits<std::int64_t>::max()
+                          : run_.BytesTotal + add;
+  };
+  for (const std::string& archive : archives) weigh(PublishedLengthOf(archive, nullptr));
+  for (const TFileHash& entry : files)
+    if (entry.Archive.empty() && !staged(entry)) weigh(PublishedLengthOf(entry.FileName, &entry));
+  run_.LengthsPublished = everyLength && toFetch > 0 && !run_.Sizes.Empty();
+  if (run_.LengthsPublished) {
+    CheckRoomForStaging(run_.BytesTotal);
+    DoProgress(BytesDownloadedText(0, static_cast<std::uint64_t>(run_.BytesTotal)), kDownloadPhase.Start);
+  }
+
   const std::int64_t a = static_cast<std::int64_t>(archives.size());
   for (std::int64_t j = 0; j < a; ++j) DownloadFile(archives[static_cast<std::size_t>(j)], j, a, nullptr);
   // Single files other than archives travel several at a time; their outcomes
@@ -757,25 +854,32 @@ void TFileSinchronizer::DownloadFiles(const TFileHashList& files) {
   const std::int64_t n = static_cast<std::int64_t>(files.size());
   constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   std::vector<std::size_t> job(files.size(), kNone);
+  std::vector<std::int64_t> published(files.size(), -1);
   std::vector<TDownloadJob> jobs;
   for (std::size_t i = 0; i < files.size(); ++i) {
     const TFileHash& entry = files[i];
     if (!entry.Archive.empty() || IsKivZip(entry.FileName) || staged(entry)) continue;
     CheckWriteTarget(run_.StagingDir, entry.FileName);
+    published[i] = PublishedLengthOf(entry.FileName, &entry);
     // A changed file with a local copy may come as a patch to that copy.
     if (PathKind(JoinPath(run_.LocalDir, entry.FileName)) == TPathKind::File) {
       LoadDeltaIndex();
       if (!run_.Deltas.empty() &&
-          StageByPatch(entry, kDownloadPhase.At(static_cast<std::int64_t>(i) * 100 / std::max<std::int64_t>(n, 1))))
+          StageByPatch(entry, kDownloadPhase.At(static_cast<std::int64_t>(i) * 100 / std::max<std::int64_t>(n, 1)))) {
+        CountDownloaded(std::max<std::int64_t>(published[i], 0));
         continue;
+      }
     }
     job[i] = jobs.size();
+    // SizeLimit 0 is no limit: an empty file may take one byte, which its
+    // digest then refuses.
     jobs.push_back(TDownloadJob{AddDigestParameter(run_.BaseURL + "/" + EncodeURLPath(entry.FileName), entry.Digest),
-                                StagedPath(entry.FileName), entry.Digest});
+                                StagedPath(entry.FileName), entry.Digest,
+                                published[i] >= 0 ? std::max<std::int64_t>(published[i], 1) : 0});
   }
   TParallelDownloads transfers(
       *downloader_, std::move(jobs), FileRetryTimeoutMs, TParallelDownloads::kMaxTransfers,
-      [this](std::int64_t length) { CheckRoomForStaging(length); },
+      [this](std::int64_t length) { CheckRoomForAnswer(length); },
       // The window stays responsive while it waits; not through a progress
       // report, whose count would then depend on the network's pace.
       [this] {
@@ -792,47 +896,75 @@ void TFileSinchronizer::DownloadFiles(const TFileHashList& files) {
     DoProgress(sdownloadingfile + entry.FileName, kDownloadPhase.At(i * 100 / n));
     const TDownloadOutcome& outcome = transfers.Wait(job[static_cast<std::size_t>(i)]);
     for (const auto& [status, value] : outcome.Events) ForwardStatus(status, value);
-    if (outcome.Error) std::rethrow_exception(outcome.Error);
-    if (!outcome.Matched) RaiseMismatch(entry.FileName, entry.Digest, outcome.Actual);
+    const std::int64_t length = published[static_cast<std::size_t>(i)];
+    if (outcome.Error) RaiseDownloadError(outcome.Error, entry.FileName, length);
+    if (!outcome.Matched) {
+      // A whole answer of another length is the server's fault, not a
+      // publication in progress: the list is not fetched again for it.
+      if (length >= 0 && outcome.Bytes != length) RaiseLengthMismatch(entry.FileName, outcome.Bytes, length);
+      RaiseMismatch(entry.FileName, entry.Digest, outcome.Actual);
+    }
     run_.Staged[FileNameKey(entry.FileName)] = entry;
     DoProgress(sfiledownloaded + entry.FileName, kDownloadPhase.At((i + 1) * 100 / n));
+    CountDownloaded(length >= 0 ? length : outcome.Bytes);
   }
+}
+
+bool TFileSinchronizer::FetchListCompanion(const std::string& name, const std::string& signatureName, std::string& text,
+                                           std::string& failure) {
+  try {
+    // Like a list fetched without validators: fresh from the server, bounded.
+    const TListRequestSettings settings(*downloader_, ListRequestHeaders(TListValidators()));
+    text = downloader_->DownloadToString(AddNoCacheParameter(run_.BaseURL + "/" + name));
+  } catch (const Exception& error) {
+    failure = ErrorText(error);
+    return false;
+  }
+  if (UpdatePublicKey.empty()) return true;
+  // Signed by the publisher, for this very list: what a file of another
+  // publication says of its files is not about these.
+  try {
+    std::string signature;
+    {
+      const TDownloadSizeLimit limit(*downloader_, kMaxListSignatureBytes);
+      signature = downloader_->DownloadToString(AddNoCacheParameter(run_.BaseURL + "/" + signatureName));
+    }
+    const std::uint64_t release = VerifyListSignature(text, signature, ParseMinisignPublicKey(UpdatePublicKey));
+    if (release == run_.ListRelease) return true;
+    failure = signatureName + " é da publicação " + std::to_string(release) + ", a lista da " +
+              std::to_string(run_.ListRelease);
+  } catch (const Exception& error) {
+    failure = signatureName + ": " + ErrorText(error);
+  }
+  return false;
 }
 
 void TFileSinchronizer::LoadDeltaIndex() {
   if (run_.DeltaIndexTried) return;
   run_.DeltaIndexTried = true;
   run_.Deltas.clear();
-  const auto unusable = [this](const std::string& reason) {
-    run_.Deltas.clear();
-    DoProgress(spatchindexnotused + reason, lastProgress_);
-  };
-  std::string text;
-  try {
-    // Like a list fetched without validators: fresh from the server, bounded.
-    const TListRequestSettings settings(*downloader_, ListRequestHeaders(TListValidators()));
-    text = downloader_->DownloadToString(AddNoCacheParameter(run_.BaseURL + "/" + kDeltaIndexName));
-  } catch (const Exception& error) {
-    return unusable(ErrorText(error));
-  }
-  if (!UpdatePublicKey.empty()) {
-    // Signed by the publisher, for this very list: an index of another
-    // publication could only offer patches that fail.
-    try {
-      std::string signature;
-      {
-        const TDownloadSizeLimit limit(*downloader_, kMaxListSignatureBytes);
-        signature = downloader_->DownloadToString(AddNoCacheParameter(run_.BaseURL + "/" + kDeltaIndexSignatureName));
-      }
-      const std::uint64_t release = VerifyListSignature(text, signature, ParseMinisignPublicKey(UpdatePublicKey));
-      if (release != run_.ListRelease)
-        return unusable(kDeltaIndexSignatureName + std::string(" é da publicação ") + std::to_string(release) +
-                        ", a lista da " + std::to_string(run_.ListRelease));
-    } catch (const Exception& error) {
-      return unusable(std::string(kDeltaIndexSignatureName) + ": " + ErrorText(error));
-    }
-  }
-  if (!ReadDeltaIndexText(text, run_.Deltas)) return unusable(std::string(kDeltaIndexName) + " ilegível");
+  std::string text, failure;
+  if (FetchListCompanion(kDeltaIndexName, kDeltaIndexSignatureName, text, failure) &&
+      !ReadDeltaIndexText(text, run_.Deltas))
+    failure = std::string(kDeltaIndexName) + " ilegível";
+  if (failure.empty()) return;
+  run_.Deltas.clear();
+  DoProgress(spatchindexnotused + failure, lastProgress_);
+}
+
+void TFileSinchronizer::LoadPublishedSizes() {
+  if (run_.SizesTried) return;
+  run_.SizesTried = true;
+  run_.Sizes.Clear();
+  // A release published before the lengths were has none: it is taken as
+  // before, downloads kept from the volume's reserve instead.
+  std::string text, failure;
+  std::vector<TPublishedSize> sizes;
+  if (FetchListCompanion(kPublishedSizesName, kPublishedSizesSignatureName, text, failure) &&
+      !ReadPublishedSizesText(text, sizes))
+    failure = std::string(kPublishedSizesName) + " ilegível";
+  if (!failure.empty()) return DoProgress(spublishedsizesnotused + failure, lastProgress_);
+  run_.Sizes.Assign(sizes);
 }
 
 bool TFileSinchronizer::StageByPatch(const TFileHash& entry, std::int32_t progress) {
@@ -901,29 +1033,54 @@ void TFileSinchronizer::DownloadFile(const std::string& name, std::int64_t index
   // same for every client, so that a cache between may serve it.
   const std::string url = AddDigestParameter(run_.BaseURL + "/" + EncodeURLPath(name),
                                              entry != nullptr ? entry->Digest : ArchiveDigest(run_.Remote, name));
-  const TDownloadSizeLimit limit(*downloader_, entry == nullptr || IsKivZip(name) ? kMaxArchiveBytes : 0);
+  const std::int64_t published = PublishedLengthOf(name, entry);
+  const TDownloadSizeLimit limit(*downloader_, published >= 0 ? std::max<std::int64_t>(published, 1)
+                                               : entry == nullptr || IsKivZip(name) ? kMaxArchiveBytes
+                                                                                    : 0);
   // Each answer's announced length must fit before its body is written, and
   // so must the decoded body of an encoded answer as it grows.
-  const TAnnouncedLengthCheck room(*downloader_, [this](std::int64_t length) { CheckRoomForStaging(length); });
+  const TAnnouncedLengthCheck room(*downloader_, [this](std::int64_t length) { CheckRoomForAnswer(length); });
+  // An archive is large and comes alone: its bytes show as they arrive.
+  const TByteProgressWhile shown(*downloader_, [this, steps = std::int64_t{0}](std::int64_t body) mutable {
+    if (!run_.LengthsPublished) return;
+    const std::int64_t step = std::max<std::int64_t>(run_.BytesTotal / 100, std::int64_t{1} << 20);
+    if (body / step == steps) return;
+    steps = body / step;
+    DoProgress(BytesDownloadedText(static_cast<std::uint64_t>(run_.BytesDone + body),
+                                   static_cast<std::uint64_t>(run_.BytesTotal)),
+               lastProgress_);
+  });
   TSHA1Digest actual{};
-  // An archive (entry == nullptr) is a .kivzip: the list admits no other kind
-  // (CheckListEntries), and whatever it is, only its checked files are placed.
-  if (entry == nullptr || IsKivZip(name)) {
-    // A listed archive is checked as it streams in; a damaged one is never
-    // unpacked.
-    if (entry == nullptr) {
-      downloader_->Download(url, target);
-    } else if (!downloader_->DownloadIfDigest(url, target, entry->Digest, actual, FileRetryTimeoutMs)) {
-      RaiseMismatch(name, entry->Digest, actual);
+  const auto mismatch = [&] {
+    if (published >= 0 && downloader_->BodyBytes() != published)
+      RaiseLengthMismatch(name, downloader_->BodyBytes(), published);
+    RaiseMismatch(name, entry->Digest, actual);
+  };
+  try {
+    // An archive (entry == nullptr) is a .kivzip: the list admits no other kind
+    // (CheckListEntries), and whatever it is, only its checked files are placed.
+    if (entry == nullptr || IsKivZip(name)) {
+      // A listed archive is checked as it streams in; a damaged one is never
+      // unpacked.
+      if (entry == nullptr) {
+        downloader_->Download(url, target);
+        if (published >= 0 && downloader_->BodyBytes() != published)
+          RaiseLengthMismatch(name, downloader_->BodyBytes(), published);
+      } else if (!downloader_->DownloadIfDigest(url, target, entry->Digest, actual, FileRetryTimeoutMs)) {
+        mismatch();
+      }
+      ExtractArchive(target, name);
+      DeleteBelow(run_.Top, TStaging::RelativeOf(name), FileRetryTimeoutMs);
+    } else {
+      if (!downloader_->DownloadIfDigest(url, target, entry->Digest, actual, FileRetryTimeoutMs)) mismatch();
+      run_.Staged[FileNameKey(name)] = *entry;
     }
-    ExtractArchive(target, name);
-    DeleteBelow(run_.Top, TStaging::RelativeOf(name), FileRetryTimeoutMs);
-  } else {
-    if (!downloader_->DownloadIfDigest(url, target, entry->Digest, actual, FileRetryTimeoutMs))
-      RaiseMismatch(name, entry->Digest, actual);
-    run_.Staged[FileNameKey(name)] = *entry;
+  } catch (const EDownloadTooLarge&) {
+    if (published < 0) throw;
+    throw LongerThanPublished(name, published);
   }
   DoProgress(sfiledownloaded + name, kDownloadPhase.At((index + 1) * 100 / count));
+  CountDownloaded(published >= 0 ? published : downloader_->BodyBytes());
 }
 
 void TFileSinchronizer::ExtractArchive(const std::string& archivePath, const std::string& archiveName) {

@@ -21,9 +21,13 @@
 //    offline never runs a mix of two releases;
 //  - every file to copy or download is staged first: downloaded, unpacked
 //    and verified in the staging folder .kivstaging inside LocalDir, which
-//    starts empty. Before each download the volume must have room for the
-//    length the answer announces, and before unpacking an archive for the
-//    sizes of what it yields (ENotEnoughSpace gives both sizes). Any failure
+//    starts empty. When the publication gives the length of every file to
+//    fetch (update/publishedsizes.h), the volume must have room for their
+//    sum, checked once before the first download; otherwise for the length
+//    each answer announces, and a body of no known length (an encoded one,
+//    one without a length) as it grows, with a reserve left free
+//    (VolumeReserveBytes). Before unpacking an archive it must have room
+//    for the sizes of what it yields (ENotEnoughSpace gives both sizes). Any failure
 //    up to here leaves the files of LocalDir as they were (the new SHA1SUMS
 //    aside) and removes the staging folder;
 //  - a downloaded file that does not have its listed digest (a publication
@@ -92,7 +96,20 @@
 //    EDescriptorDownloadFailed saying so; the user's copy reused on "not
 //    modified" that fails the signature is fetched once more, unconditionally;
 //  - what the server sends is bounded while it arrives: the list
-//    (kMaxFileListBytes), its signature, and archives (kMaxArchiveBytes).
+//    (kMaxFileListBytes), its signature, and archives (kMaxArchiveBytes);
+//    a file or archive with a published length is stopped at the first
+//    byte past it (a gzip or zstd answer counted decoded), and a whole
+//    answer short of it fails too: EPublishedLengthMismatch names the file
+//    and the length, and the list is not fetched again for it. The lengths
+//    (SHA1SUMS.sizes) are fetched once per list taken, when something is to
+//    be downloaded, like the patch index; with UpdatePublicKey they count
+//    only under a signature (SHA1SUMS.sizes.minisig) of the list's own
+//    release, and a line counts only for the listed content (digest) it
+//    names. Without them (an older publication, a signature that fails) a
+//    progress text (spublishedsizesnotused) says why, and the downloads
+//    are bounded by the volume's reserve instead. With every length known,
+//    the progress texts also give the bytes downloaded of the whole
+//    (sbytesdownloaded), for the downloads of a single file as they arrive.
 //
 // Binary patches (update/deltaindex.h, update/deltapatch.h): a listed file
 // fetched by itself whose local copy (at most kMaxDeltaFileBytes) is the base
@@ -133,6 +150,7 @@
 #include "update/deltaindex.h"
 #include "update/filecomparation.h"
 #include "update/httpdownloader.h"
+#include "update/publishedsizes.h"
 
 namespace kiv {
 
@@ -200,6 +218,12 @@ class TFileSinchronizer {
   // the list is taken unsigned. See update/listsignature.h.
   std::string UpdatePublicKey;
 
+  // The free space a download whose length the publication does not give
+  // leaves on the volume; -1: the smaller of kDefaultVolumeReserve and a
+  // tenth of the volume.
+  std::int64_t VolumeReserveBytes = -1;
+  static constexpr std::int64_t kDefaultVolumeReserve = std::int64_t{1} << 30;
+
  private:
   // What one Synchronize call works on: replaced whole when a call begins.
   struct TSyncRun {
@@ -217,6 +241,11 @@ class TFileSinchronizer {
     std::uint64_t ListRelease = 0;                      // the signed list's release number (UpdatePublicKey)
     bool DeltaIndexTried = false;                       // the patch index was fetched (or failed) for this list
     TDeltaIndex Deltas;                                 // the patch index taken; empty when none
+    bool SizesTried = false;                            // the published lengths were fetched (or failed) for this list
+    TPublishedSizes Sizes;                              // the published lengths taken; empty when none
+    bool LengthsPublished = false;                      // every download of this pass has a published length
+    std::int64_t BytesTotal = 0;                        // their sum
+    std::int64_t BytesDone = 0;                         // what of it is staged
   };
 
   void DoProgress(const std::string& taskText, std::int32_t value);
@@ -236,11 +265,23 @@ class TFileSinchronizer {
                         const TFileHashList& toDelete, const TIgnoreList& ignoreList);
   std::string StagedPath(const std::string& relative) const;
   void CheckRoomForStaging(std::int64_t bytes) const;
+  // The room check of each answer's announced length and of a body of no
+  // known length as it grows (from download threads too).
+  void CheckRoomForAnswer(std::int64_t bytes) const;
+  void CountDownloaded(std::int64_t bytes);
+  // The published length of a listed file (entry) or an archive (nullptr); -1: none.
+  std::int64_t PublishedLengthOf(const std::string& name, const TFileHash* entry) const;
   void CopyUpgradeFiles(const TFileHashList& files);
   // Copies `source` to where `relative` is staged; false when it fails.
   bool CopyIntoStaging(const std::string& source, const std::string& relative);
   void DownloadFiles(const TFileHashList& files);
+  // Fetches a file published beside the list (with UpdatePublicKey: only
+  // under a signature of the list's release); false, with the reason, when
+  // it cannot be had or trusted.
+  bool FetchListCompanion(const std::string& name, const std::string& signatureName, std::string& text,
+                          std::string& failure);
   void LoadDeltaIndex();
+  void LoadPublishedSizes();
   bool StageByPatch(const TFileHash& entry, std::int32_t progress);
   void DownloadFile(const std::string& name, std::int64_t index, std::int64_t count, const TFileHash* entry);
   void ExtractArchive(const std::string& archivePath, const std::string& archiveName);

@@ -449,6 +449,7 @@ void THTTPDownloader::SocketStatus(const std::string& event, const std::string& 
 void THTTPDownloader::Run(const std::string& URL, TDownloadTarget& target) {
   currentBytes_ = 0;
   maxBytes_ = -1;
+  bodyBytes_ = 0;
   attempts_ = 0;
   emptyPartials_ = 0;
   redirects_ = 0;
@@ -460,7 +461,15 @@ void THTTPDownloader::Run(const std::string& URL, TDownloadTarget& target) {
   });
   TClientHooks hooks(http);
   http.OnStatus = [this](const std::string& event, const std::string& value) { SocketStatus(event, value); };
-  http.OnHeadersChange = [this](const std::vector<std::string>& headers) { HeadersChanged(headers); };
+  http.OnHeadersChange = [&](const std::vector<std::string>& headers) {
+    // A plain body announced past the limit is refused before it starts:
+    // waiting for its first byte past the limit may take long.
+    const int code = http.ResultCode();
+    if (SizeLimit > 0 && !headers.empty() && headers.back().empty() && (code == 200 || code == 206) &&
+        !IsEncoded(headers) && AnnouncedLength(headers) > SizeLimit - (code == 206 ? target.Size() : 0))
+      throw TTooLarge();
+    HeadersChanged(headers);
+  };
   http.Proxy = Proxy;
 
   // A 200 answer carries the whole resource: what an earlier, cut-off answer
@@ -474,8 +483,10 @@ void THTTPDownloader::Run(const std::string& URL, TDownloadTarget& target) {
   std::string validator = target.StartValidator();
   // A kept start longer than the resource (416) is dropped once.
   bool rangeRefused = false;
-  // An encoded answer: decoded body size up to which OnDecodedGrowth agreed.
+  // An encoded answer, or one without a length: decoded body size up to
+  // which OnDecodedGrowth agreed.
   bool encoded = false;
+  bool unannounced = false;
   std::int64_t agreedSize = 0;
   http.OnBody = [&](const char* data, std::size_t size) {
     const int code = http.ResultCode();
@@ -489,6 +500,7 @@ void THTTPDownloader::Run(const std::string& URL, TDownloadTarget& target) {
       }
       encoded = IsEncoded(http.Headers());
       if (code == 206 && encoded) throw TEncodedRange();
+      unannounced = AnnouncedLength(http.Headers()) < 0;
       if (code == 206 && !RangeStartsAt(http.Headers(), target.Size())) {
         wrongRange = ContentRange(http.Headers());
         throw TWrongRange();
@@ -497,9 +509,10 @@ void THTTPDownloader::Run(const std::string& URL, TDownloadTarget& target) {
     }
     const std::int64_t after = target.Size() + static_cast<std::int64_t>(size);
     if (SizeLimit > 0 && after > SizeLimit) throw TTooLarge();
-    for (; encoded && OnDecodedGrowth && after > agreedSize; agreedSize += kDecodedCheckStep)
+    for (; (encoded || unannounced) && OnDecodedGrowth && after > agreedSize; agreedSize += kDecodedCheckStep)
       OnDecodedGrowth(kDecodedCheckStep);
     target.Append(data, size);
+    bodyBytes_ = target.Size();
   };
 
   std::string url = URL;
@@ -529,7 +542,7 @@ void THTTPDownloader::Run(const std::string& URL, TDownloadTarget& target) {
       const std::string text = StatusText() + " resposta maior que o limite de " + std::to_string(SizeLimit) +
                                " bytes; transferência interrompida";
       Notify(TDownloadStatus::Erro, text);
-      throw EDownloadFailed(text, TDownloadStatus::Erro, http.ResultCode());
+      throw EDownloadTooLarge(text, SizeLimit, http.ResultCode());
     }
     const int code = http.ResultCode();
     if (code == 200 || code == 206) {
@@ -578,6 +591,7 @@ void THTTPDownloader::Run(const std::string& URL, TDownloadTarget& target) {
     }
   } while (!success && attempts_ < kMaxAttempts && emptyPartials_ < kMaxEmptyPartials && redirects_ < kMaxRedirects);
 
+  bodyBytes_ = target.Size();
   if (!success) {
     const std::string text = StatusText();
     Notify(TDownloadStatus::Erro, text);

@@ -41,6 +41,19 @@ namespace kiv {
 class TDownloadTarget;  // where a download's body goes (httpdownloader.cpp)
 class TFolderHandle;
 
+// A download stopped at THTTPDownloader::SizeLimit: the answer went past it,
+// or announced a plain body longer than it.
+class EDownloadTooLarge : public EDownloadFailed {
+ public:
+  EDownloadTooLarge(const std::string& message, std::int64_t limit, int resultCode)
+      : EDownloadFailed(message, TDownloadStatus::Erro, resultCode), limit_(limit) {}
+  std::string ClassName() const override { return "EDownloadTooLarge"; }
+  std::int64_t Limit() const noexcept { return limit_; }
+
+ private:
+  std::int64_t limit_;
+};
+
 // (SocketEvent, CurrentBytes, MaxBytes)
 using TProgressMonitor =
     std::function<void(const std::string& socketEvent, std::int64_t currentBytes, std::int64_t maxBytes)>;
@@ -94,16 +107,19 @@ class THTTPDownloader {
   // answer that comes encoded all the same fails the download.
   bool AcceptCompressed = true;
   // The most body bytes (decoded) a download takes; 0: no limit. An answer
-  // that goes past it is cut off as it arrives and the download fails
-  // (EDownloadFailed naming the limit), the target untouched.
+  // that goes past it is cut off before the first byte past it is written,
+  // and one that announces a plain body longer than it is refused at its
+  // headers; the download fails (EDownloadTooLarge naming the limit), the
+  // target untouched.
   std::int64_t SizeLimit = 0;
   // The length an encoded answer announces counts encoded bytes and says
   // little of what its body takes on disk (a few kilobytes of gzip may
-  // decode to gigabytes). For such an answer this is called each time the
-  // decoded body is about to pass its announced length by another
-  // kDecodedCheckStep bytes, with that step, before those bytes are written:
-  // it may refuse them by raising (no room on the volume), and the download
-  // then fails with that exception, the target untouched.
+  // decode to gigabytes), and an answer without a length says nothing. For
+  // such an answer this is called each time the (decoded) body is about to
+  // pass its announced length (none: 0) by another kDecodedCheckStep bytes,
+  // with that step, before those bytes are written: it may refuse them by
+  // raising (no room on the volume), and the download then fails with that
+  // exception, the target untouched.
   static constexpr std::int64_t kDecodedCheckStep = std::int64_t{4} << 20;
   std::function<void(std::int64_t bytes)> OnDecodedGrowth;
   bool NotModified() const noexcept { return notModified_; }
@@ -125,6 +141,7 @@ class THTTPDownloader {
   // Counters of the current (or last) Download call.
   std::int64_t CurrentBytes() const noexcept { return currentBytes_; }  // bytes read from the network
   std::int64_t MaxBytes() const noexcept { return maxBytes_; }          // first "Content-Length:" seen, or -1
+  std::int64_t BodyBytes() const noexcept { return bodyBytes_; }        // (decoded) body bytes the target holds
   int Attempts() const noexcept { return attempts_; }
   int EmptyPartials() const noexcept { return emptyPartials_; }
   int Redirects() const noexcept { return redirects_; }
@@ -168,6 +185,7 @@ class THTTPDownloader {
   std::unique_ptr<THTTPClient> httpSender_;
   std::int64_t currentBytes_ = 0;
   std::int64_t maxBytes_ = -1;
+  std::int64_t bodyBytes_ = 0;
   int attempts_ = 0;
   int emptyPartials_ = 0;
   int redirects_ = 0;

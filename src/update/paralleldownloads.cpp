@@ -81,8 +81,10 @@ void TParallelDownloads::Work() {
       // connection and runs on this thread. Either way this thread hashes
       // and writes its body.
       downloader->HTTPSender().Multiplexer = job.URL.rfind("https:", 0) == 0 ? multiplexer_.get() : nullptr;
+      downloader->SizeLimit = job.SizeLimit;
       outcome.Matched =
           downloader->DownloadIfDigest(job.URL, job.FileName, job.Expected, outcome.Actual, replaceRetryMs_);
+      outcome.Bytes = downloader->BodyBytes();
     } catch (...) {
       outcome.Error = std::current_exception();
     }

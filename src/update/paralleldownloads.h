@@ -54,11 +54,13 @@ struct TDownloadJob {
   std::string URL;
   std::string FileName;
   TSHA1Digest Expected{};
+  std::int64_t SizeLimit = 0;  // THTTPDownloader::SizeLimit of this file; 0: none
 };
 
 struct TDownloadOutcome {
   bool Matched = false;  // the body had the expected digest and replaced FileName
   TSHA1Digest Actual{};
+  std::int64_t Bytes = 0;                                       // the body's (decoded) length
   std::vector<std::pair<TDownloadStatus, std::string>> Events;  // in arrival order
   std::exception_ptr Error;                                     // the download's exception, if any
 };

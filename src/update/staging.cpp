@@ -1,7 +1,6 @@
 #include "update/staging.h"
 
 #include <charconv>
-#include <cstdio>
 #include <string_view>
 
 #include "core/resources.h"
@@ -10,6 +9,7 @@
 #include "platform/filewalk.h"
 #include "platform/freespace.h"
 #include "platform/oserror.h"
+#include "update/byteprogress.h"
 
 namespace kiv {
 
@@ -114,21 +114,8 @@ std::int64_t AnnouncedBodyLength(int resultCode, const std::vector<std::string>&
 }
 
 std::string ByteCountText(std::uint64_t bytes) {
-  static const char* const kUnits[] = {"bytes", "KB", "MB", "GB", "TB"};
   if (bytes < 1024) return std::to_string(bytes) + " bytes";
-  double value = static_cast<double>(bytes);
-  int unit = 0;
-  while (value >= 1024 && unit < 4) {
-    value /= 1024;
-    ++unit;
-  }
-  // Decimal comma, as the rest of the catalogue writes numbers.
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f %s", value, kUnits[unit]);
-  std::string result = text;
-  for (char& c : result)
-    if (c == '.') c = ',';
-  return result + " (" + std::to_string(bytes) + " bytes)";
+  return ShortByteCountText(bytes) + " (" + std::to_string(bytes) + " bytes)";
 }
 
 }  // namespace kiv

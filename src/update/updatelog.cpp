@@ -64,7 +64,8 @@ void TUpdateLogObserver::Progress(const std::string& taskText) {
                (open == std::string::npos ? " (" + std::string(time) + ")"
                                           : rest.substr(open, rest.size() - open - 1) + ", " + time + ")"));
     downloading_.clear();
-  } else if (StartsWith(taskText, spatchnotused) || StartsWith(taskText, spatchindexnotused)) {
+  } else if (StartsWith(taskText, spatchnotused) || StartsWith(taskText, spatchindexnotused) ||
+             StartsWith(taskText, spublishedsizesnotused)) {
     log_.Write(taskText);
   } else if (StartsWith(taskText, sfilestoheld) || StartsWith(taskText, sfilestoinstantaneousupgrade) ||
              StartsWith(taskText, sfilestodownload) || StartsWith(taskText, sfilestodelete) ||

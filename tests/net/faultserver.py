@@ -43,10 +43,25 @@ Paths:
                                 zstd decoder reads); any other request gets 406
   /trickle/<size>/<rate>        200 (or 206 for a range) announcing the rest of <size> bytes, sent at
                                 <rate> bytes a second; gives up after 60 s
+  /release/<kind>/<size>/...    a published release of one file, big.bin, of <size> pattern bytes, at
+                                BaseURL /release/<kind>/<size>: SHA1SUMS lists it, SHA1SUMS.sizes gives
+                                its length (404 when <kind> starts with "unpublished-", a release
+                                published before lengths were), and big.bin is answered as <kind>
+                                (the part after "unpublished-") says:
+                                  whole     the file, as it is
+                                  endless   200 without a length, pattern bytes until the client
+                                            leaves (or 1 GiB went, or 120 s: a client that never stops
+                                            fails its test without filling the disk)
+                                  gzipbomb  200 "Content-Encoding: gzip" announcing about 2 MB of gzip
+                                            that decode to 2 GiB of zeros
+                                  huge      200 announcing 50 GB, then as endless
+                                  longer    200 with the file and 1 MiB more, all announced
 """
 
 import argparse
 import gzip
+import hashlib
+import zlib
 import socket
 import socketserver
 import sys
@@ -89,6 +104,28 @@ def pattern(offset, count):
         offset += take
         count -= take
     return bytes(out)
+
+
+_BOMB_CHUNK = 1 << 20
+_BOMB_CHUNKS = 2048  # 2 GiB decoded
+_bomb_parts = None
+
+
+def bomb_parts():
+    """The gzip member of _BOMB_CHUNKS zero chunks as (head, repeated block, tail without trailer):
+    after a full flush the compressor starts afresh, so every further chunk compresses to the same
+    bytes, and a few megabytes stand for gigabytes without compressing them all."""
+    global _bomb_parts
+    if _bomb_parts is None:
+        zeros = bytes(_BOMB_CHUNK)
+        compressor = zlib.compressobj(9, zlib.DEFLATED, 31)
+        head = compressor.compress(zeros) + compressor.flush(zlib.Z_FULL_FLUSH)
+        block = compressor.compress(zeros) + compressor.flush(zlib.Z_FULL_FLUSH)
+        again = compressor.compress(zeros) + compressor.flush(zlib.Z_FULL_FLUSH)
+        assert again == block
+        tail = compressor.flush(zlib.Z_FINISH)[:-8]  # the trailer is made for the real length below
+        _bomb_parts = (head, block, tail)
+    return _bomb_parts
 
 
 class Handler(socketserver.BaseRequestHandler):
@@ -272,8 +309,53 @@ class Handler(socketserver.BaseRequestHandler):
                 self.answer(406, "Not Acceptable", [], b"zstd only\n")
         elif kind == "trickle":
             self.trickle(int(args[0]), start or 0, float(args[1]))
+        elif kind == "release":
+            self.release(args[0], int(args[1]), "/".join(args[2:]))
         else:
             self.answer(404, "Not Found", [], b"no such behaviour\n")
+
+    def release(self, kind, size, name):
+        body = pattern(0, size)
+        digest = hashlib.sha1(body).hexdigest()
+        published = not kind.startswith("unpublished-")
+        kind = kind[len("unpublished-"):] if not published else kind
+        if name == "SHA1SUMS":
+            self.answer(200, "OK", ["Content-Type: text/plain"], ("%s  big.bin\n" % digest).encode())
+        elif name == "SHA1SUMS.sizes" and published:
+            self.answer(200, "OK", ["Content-Type: text/plain"], ("%s %d big.bin\n" % (digest, size)).encode())
+        elif name != "big.bin":
+            self.answer(404, "Not Found", [], b"not published\n")
+        elif kind == "whole":
+            self.answer(200, "OK", [], body)
+        elif kind == "longer":
+            self.answer(200, "OK", [], pattern(0, size + (1 << 20)))
+        elif kind in ("endless", "huge"):
+            head = "HTTP/1.1 200 OK\r\n" + ("Content-Length: 53687091200\r\n" if kind == "huge" else "")
+            self.send((head + "Connection: close\r\n\r\n").encode())
+            self.stream(lambda offset: pattern(offset, 256 * 1024))
+        elif kind == "gzipbomb":
+            head, block, tail = bomb_parts()
+            length = len(head) + (_BOMB_CHUNKS - 1) * len(block) + len(tail) + 8
+            self.send(("HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: %d\r\n"
+                       "Connection: close\r\n\r\n" % length).encode() + head)
+            crc = zlib.crc32(bytes(_BOMB_CHUNK))
+            zeros = bytes(_BOMB_CHUNK)
+            for _ in range(_BOMB_CHUNKS - 1):
+                self.send(block)
+                crc = zlib.crc32(zeros, crc)
+            total = _BOMB_CHUNKS * _BOMB_CHUNK
+            self.send(tail + crc.to_bytes(4, "little") + (total & 0xFFFFFFFF).to_bytes(4, "little"))
+        else:
+            self.answer(404, "Not Found", [], b"no such behaviour\n")
+
+    def stream(self, chunk_at):
+        """Sends chunk_at(offset) after chunk_at(offset) until the client leaves (or 1 GiB, or 120 s)."""
+        deadline = time.monotonic() + 120
+        offset = 0
+        while time.monotonic() < deadline and offset < (1 << 30):
+            chunk = chunk_at(offset)
+            self.send(chunk)
+            offset += len(chunk)
 
     def trickle(self, size, start, rate):
         self.cut_answer(size, start, 0)

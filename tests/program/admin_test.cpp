@@ -340,8 +340,9 @@ TEST_F(AdminTest, UpdateLogTellsWhatHappened) {
   EXPECT_NE(text.find("Decisão: seguir sem atualizar"), std::string::npos) << text;
 
   // A file that fails its digest: the error with its class, then "Desistir".
+  // (Of the published length: one of another length fails as such.)
   configuration.BaseURL = release.BaseURL();
-  WriteFile(release.Folder() / "data/big.bin", "tampered after publishing");
+  WriteFile(release.Folder() / "data/big.bin", std::string(4990, 'k') + "tampered!!");
   WriteFile(local.Path() / "data/big.bin", "changed locally: fetched again");
   headless::QueuePress("Desistir");
   updater.Run();

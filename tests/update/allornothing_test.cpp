@@ -413,7 +413,9 @@ TEST_F(ListChangesTest, AMismatchFetchesTheListAgainOnce) {
   WriteFile(serverDir, "app/a.txt", "a 2\n");
   WriteFile(serverDir, "app/c.txt", "c\n");
   Publish(options);
-  WriteFile(serverDir, "app/a.txt", "a 3, not what the list says\n");
+  // Of the published length: one of another length is the server's fault,
+  // not a publication in progress, and fetches nothing again.
+  WriteFile(serverDir, "app/a.txt", "a 3\n");
   refetches = 0;
   EXPECT_THROW(sync.Synchronize(baseURL, {}, localDir, proxy, ""), EFileVerificationFailed);
   EXPECT_EQ(refetches, 1);

@@ -213,8 +213,9 @@ TEST_F(SynchronizerTest, DownloadPhaseProgressWithFourSingleFiles) {
     if (report.text.rfind("Baixando arquivo: ", 0) == 0 || report.text.rfind("Arquivo baixado: ", 0) == 0)
       values.push_back(report.value);
   EXPECT_EQ(values, (std::vector<int>{50, 56, 56, 62, 62, 68, 68, 75}));
-  // Status lines of each download are shown at the current value.
-  EXPECT_EQ(TextsStartingWith("Concluido - ").size(), 5u);
+  // Status lines of each download are shown at the current value: the
+  // list's, its published lengths' and the four files'.
+  EXPECT_EQ(TextsStartingWith("Concluido - ").size(), 6u);
 }
 
 TEST_F(SynchronizerTest, ThreeFilesInOneArchiveAreFetchedOnce) {

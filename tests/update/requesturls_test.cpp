@@ -68,6 +68,10 @@ TEST_F(RequestURLTest, FilesAndArchivesAreAskedForByTheirListedContent) {
   ASSERT_FALSE(first.empty());
   EXPECT_EQ(first.front().rfind("SHA1SUMS?i=", 0), 0u) << first.front();
   first.erase(first.begin());
+  // So does the request of the published lengths, fetched fresh like the list.
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(first.front().rfind("SHA1SUMS.sizes?i=", 0), 0u) << first.front();
+  first.erase(first.begin());
   std::sort(first.begin(), first.end());
   EXPECT_EQ(first,
             (std::vector<std::string>{"app/lib/libs.kivzip?i=" + SHA1ToHex(ArchiveDigest(list, "app/lib/libs.kivzip")),

@@ -27,6 +27,18 @@ Prepara a pasta de uma versão do cliente para ser servida ao lançador:
   *.kivzip    com --archive, arquivos ZIP (Deflate) com os arquivos que
               correspondem aos padrões; o lançador baixa cada um uma vez e o
               extrai na pasta onde ele está.
+  SHA1SUMS.sizes
+              o tamanho de tudo o que o lançador baixa: uma linha
+              "SHA1 tamanho caminho" por arquivo baixado sozinho (o SHA-1 da
+              lista) e por arquivo compactado (o SHA-1 das linhas da lista
+              que o citam). O lançador confere antes do primeiro download se
+              o disco comporta a soma, mostra o progresso em bytes e
+              interrompe qualquer resposta do servidor no primeiro byte além
+              do tamanho publicado (também a de gzip ou zstd, contada
+              decodificada). Com --sign, é assinado também
+              (SHA1SUMS.sizes.minisig, com o mesmo número de publicação), e o
+              lançador com UpdatePublicKey só usa os tamanhos com essa
+              assinatura. Lançadores antigos o ignoram; o SHA1SUMS não muda.
 
 Opções:
   --archive NOME.kivzip=PADRAO[,PADRAO...]
@@ -81,7 +93,9 @@ Opções:
               confiável "timestamp:T<tab>file:SHA1SUMS<tab>hashed<tab>release:N".
               O lançador com UpdatePublicKey no launcher.conf só aceita a lista
               com essa assinatura e nunca uma publicação de número menor que a
-              maior já aceita. Sem --sign, um SHA1SUMS.minisig antigo é removido.
+              maior já aceita. Também assina SHA1SUMS.sizes e, com
+              --delta-from, SHA1SUMS.deltas. Sem --sign, as assinaturas
+              antigas (*.minisig) são removidas.
   --release N Número da publicação na assinatura (inteiro; padrão: segundos
               desde 1970 em UTC, que crescem a cada publicação).
   --keygen CHAVE.key
@@ -96,7 +110,7 @@ cifra, como "minisign -G -W". Uma chave sem cifra (minisign -W) não pede senha.
   -q, --quiet Sem mensagens de progresso.
   -h, --help  Esta ajuda.
 
-Os arquivos SHA1SUMS, SHA1SUMS.deltas, VERSAOINFO, *.kivzip e
+Os arquivos SHA1SUMS, SHA1SUMS.sizes, SHA1SUMS.deltas, VERSAOINFO, *.kivzip e
 kivdeltas/*.zstpatch já presentes na pasta não fazem parte da versão e são
 substituídos. Caminhos que o lançador recusaria (com
 "..", ":", "\", "@kiv@", caracteres proibidos no Windows ou nomes que
@@ -117,7 +131,7 @@ validadores da última resposta, e cada arquivo com "?i=" e o SHA-1 listado,
 uma URL por conteúdo que um cache pode guardar). Com nginx:
 
   map $uri $kiv_cache {
-    ~/(SHA1SUMS|SHA1SUMS\.minisig|SHA1SUMS\.deltas|SHA1SUMS\.deltas\.minisig|VERSAOINFO)$  "no-cache";
+    ~/(SHA1SUMS(\.minisig|\.deltas|\.deltas\.minisig|\.sizes|\.sizes\.minisig)?|VERSAOINFO)$  "no-cache";
     default                                      "public, max-age=86400";
   }
   server {

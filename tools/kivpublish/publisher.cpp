@@ -21,8 +21,10 @@
 #include "precompressor.h"
 #include "update/deltaindex.h"
 #include "update/filecomparation.h"
+#include "update/filesynchronizer.h"
 #include "update/ignorelist.h"
 #include "update/listsignature.h"
+#include "update/publishedsizes.h"
 #include "zipwriter.h"
 
 namespace kiv {
@@ -39,8 +41,9 @@ bool EndsWith(const std::string& text, const std::string& tail) {
 // Files of the folder that are the publication itself, not part of the release.
 bool IsPublicationFile(const std::string& relative) {
   return relative == kFileList || relative == kListSignatureName || relative == kVersionInfo ||
-         relative == kDeltaIndexName || relative == kDeltaIndexSignatureName ||
-         EndsWith(AsciiLower(relative), ".kivzip") || EndsWith(relative, ".kivtmp") ||
+         relative == kDeltaIndexName || relative == kDeltaIndexSignatureName || relative == kPublishedSizesName ||
+         relative == kPublishedSizesSignatureName || EndsWith(AsciiLower(relative), ".kivzip") ||
+         EndsWith(relative, ".kivtmp") ||
          (relative.rfind(std::string(kDeltaFolderName) + "/", 0) == 0 && EndsWith(relative, kDeltaPatchSuffix));
 }
 
@@ -331,6 +334,39 @@ TPublishSummary Publish(const TPublishOptions& options) {
     // longer lead to the listed files.
     for (const std::string& path : {deltaIndexPath, deltaSignaturePath})
       if (FileExists(path)) DeleteFileRetrying(path, 3000);
+  }
+
+  // The length of everything a launcher downloads, before the list: a
+  // launcher that reads it stops any answer at its length. Signed like the
+  // list, with the same release number.
+  {
+    std::vector<TPublishedSize> sizes;
+    for (const TFileHash& entry : list)
+      if (entry.Archive.empty())
+        sizes.push_back(TPublishedSize{
+            entry.Digest, static_cast<std::int64_t>(FileSizeOf(JoinPath(root, entry.FileName))), entry.FileName});
+    for (const TArchiveSpec& archive : options.Archives)
+      sizes.push_back(TPublishedSize{ArchiveDigest(list, archive.Name),
+                                     static_cast<std::int64_t>(FileSizeOf(JoinPath(root, archive.Name))),
+                                     archive.Name});
+    std::string sizesText;
+    for (const TPublishedSize& entry : sizes) sizesText += FormatPublishedSizeLine(entry) + "\n";
+    std::vector<TPublishedSize> sizesBack;
+    bool same = ReadPublishedSizesText(sizesText, sizesBack) && sizesBack.size() == sizes.size();
+    for (std::size_t i = 0; same && i < sizes.size(); ++i)
+      same = sizesBack[i].Digest == sizes[i].Digest && sizesBack[i].Length == sizes[i].Length &&
+             sizesBack[i].Path == sizes[i].Path;
+    if (!same) throw EPublishError(std::string(kPublishedSizesName) + " não é lido de volta por inteiro");
+    TTemporaryText sizesFile(JoinPath(root, kPublishedSizesName), sizesText);
+    const std::unique_ptr<TTemporaryText> sizesSignature =
+        signatureOf(sizesFile, sizesText, kPublishedSizesName, kPublishedSizesSignatureName);
+    sizesFile.Place();
+    const std::string sizesSignaturePath = JoinPath(root, kPublishedSizesSignatureName);
+    if (sizesSignature) {
+      sizesSignature->Place();
+    } else if (FileExists(sizesSignaturePath)) {
+      DeleteFileRetrying(sizesSignaturePath, 3000);
+    }
   }
 
   // Compressed copies before the list, like everything the list leads to.
