@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "heldfile.h"
+#include "support/heldfile.h"
 #include "platform/fileholders.h"
 #include "platform/fileinuse.h"
 #include "platform/folderhandle.h"

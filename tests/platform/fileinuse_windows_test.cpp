@@ -14,7 +14,7 @@
 #include <functional>
 #include <iostream>
 
-#include "heldfile.h"
+#include "support/heldfile.h"
 #include "platform/fileholders.h"
 #include "platform/fileinuse.h"
 #include "platform/fileretry.h"

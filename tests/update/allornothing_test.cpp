@@ -24,6 +24,7 @@
 #include "platform/uniquefile.h"
 #include "publisher.h"
 #include "servedsync.h"
+#include "support/heldfile.h"
 #include "support/immutablefile.h"
 #include "support/testsupport.h"
 #include "update/listcopy.h"
@@ -327,18 +328,26 @@ TEST_F(AllOrNothingTest, ACutChangeIsFinishedWholeOrRolledBackWhole) {
   }
 }
 
-// A file that cannot be moved (held, or immutable) rolls the change back
-// whole; no journal is left to stop the next starts, offline or online.
+// A file that cannot be moved rolls the change back whole; no journal is
+// left to stop the next starts, offline or online. On Windows the file is
+// held open by another process that shares nothing (as a scanner does);
+// natively it is immutable, which even root's renames respect.
 TEST_F(AllOrNothingTest, AFileThatCannotBeMovedRollsTheChangeBackWhole) {
-  if (!testsupport::CanMakeImmutable(work.Utf8())) GTEST_SKIP() << "needs root on a file system with immutable files";
   const std::string folder = FreshClient(300);
   const std::string held = JoinPath(folder, "bin/f50.dat");  // replaced by the new release
-  ASSERT_TRUE(testsupport::SetImmutable(held, true));
+  std::unique_ptr<testsupport::THeldFile> holder;
+  if (PathDelim == '\\') {
+    holder = std::make_unique<testsupport::THeldFile>(held, JoinPath(work.Utf8(), "holding.txt"));
+    ASSERT_TRUE(holder->Holding());
+  } else {
+    if (!testsupport::CanMakeImmutable(work.Utf8())) GTEST_SKIP() << "needs root on a file system with immutable files";
+    ASSERT_TRUE(testsupport::SetImmutable(held, true));
+  }
   TFileSinchronizer sync;
   sync.FileRetryTimeoutMs = 300;
   try {
     sync.Synchronize(newRelease.URL(), {}, folder, proxy, "");
-    ADD_FAILURE() << "the change went through an immutable file";
+    ADD_FAILURE() << "the change went through a file that cannot be moved";
   } catch (const EPlacementRolledBack& error) {
     EXPECT_NE(error.Message().find("f50.dat"), std::string::npos) << error.Message();
   }
@@ -346,7 +355,10 @@ TEST_F(AllOrNothingTest, AFileThatCannotBeMovedRollsTheChangeBackWhole) {
   EXPECT_EQ(PathKind(JoinPath(folder, TPlacementJournal::kFileName)), TPathKind::None);
   ExpectWholeRelease(folder, "offline after the rollback");
   EXPECT_EQ(Matching(folder, oldList), oldList.size());
-  ASSERT_TRUE(testsupport::SetImmutable(held, false));
+  if (holder)
+    holder.reset();
+  else
+    ASSERT_TRUE(testsupport::SetImmutable(held, false));
   ExpectNextRunCompletes(folder, "online once the file is free");
 }
 
