@@ -11,6 +11,8 @@
 
 #include "gallery/pictures.h"
 #include "gallery/snapshot.h"
+#include "core/questions.h"
+#include "core/resources.h"
 #include "gui/application.h"
 #include "gui/dialogs.h"
 #include "install/installerformunit.h"
@@ -99,6 +101,11 @@ std::map<std::string, TItem> Items() {
                 "Não foi possivel completar a atualização do sistema.  Erro: EDownloadFailed Falha ao baixar "
                 "http://127.0.0.1:18080/kiv/SHA1SUMS?i=1734 (Conexão recusada)",
                 TMsgDlgType::mtError, {{mrRetry, "Tentar novamente", true}, {mrAbort, "Desistir"}});
+  };
+  items["dialog-held"] = [] {
+    const std::string held = FormatStr(FormatStr(sfileinuse, "C:\\Program Files\\KIV Desktop\\bin\\kivcore.dll"),
+                                       FormatStr(FormatStr(sfileholder, "Antivírus Corporativo"), "4312"));
+    AskAfterError(FormatStr(splacementheld, FormatStr(splacementrolledback, held)), RetryStartCurrentButtons());
   };
   items["dialog-information"] = [] {
     QuestionDlg("Informação", "Instalação completa.", TMsgDlgType::mtInformation, {{mrOk, "OK", true}});

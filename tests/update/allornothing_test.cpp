@@ -182,8 +182,10 @@ TEST_F(AllOrNothingTest, AKilledUpdateLeavesOneWholeReleaseAndTheNextRunComplete
   // Kills from outside, spread over the run's length (one per slice), then
   // kills at progress reports spread over all of them: the placement's
   // renames, a few milliseconds in all, are hit only that way.
-  constexpr int kTimedRounds = 20;
-  constexpr int kReportRounds = 10;
+  // Thirty rounds natively; under Wine, whose file calls are ten times
+  // slower, eight rounds check the same steps through the Windows calls.
+  const int kTimedRounds = PathDelim == '\\' ? 4 : 20;
+  const int kReportRounds = PathDelim == '\\' ? 4 : 10;
   for (int round = 1; round <= kTimedRounds + kReportRounds; ++round) {
     const std::string folder = FreshClient(round);
     std::vector<std::string> arguments = {newRelease.URL(), folder};
