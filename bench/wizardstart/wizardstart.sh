@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
 # How soon the setup wizard shows under Wine when the proxy detection hangs:
 # the time from starting a launcher package (kiv-setup.exe, win64) to its
-# wizard's window being on the screen, with the prefix's Internet settings
-#   direct: no automatic configuration (nothing to detect), and
-#   silent PAC: "use automatic configuration script" naming a local server
-#     (tests/e2e/silentserver.py) that accepts the connection and never answers. Wine's
-#     WinHTTP waits for it with no time-out, so the detection never ends.
-# Target: the wizard within 1 s of the start in both rows. The wizard is
-# looked for on the X server (xdotool, every 20 ms), so a row's time includes
-# Wine starting the process. For each start of the silent row the script
-# also checks that the detection really hangs: the server logged a
-# connection, and the proxy page, reached after the window showed, still says
-# "Detectando o proxy...". Then every start is cancelled (close box, "Sim")
-# and the time from the answer until the process ended is shown ("never":
-# not within 30 s): a closed wizard must not wait for the detection.
+# wizard's window being on the screen. Rows, one start of each per round:
+#   floor: the e2e test window (a program of one window, no detection): what
+#     Wine itself takes to start a process and show a window;
+#   direct: the wizard, the prefix's Internet settings with no automatic
+#     configuration (nothing to detect);
+#   silent: the wizard, the settings' "automatic configuration script" naming
+#     a local server (tests/e2e/silentserver.py) that accepts the connection
+#     and never answers. Wine's WinHTTP waits for it with no time-out, so the
+#     detection never ends.
+# Target: the wizard within 1 s of the start in both wizard rows. Windows are
+# looked for on the X server (xdotool, every 20 ms), so every time includes
+# Wine starting the process (the floor). For each silent start the script
+# checks that the detection really hangs: the server logged a connection, and
+# the proxy page, reached after the window showed, still says "Detectando o
+# proxy...". Then every start is cancelled (close box, "Sim") and the time
+# from the answer until the process ended is shown ("never": not within
+# 30 s): a closed wizard must not wait for the detection.
 #
 #   bench/wizardstart/wizardstart.sh
 # Environment (all optional):
@@ -24,7 +28,8 @@
 #                         to the window, while the detection hangs
 #   KIV_E2E_BUILD         the win64 build (default build/win64-release, made when missing;
 #                         build/win64 is the unoptimised test build)
-# Wine prefix and display as in scripts/e2e.sh (KIV_E2E_DISPLAY for a display of your own).
+# Wine prefix and display as in scripts/e2e.sh (KIV_E2E_DISPLAY for a display of your own;
+# a display the script starts gets openbox as its window manager).
 # No servers are needed: the wizard contacts the update server only after its proxy page.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -40,8 +45,8 @@ WIZARD="KIV Desktop - Setup Wizard"
 die() { echo "wizardstart: $*" >&2; exit 1; }
 for tool in xdotool import convert python3; do command -v "$tool" >/dev/null || die "$tool is missing"; done
 
-[ -f "$E2E_LAUNCHER" ] && [ -f "$E2E_BIN/e2e-driver.exe" ] ||
-  "$root/scripts/build.sh" "$(basename "$KIV_E2E_BUILD")" kiv-launcher e2e-driver >/dev/null ||
+[ -f "$E2E_LAUNCHER" ] && [ -f "$E2E_BIN/e2e-driver.exe" ] && [ -f "$E2E_BIN/e2e-testwindow.exe" ] ||
+  "$root/scripts/build.sh" "$(basename "$KIV_E2E_BUILD")" kiv-launcher e2e-driver e2e-testwindow >/dev/null ||
   die "the build of $KIV_E2E_BUILD failed"
 e2e_have_tool kivpack || "$root/scripts/build.sh" native kivpack >/dev/null || die "no kivpack"
 
@@ -51,6 +56,7 @@ finish() {
   [ -z "$launcher_pid" ] || e2e_kill "$launcher_pid"
   [ -z "$server_pid" ] || kill "$server_pid" 2>/dev/null || true
   "$WINESERVER" -k >/dev/null 2>&1 || true
+  [ -z "${window_manager:-}" ] || kill "$window_manager" 2>/dev/null || true
   rm -rf "$work/prefix"
   e2e_stop_display
   e2e_cleanup_files
@@ -59,6 +65,13 @@ trap finish EXIT
 mkdir -p "$work"
 e2e_prefix "$work/prefix"
 e2e_display || die "no display"
+# A display of the script's own gets a window manager, as a user's desktop
+# has (see bench/winstart); a given display is taken as it is.
+window_manager=""
+if [ -z "${KIV_E2E_DISPLAY:-}" ] && command -v openbox >/dev/null; then
+  openbox >/dev/null 2>&1 &
+  window_manager=$!
+fi
 
 e2e_pictures "$work/pictures" KIV
 e2e_conf "$work/launcher.conf" KIV-WIZARDSTART KivBench "http://127.0.0.1:${KIV_HTTP_PORT:-18080}/wizardstart/win32"
@@ -78,14 +91,15 @@ seconds() { awk -v ns="$1" 'BEGIN { printf "%.2f", ns / 1e9 }'; }
 # One start: sets shown_ns (start to window), closed_ns (cancel to process end,
 # or "" when it did not end), stalled (1 when the detection still hung).
 start_once() {
-  local row=$1 shot=${2:-} t0 t1 end connections
+  local row=$1 shot=${2:-} t0 t1 end connections program=$work/kiv-setup.exe window=$WIZARD
+  [ "$row" != floor ] || program=$E2E_BIN/e2e-testwindow.exe window="E2E Test Window"
   connections=$(grep -c '^[0-9]' "$server_log")
   shown_ns="" closed_ns="" stalled=0
   t0=$(now_ns)
-  (cd "$work" && exec "$WINE64" "$work/kiv-setup.exe" >>"$work/launcher.log" 2>&1) &
+  (cd "$work" && exec "$WINE64" "$program" >>"$work/launcher.log" 2>&1) &
   launcher_pid=$!
   end=$((SECONDS + 60))
-  until xdotool search --onlyvisible --name "^$WIZARD\$" >/dev/null 2>&1; do
+  until xdotool search --onlyvisible --name "^$window\$" >/dev/null 2>&1; do
     if ! kill -0 "$launcher_pid" 2>/dev/null || [ $SECONDS -ge $end ]; then
       echo "wizardstart: $row: no wizard" >&2
       e2e_kill "$launcher_pid"
@@ -96,7 +110,7 @@ start_once() {
   done
   t1=$(now_ns)
   shown_ns=$((t1 - t0))
-  drv click "$WIZARD" "Próximo" 10 >/dev/null && drv wait-text "$WIZARD" "Acesso à Internet" 10 >/dev/null
+  [ "$row" = floor ] || { drv click "$WIZARD" "Próximo" 10 >/dev/null && drv wait-text "$WIZARD" "Acesso à Internet" 10 >/dev/null; }
   if [ "$row" = silent ]; then
     # The server may take the connection a moment after the window showed.
     for _ in $(seq 50); do [ "$(grep -c '^[0-9]' "$server_log")" -gt "$connections" ] && break; sleep 0.1; done
@@ -113,7 +127,7 @@ start_once() {
         echo "wizardstart: screenshot $shot (window $geometry)" >&2
     fi
   fi
-  drv close "$WIZARD" >/dev/null
+  drv close "$window" >/dev/null
   drv answer "Confirmação" "Sim" 10 >/dev/null
   t0=$(now_ns)
   if e2e_wait_exit "$launcher_pid" 30; then closed_ns=$(($(now_ns) - t0)); fi
@@ -129,18 +143,21 @@ declare -A shown closed hung
 e2e_internet_settings direct
 start_once warm-up >/dev/null 2>&1
 for ((i = 1; i <= runs; i++)); do
-  for row in direct silent; do
+  for row in floor direct silent; do
     if [ $row = silent ]; then e2e_internet_settings pac "http://127.0.0.1:$port/wpad.dat"; else e2e_internet_settings direct; fi
     if [ $row = silent ] && [ $i = 1 ]; then start_once $row "$screenshot"; else start_once $row; fi || continue
     shown[$row]+="$(seconds "$shown_ns") "
     if [ -n "$closed_ns" ]; then closed[$row]+="$(seconds "$closed_ns") "; else closed[$row]+="never "; fi
-    [ $row = direct ] || hung[$row]+="$stalled "
+    [ $row != silent ] || hung[$row]+="$stalled "
   done
 done
 
-echo "wizardstart: $(basename "$KIV_E2E_BUILD"), $runs starts a row; seconds"
-printf '%-12s %-28s %-26s %s\n' row "start to wizard shown" "cancel to process end" "detection hung"
-for row in direct silent; do
-  printf '%-12s %-28s %-26s %s\n' "$row" "${shown[$row]:-}" "${closed[$row]:-}" "${hung[$row]:--}"
+# best median | every value
+summary() { tr ' ' '\n' | grep -E '^[0-9.]+$' | sort -n | awk '{ v[NR] = $1 } END {
+  if (NR) printf "%5.2f %6.2f", v[1], (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+echo "wizardstart: $(basename "$KIV_E2E_BUILD"), $runs starts a row, seconds (best, median | every start)"
+for row in floor direct silent; do
+  printf '%-7s start to window shown: %s | %s\n' "$row" "$(summary <<<"${shown[$row]:-}")" "${shown[$row]:-}"
+  printf '%-7s cancel to process end: %s | %s\n' "" "$(summary <<<"${closed[$row]:-}")" "${closed[$row]:-}"
 done
-echo "silent server connections: $(grep -c '^[0-9]' "$server_log")"
+echo "silent: detection still hanging when the proxy page was read: ${hung[silent]:-} ($(grep -c '^[0-9]' "$server_log") connections to the silent server)"
