@@ -584,7 +584,9 @@ s_signedlist() {
 # The user's Internet settings name a PAC address whose server accepts and
 # never answers; Wine's WinHTTP waits for it with no time-out. The wizard
 # shows all the same (the detection runs away from its window), "Próximo" on
-# the proxy page waits with its note, and cancelling ends the launcher.
+# the proxy page waits with its note, and cancelling ends the launcher. An
+# installed launcher whose server cannot be reached shows its proxy window
+# likewise, and "Confirmar" goes on without waiting for the detection.
 s_wpadstall() {
   local port=$((KIV_HTTP_PORT + 9)) server_log=$artifacts/wpadstall-server.log server_pid
   : >"$server_log"
@@ -593,6 +595,7 @@ s_wpadstall() {
   for _ in $(seq 50); do grep -q '^listening' "$server_log" && break; sleep 0.1; done
   if e2e_internet_settings pac "http://127.0.0.1:$port/wpad.dat"; then
     wpadstall_wizard "$server_log"
+    wpadstall_proxy_window
   else
     fail "cannot write the Internet settings"
   fi
@@ -622,6 +625,27 @@ wpadstall_wizard() {
   contains "$out" "Deseja realmente cancelar a instalação?" || fail "cancel question reads: $out"
   wait_launcher_exit 30 "Erro" "Confirmação" || return
   drv reg-get 32 "$REGKEY" LauncherInstallDir >/dev/null 2>&1 && fail "something was registered"
+}
+
+wpadstall_proxy_window() {
+  local out
+  seed_install || { fail "cannot seed the installed state"; return; }
+  control 0
+  nginx_stop
+  start_launcher "$LEXE" "$(launcher_unix)"
+  out=$(must "no question about the server" drv answer "Confirmação" "Sim" 60) || { nginx_start; return; }
+  if must "the proxy window did not open while the detection hangs" drv wait-window "$PROXYWIN" 20 >/dev/null; then
+    drv texts "$PROXYWIN" | tr -d '\r' | grep -qx "Detectando o proxy nas configurações do Windows..." ||
+      fail "the proxy window does not say it is detecting: $(drv texts "$PROXYWIN" | tr '\n' '|')"
+    e2e_screenshot "$artifacts/wpadstall-proxy-window.png"
+    if must "Confirmar" drv click "$PROXYWIN" "Confirmar" 10 >/dev/null; then
+      out=$(must "no second question after \"Confirmar\" (the launcher waited for the detection)" \
+        drv answer "Confirmação" "Não" 60) &&
+        wait_launcher_exit 60 "Erro" "Confirmação" "$PROXYWIN" "$PROGRAM" &&
+        { [ "$(client_runs)" = 1 ] || fail "\"Não\" did not start the client from its local copy"; }
+    fi
+  fi
+  nginx_start
 }
 
 # --- run ---------------------------------------------------------------------------------------
