@@ -24,8 +24,8 @@
 #   KIV_BENCH_RUNS        starts per row (default 3), after one start to warm Wine up
 #   KIV_BENCH_WORK        work folder (default build/bench-wizardstart)
 #   KIV_BENCH_SILENT_PORT the silent server's port (default $KIV_HTTP_PORT + 9, 18089)
-#   KIV_BENCH_SCREENSHOT  <file.png>: the proxy page of the first silent start, cropped
-#                         to the window, while the detection hangs
+#   KIV_BENCH_SCREENSHOT  <file.png>: the proxy page of the first silent start (the window
+#                         without its frame) while the detection hangs
 #   KIV_E2E_BUILD         the win64 build (default build/win64-release, made when missing;
 #                         build/win64 is the unoptimised test build)
 # Wine prefix and display as in scripts/e2e.sh (KIV_E2E_DISPLAY for a display of your own;
