@@ -13,7 +13,8 @@
 #
 #   scripts/e2e.sh [scenario ...]     scenarios: selftest install firststart
 #                                     proxy version unique abort copy signedlist
-#                                     admin install-user firststart-user admin-user
+#                                     wpadstall admin install-user firststart-user
+#                                     admin-user
 # Builds: uses build/win64 (runs scripts/build.sh win64 when the programs are
 # missing) and the native kivpack/kivpublish of build/native when present.
 set -uo pipefail
@@ -579,6 +580,74 @@ s_signedlist() {
   [ ! -e "$a/data/evil.txt" ] || fail "a file of the tampered list was written"
 }
 
+# --- scenario 9: the proxy detection hangs -------------------------------------------------------
+# The user's Internet settings name a PAC address whose server accepts and
+# never answers; Wine's WinHTTP waits for it with no time-out. The wizard
+# shows all the same (the detection runs away from its window), "Próximo" on
+# the proxy page waits with its note, and cancelling ends the launcher. An
+# installed launcher whose server cannot be reached shows its proxy window
+# likewise, and "Confirmar" goes on without waiting for the detection.
+s_wpadstall() {
+  local port=$((KIV_HTTP_PORT + 9)) server_log=$artifacts/wpadstall-server.log server_pid
+  : >"$server_log"
+  python3 "$root/tests/e2e/silentserver.py" "$port" "$server_log" &
+  server_pid=$!
+  for _ in $(seq 50); do grep -q '^listening' "$server_log" && break; sleep 0.1; done
+  if e2e_internet_settings pac "http://127.0.0.1:$port/wpad.dat"; then
+    wpadstall_wizard "$server_log"
+    wpadstall_proxy_window
+  else
+    fail "cannot write the Internet settings"
+  fi
+  e2e_internet_settings default
+  kill "$server_pid" 2>/dev/null
+  wait "$server_pid" 2>/dev/null
+}
+
+wpadstall_wizard() {
+  local server_log=$1 out
+  start_launcher "$(e2e_win "$work/kiv-launcher.exe")"
+  must "the wizard did not appear while the detection hangs" drv wait-window "$WIZARD" 60 >/dev/null || return
+  must "page 0 → 1" drv click "$WIZARD" "Próximo" 10 >/dev/null || return
+  must "proxy page not shown" drv wait-text "$WIZARD" "Acesso à Internet" 10 >/dev/null || return
+  grep -q '^[0-9].* connection from ' "$server_log" || fail "the PAC address was never asked for (server log)"
+  drv texts "$WIZARD" | tr -d '\r' | grep -qx "Detectando o proxy nas configurações do Windows..." ||
+    fail "the proxy page does not say it is detecting: $(drv texts "$WIZARD" | tr '\n' '|')"
+  e2e_screenshot "$artifacts/wpadstall-proxy.png"
+  must "Próximo on the proxy page" drv click "$WIZARD" "Próximo" 10 >/dev/null || return
+  check "no note while \"Próximo\" waits for the detection" \
+    drv wait-text "$WIZARD" "Aguardando a detecção do proxy para continuar..." 10
+  drv texts "$WIZARD" | grep -q "^Parâmetros de Instalação" && fail "the folder page came before the detection ended"
+  out=$(drv wait-any 3 "Erro" "Confirmação" 2>/dev/null)
+  [ -z "$out" ] || fail "dialog while the detection hangs: $out: $(drv texts "$out" | tr '\n' ' ')"
+  drv close "$WIZARD" >/dev/null
+  out=$(must "closing the wizard asked nothing" drv answer "Confirmação" "Sim" 10) || return
+  contains "$out" "Deseja realmente cancelar a instalação?" || fail "cancel question reads: $out"
+  wait_launcher_exit 30 "Erro" "Confirmação" || return
+  drv reg-get 32 "$REGKEY" LauncherInstallDir >/dev/null 2>&1 && fail "something was registered"
+}
+
+wpadstall_proxy_window() {
+  local out
+  seed_install || { fail "cannot seed the installed state"; return; }
+  control 0
+  nginx_stop
+  start_launcher "$LEXE" "$(launcher_unix)"
+  out=$(must "no question about the server" drv answer "Confirmação" "Sim" 60) || { nginx_start; return; }
+  if must "the proxy window did not open while the detection hangs" drv wait-window "$PROXYWIN" 20 >/dev/null; then
+    drv texts "$PROXYWIN" | tr -d '\r' | grep -qx "Detectando o proxy nas configurações do Windows..." ||
+      fail "the proxy window does not say it is detecting: $(drv texts "$PROXYWIN" | tr '\n' '|')"
+    e2e_screenshot "$artifacts/wpadstall-proxy-window.png"
+    if must "Confirmar" drv click "$PROXYWIN" "Confirmar" 10 >/dev/null; then
+      out=$(must "no second question after \"Confirmar\" (the launcher waited for the detection)" \
+        drv answer "Confirmação" "Não" 60) &&
+        wait_launcher_exit 60 "Erro" "Confirmação" "$PROXYWIN" "$PROGRAM" &&
+        { [ "$(client_runs)" = 1 ] || fail "\"Não\" did not start the client from its local copy"; }
+    fi
+  fi
+  nginx_start
+}
+
 # --- run ---------------------------------------------------------------------------------------
 e2e_display || exit 1
 e2e_prefix "$work/prefix"
@@ -633,8 +702,8 @@ fi
 
 wanted=("$@")
 [ ${#wanted[@]} -gt 0 ] ||
-  wanted=(selftest install firststart proxy version unique abort copy signedlist admin install-user firststart-user
-    admin-user)
+  wanted=(selftest install firststart proxy version unique abort copy signedlist wpadstall admin install-user
+    firststart-user admin-user)
 for name in "${wanted[@]}"; do
   case $name in
     selftest) run_scenario selftest s_selftest "the driver on a window of its own" ;;
@@ -653,6 +722,7 @@ for name in "${wanted[@]}"; do
         abort) run_scenario abort s_abort "download fails mid-update, \"Desistir\"" ;;
         copy) run_scenario copy s_copy "started from a copy elsewhere and by another letter case" ;;
         signedlist) run_scenario signedlist s_signedlist "signed file list updates; a tampered one is refused" ;;
+        wpadstall) run_scenario wpadstall s_wpadstall "the proxy detection hangs: wizard at once, \"Próximo\" waits, cancel ends" ;;
         admin) run_scenario admin s_admin "wizard, uninstall entry, /S as the wizard, quiet uninstall, /S server down" ;;
         install-user) run_scenario install-user s_install_user "the wizard installs for the current user only" ;;
         firststart-user) run_scenario firststart-user s_firststart_user "first start of the current user's installation" ;;

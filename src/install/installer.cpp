@@ -92,12 +92,14 @@ void TInstaller::Run() {
   proxyConfig_->DetectSystemProxy();
   SetProxyFields(*form, *proxyConfig_);
   form->SetManualProxy(proxyConfig_->HasProxy());
-  // With automatic configuration the proxy for the server's address is the
-  // first the answer lists that answers; the page shows the whole answer.
-  // The wizard shows at once and fills it in when it is known.
-  form->StartProxyDetection([url = configuration_.BaseURL] { return ProposeSystemProxy(url, false); });
   form->SetWelcomePicture(configuration_.WelcomePicture.get());
   form->Show();
+  // With automatic configuration the proxy for the server's address is the
+  // first the answer lists that answers; the page shows the whole answer.
+  // The wizard shows at once and fills it in when it is known. Started once
+  // the window is up: the detection's first steps (loading WinHTTP, its
+  // connections) would otherwise compete with the window's creation.
+  form->StartProxyDetection([url = configuration_.BaseURL] { return ProposeSystemProxy(url, false); });
   Application().Run();
   synchronizer_->OnUpdateProgress = nullptr;
 }

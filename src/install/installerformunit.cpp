@@ -339,7 +339,9 @@ void TInstallerForm::NextButtonClick() {
     // The fields may still change: the page goes on with what was detected.
     {
       const TNavigationLock lock(NextButton, PreviousButton);
-      proxyDetection_->Wait([] { Application().ProcessMessages(); });
+      // The user may cancel meanwhile: a detection that never ends must not
+      // keep a closed wizard waiting.
+      proxyDetection_->Wait([] { Application().ProcessMessages(); }, [this] { return Visible(); });
     }
     if (!Visible()) return;  // closed while it waited
   }

@@ -2,14 +2,27 @@
 
 #include <chrono>
 #include <exception>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 #include "gui/application.h"
 
 namespace kiv {
 
-TProxyDetector::TProxyDetector(TDetect detect, TDelivered delivered) : delivered_(std::move(delivered)) {
-  const auto work = [this, detect = std::move(detect)] {
+// What the worker and the detector share; the worker keeps it alive after
+// the detector is gone.
+struct TProxyDetector::TShared {
+  std::mutex mutex;
+  std::condition_variable ended;
+  bool done = false;       // under mutex
+  bool abandoned = false;  // under mutex: the detector is gone, nothing is posted
+  TDetectedProxy result;   // under mutex, written before done
+};
+
+TProxyDetector::TProxyDetector(TDetect detect, TDelivered delivered)
+    : delivered_(std::move(delivered)), shared_(std::make_shared<TShared>()) {
+  const auto work = [shared = shared_, owner = this, detect = std::move(detect)] {
     TDetectedProxy result;
     try {
       if (detect) result = detect();
@@ -17,43 +30,53 @@ TProxyDetector::TProxyDetector(TDetect detect, TDelivered delivered) : delivered
       result = TDetectedProxy{};  // nothing detected: the fields stay as they are
     }
     {
-      std::lock_guard lock(mutex_);
-      result_ = std::move(result);
-      done_ = true;
+      std::lock_guard lock(shared->mutex);
+      shared->result = std::move(result);
+      shared->done = true;
+      // Posted under the shared lock: the detector marks the state abandoned
+      // under the same lock before it drops what was posted for it, so a call
+      // for a detector that is gone can neither stay queued nor come later.
+      if (!shared->abandoned) {
+        try {
+          Application().PostAsyncCall(owner, [owner] { owner->Deliver(); });
+        } catch (...) {
+          // Without the posted call the result waits for WaitAndDeliver.
+        }
+      }
     }
-    ended_.notify_all();
-    try {
-      Application().PostAsyncCall(this, [this] { Deliver(); });
-    } catch (...) {
-      // Without the posted call the result waits for WaitAndDeliver.
-    }
+    shared->ended.notify_all();
   };
   try {
-    thread_ = std::thread(work);
+    std::thread(work).detach();
   } catch (const std::system_error&) {
     work();  // no thread to be had: detected here, as before
   }
 }
 
 TProxyDetector::~TProxyDetector() {
-  if (thread_.joinable()) thread_.join();
+  {
+    std::lock_guard lock(shared_->mutex);
+    shared_->abandoned = true;
+  }
   Application().RemoveAsyncCalls(this);
 }
 
 bool TProxyDetector::Done() const {
-  std::lock_guard lock(mutex_);
-  return done_;
+  std::lock_guard lock(shared_->mutex);
+  return shared_->done;
 }
 
-void TProxyDetector::WaitAndDeliver(const std::function<void()>& pump) {
+bool TProxyDetector::WaitAndDeliver(const std::function<void()>& pump, const std::function<bool()>& wanted) {
   for (;;) {
     {
-      std::unique_lock lock(mutex_);
-      if (ended_.wait_for(lock, std::chrono::milliseconds(50), [this] { return done_; })) break;
+      std::unique_lock lock(shared_->mutex);
+      if (shared_->ended.wait_for(lock, std::chrono::milliseconds(50), [this] { return shared_->done; })) break;
     }
     if (pump) pump();
+    if (wanted && !wanted()) return false;
   }
   Deliver();
+  return true;
 }
 
 void TProxyDetector::Deliver() {
@@ -61,8 +84,8 @@ void TProxyDetector::Deliver() {
   handedOver_ = true;
   TDetectedProxy result;
   {
-    std::lock_guard lock(mutex_);
-    result = result_;
+    std::lock_guard lock(shared_->mutex);
+    result = shared_->result;
   }
   if (delivered_) delivered_(result);
 }

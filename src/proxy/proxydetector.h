@@ -7,15 +7,20 @@
 // comes back to the window's thread through the toolkit's message loop
 // (TApplication::PostAsyncCall), never touching a control from the worker.
 //
-// The destructor waits for the detection to end (the thread is the
-// detector's) and drops a result not delivered yet.
+// A detection may never end: Wine's WinHTTP waits for a PAC or WPAD server
+// that accepts and never answers with no time-out at all, and Windows' own
+// time-outs run to minutes. So the destructor does not wait for it: the
+// worker is left to finish on its own, its result dropped, and nothing of
+// the detector or the toolkit is touched by it once the detector is gone
+// (what it needs lives in a state it shares). The detect function must
+// therefore own what it uses (capture by value).
 
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "platform/proxysettings.h"
 
@@ -31,8 +36,8 @@ struct TDetectedProxy {
 
 class TProxyDetector {
  public:
-  // Runs on the detector's thread; must not touch the toolkit. An exception
-  // counts as nothing detected.
+  // Runs on the detector's thread; must not touch the toolkit, and may
+  // outlive the detector. An exception counts as nothing detected.
   using TDetect = std::function<TDetectedProxy()>;
   // Runs on the window's thread, from its message loop, once.
   using TDelivered = std::function<void(const TDetectedProxy&)>;
@@ -46,19 +51,18 @@ class TProxyDetector {
   bool Done() const;
   // On the window's thread: waits for the detection, running `pump` (which
   // processes the window's messages) about every 50 ms meanwhile, then
-  // delivers the result now unless it was delivered already.
-  void WaitAndDeliver(const std::function<void()>& pump);
+  // delivers the result now unless it was delivered already. Gives up
+  // without delivering as soon as `wanted` (when given) says false after a
+  // pump: the window that waited was closed meanwhile. True when delivered.
+  bool WaitAndDeliver(const std::function<void()>& pump, const std::function<bool()>& wanted = {});
 
  private:
+  struct TShared;
   void Deliver();
 
   TDelivered delivered_;
-  mutable std::mutex mutex_;
-  std::condition_variable ended_;
-  bool done_ = false;        // under mutex_
   bool handedOver_ = false;  // window's thread only
-  TDetectedProxy result_;    // written by the worker before done_
-  std::thread thread_;       // last: it reads the members above
+  std::shared_ptr<TShared> shared_;
 };
 
 }  // namespace kiv

@@ -19,10 +19,10 @@ TProxySettings TProxyFieldsDetection::Shown() const {
   return {fields_.ServidorEdit.Text(), fields_.PortaEdit.Text(), fields_.UsuarioEdit.Text(), fields_.SenhaEdit.Text()};
 }
 
-void TProxyFieldsDetection::Wait(const std::function<void()>& pump) {
+void TProxyFieldsDetection::Wait(const std::function<void()>& pump, const std::function<bool()>& wanted) {
   if (delivered_) return;
   fields_.DetectedProxyLabel.SetCaption(swaitingproxydetection);
-  detector_.WaitAndDeliver(pump);
+  detector_.WaitAndDeliver(pump, wanted);
 }
 
 void TProxyFieldsDetection::Delivered(const TDetectedProxy& detected) {

@@ -25,8 +25,9 @@ class TProxyFieldsDetection {
   bool Pending() const noexcept { return !delivered_; }
   // The line says swaitingproxydetection while it waits for the detection,
   // `pump` (the window's messages) running meanwhile; then the result is
-  // filled in. Nothing when it was delivered already.
-  void Wait(const std::function<void()>& pump);
+  // filled in. Nothing when it was delivered already. Gives up when `wanted`
+  // says false after a pump (the window was closed while it waited).
+  void Wait(const std::function<void()>& pump, const std::function<bool()>& wanted = {});
 
  private:
   void Delivered(const TDetectedProxy& detected);

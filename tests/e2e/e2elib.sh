@@ -121,6 +121,31 @@ e2e_unix() {
 # /a/b -> Z:\a\b
 e2e_win() { local p=$1; printf 'Z:%s' "${p//\//\\}"; }
 
+# The current user's Internet settings in the prefix, as the Internet
+# options write them (Connections\DefaultConnectionSettings, binary, which
+# Wine's WinHttpGetIEProxyConfigForCurrentUser reads): a record number (0x46),
+# a counter, the flags (1 direct, 2 proxy set by hand, 4 automatic
+# configuration script, 8 automatic detection), then the proxy, the bypass
+# list and the script's address, each as a 32-bit length and its bytes.
+# Without the value Wine answers "automatic detection" (WPAD).
+#   e2e_internet_settings direct | pac <script address> | wpad | default
+e2e_internet_settings() {
+  local key='HKCU\Software\Microsoft\Windows\CurrentVersion\Internet Settings\Connections' flags url=""
+  case $1 in
+    default) e2e_wine reg delete "$key" /v DefaultConnectionSettings /f >/dev/null 2>&1; return 0 ;;
+    direct) flags=1 ;;
+    wpad) flags=9 ;;
+    pac) flags=5 url=$2 ;;
+    *) echo "e2e_internet_settings: direct, pac <url>, wpad or default" >&2; return 2 ;;
+  esac
+  local hex
+  hex=$(python3 -c 'import struct, sys
+url = sys.argv[2].encode()
+print((struct.pack("<5I", 0x46, 0, int(sys.argv[1]), 0, 0) + struct.pack("<I", len(url)) + url + bytes(32)).hex())' \
+    "$flags" "$url") || return 1
+  e2e_wine reg add "$key" /v DefaultConnectionSettings /t REG_BINARY /d "$hex" /f >/dev/null
+}
+
 # --- package and release ---------------------------------------------------------
 
 # Draws the three pictures (PNG with alpha, the shipped sizes) into $1.

@@ -776,5 +776,42 @@ TEST_F(InstallerFormTest, NextOnTheProxyPageWaitsForTheDetectionThenGoesOn) {
   EXPECT_NE(form->GetServidor(), "10.1.2.3");
 }
 
+// The user closes the wizard while "Próximo" waits for a detection that
+// never ends: the wait ends with the window, nothing detected is filled in
+// and the launcher's version is not checked. (Should the wait go on after
+// the close, the next pump lets the detection end, so that the test fails
+// instead of hanging.)
+TEST_F(InstallerFormTest, ClosingTheWizardEndsTheWaitForAHangingDetection) {
+  HeldDetection held;
+  form->StartProxyDetection(held.Detect(kDetected));
+  held.WaitStarted();
+  GoTo(TInstallerForm::pgProxy);
+  int versionChecks = 0;
+  form->OnCheckLauncherVersion = [&] {
+    ++versionChecks;
+    return true;
+  };
+  bool waitedAfterClose = false;
+  headless::QueuePumpStep([&] {
+    headless::QueueAnswer(mrYes);  // "Deseja realmente cancelar a instalação?"
+    headless::ClickCloseBox(*form);
+    headless::QueuePumpStep([&] {
+      waitedAfterClose = true;
+      held.Release();
+    });
+  });
+  headless::Click(form->NextButton);
+  EXPECT_FALSE(waitedAfterClose);
+  EXPECT_FALSE(form->Visible());
+  EXPECT_EQ(form->PageIndex(), TInstallerForm::pgProxy);
+  EXPECT_EQ(versionChecks, 0);
+  EXPECT_TRUE(form->ProxyDetectionPending());
+  EXPECT_EQ(form->GetServidor(), "");
+  // The wizard goes while its detection still hangs.
+  form.reset();
+  if (!waitedAfterClose) held.Release();
+  Application().RunPostedCalls();
+}
+
 }  // namespace
 }  // namespace kiv

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -77,6 +79,45 @@ TEST_F(ProxyDetectorTest, FailedOrUndeliveredDetectionsLeaveNothingBehind) {
   { TProxyDetector dropped([] { return TDetectedProxy{}; }, [&](const TDetectedProxy&) { ++delivered; }); }
   Application().RunPostedCalls();
   EXPECT_EQ(delivered, 1);
+}
+
+// A detection may never end (Wine's WinHTTP waits for a PAC server that
+// never answers with no time-out): the window that started it closes all the
+// same. Its detector goes without waiting for the worker, and the result that
+// comes after it is never delivered to it.
+TEST_F(ProxyDetectorTest, DetectorGoesWhileItsDetectionHangsAndItsLateResultIsDropped) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  // Its copy in the worker goes last: then the worker has done all it does.
+  struct WorkerEnd {
+    std::promise<void> ended;
+    ~WorkerEnd() { ended.set_value(); }
+  };
+  auto workerEnd = std::make_shared<WorkerEnd>();
+  std::future<void> workerEnded = workerEnd->ended.get_future();
+  int delivered = 0;
+  auto detector = std::make_unique<TProxyDetector>(
+      [released, workerEnd] {
+        released.wait();
+        return TDetectedProxy{"Detectado tarde", TProxySettings{"h", "1", "", ""}};
+      },
+      [&](const TDetectedProxy&) { ++delivered; });
+  workerEnd.reset();
+  std::promise<void> destroyed;
+  std::future<void> destroyedFuture = destroyed.get_future();
+  std::thread closer([&] {
+    detector.reset();
+    destroyed.set_value();
+  });
+  // A destructor that waits for the detection waits here until the release;
+  // the bound only keeps such a failure from hanging the test run.
+  const bool goneWhileHanging = destroyedFuture.wait_for(std::chrono::minutes(1)) == std::future_status::ready;
+  release.set_value();
+  closer.join();
+  EXPECT_TRUE(goneWhileHanging) << "the detector waited for a detection that had not ended";
+  workerEnded.wait();
+  Application().RunPostedCalls();
+  EXPECT_EQ(delivered, 0);
 }
 
 }  // namespace

@@ -60,7 +60,14 @@ std::unique_ptr<TNativePeer> CreatePeer(TControl& control) {
 
 void Initialize() {}
 
-void ProcessMessages() { ++headless::BackendState().ProcessMessagesCalls; }
+void ProcessMessages() {
+  auto& st = headless::BackendState();
+  ++st.ProcessMessagesCalls;
+  if (st.PumpSteps.empty()) return;
+  auto step = std::move(st.PumpSteps.front());
+  st.PumpSteps.pop_front();
+  if (step) step();
+}
 
 void HandleMessage() {
   auto& st = headless::BackendState();

@@ -180,6 +180,8 @@ void QueueLoopStep(std::function<void()> step) { BackendState().LoopSteps.push_b
 
 std::size_t PendingLoopSteps() { return BackendState().LoopSteps.size(); }
 
+void QueuePumpStep(std::function<void()> step) { BackendState().PumpSteps.push_back(std::move(step)); }
+
 std::size_t ProcessMessagesCount() { return BackendState().ProcessMessagesCalls; }
 
 std::size_t PeerChanges(const TControl& control, TChange what) {

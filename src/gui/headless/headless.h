@@ -72,6 +72,11 @@ const std::vector<std::string>& Errors();
 void QueueLoopStep(std::function<void()> step);
 std::size_t PendingLoopSteps();
 
+// Adds a step for the next TApplication::ProcessMessages call: what the user
+// does while a window busy with long work (a download, a wait) keeps
+// processing its messages, e.g. pressing its close box.
+void QueuePumpStep(std::function<void()> step);
+
 // Counts of ProcessMessages calls since Reset (lets tests see that a window
 // kept processing messages during long work).
 std::size_t ProcessMessagesCount();

@@ -18,6 +18,7 @@ struct TBackendState {
   std::deque<std::function<void()>> LoopSteps;
   TSize Screen{1280, 1024};
   std::size_t ProcessMessagesCalls = 0;
+  std::deque<std::function<void()>> PumpSteps;  // one per ProcessMessages call
   // What the portable side pushed to each peer: (control, change) -> times.
   std::map<std::pair<const void*, TChange>, std::size_t> PeerChanges;
   std::vector<std::string> Errors;
