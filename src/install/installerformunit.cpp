@@ -1,5 +1,7 @@
 #include "install/installerformunit.h"
 
+#include <chrono>
+
 #include <exception>
 
 #include "core/questions.h"
@@ -340,8 +342,12 @@ void TInstallerForm::NextButtonClick() {
     {
       const TNavigationLock lock(NextButton, PreviousButton);
       // The user may cancel meanwhile: a detection that never ends must not
-      // keep a closed wizard waiting.
-      proxyDetection_->Wait([] { Application().ProcessMessages(); }, [this] { return Visible(); });
+      // keep a closed wizard waiting, nor an open one for good (a WPAD or
+      // PAC address that accepts and never answers): after a while the page
+      // goes on with the fields as they are.
+      const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(kProxyDetectionWaitSeconds);
+      proxyDetection_->Wait([] { Application().ProcessMessages(); },
+                            [this, giveUp] { return Visible() && std::chrono::steady_clock::now() < giveUp; });
     }
     if (!Visible()) return;  // closed while it waited
   }
