@@ -71,7 +71,7 @@ class TInstallerForm : public TForm, public TProxyFieldAccess<TInstallerForm> {
  public:
   // How long "Próximo" on the proxy page waits for a proxy detection still
   // running before it goes on with the fields as they are.
-  static constexpr int kProxyDetectionWaitSeconds = 15;
+  static constexpr int kProxyDetectionWaitSeconds = 30;
   // Page indexes, in their fixed order.
   enum TPage { pgWelcome = 0, pgProxy = 1, pgParams = 2, pgSummary = 3, pgProgress = 4, pgReport = 5 };
 
