@@ -245,7 +245,9 @@ TEST_F(KeptPartialTest, WhatTheNextRunFindsDecidesWhatComesOverTheWire) {
     const std::string url = served.URL() + "/" + name + "/big.bin";
     const std::string etag = ETagOf(url, static_cast<std::int64_t>(kSize));
     ASSERT_FALSE(etag.empty());
-    const std::int64_t before = BytesSent(PathOf(url));
+    // Settled: nginx logs the ETag's one byte after the answer is out, and
+    // counted after `before` it would pass for a byte of the download.
+    const std::int64_t before = SettledBytesSent(PathOf(url));
     const std::string outside = JoinPath(local.Utf8(), "outside-" + name);
     const std::string outsideContent = "another user's file\n";
     WriteFile(outside, outsideContent);

@@ -1,0 +1,310 @@
+// The synchroniser's first phase: fetching the list and taking it (the
+// conditional request, the refetch after a mismatch, the checks of the names
+// it lists, its signature, the user's copy of it), and the files published
+// beside it (the patch index, the published lengths).
+#include "update/filesynchronizer.h"
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "core/resources.h"
+#include "platform/filewalk.h"
+#include "update/listcopy.h"
+#include "update/listsignature.h"
+#include "update/listvalidators.h"
+#include "update/placementjournal.h"
+#include "update/publishedsizes.h"
+#include "update/staging.h"
+#include "update/syncsteps.h"
+#include "update/wholefile.h"
+
+namespace kiv {
+
+using namespace syncsteps;
+
+namespace {
+
+// The list request carries the cache and validator headers; every other
+// request of the downloader goes without them.
+class TListRequestSettings {
+ public:
+  TListRequestSettings(THTTPDownloader& downloader, std::vector<std::string> headers)
+      : downloader_(downloader), limit_(downloader, kMaxFileListBytes) {
+    downloader_.RequestHeaders = std::move(headers);
+  }
+  ~TListRequestSettings() { downloader_.RequestHeaders.clear(); }
+  TListRequestSettings(const TListRequestSettings&) = delete;
+  TListRequestSettings& operator=(const TListRequestSettings&) = delete;
+
+ private:
+  THTTPDownloader& downloader_;
+  TDownloadSizeLimit limit_;
+};
+
+[[noreturn]] void RefuseList(const std::string& reason) {
+  throw EDescriptorDownloadFailed(FormatStr(sdownloaddescriptorfailed, reason));
+}
+
+// What every list must pass before anything is done by it, whether it just
+// came from the server or is the user's copy reused on "not modified".
+void CheckListEntries(const TFileHashList& list) {
+  for (const TFileHash& entry : list) {
+    CheckSafeRelativePath(entry.FileName, "arquivo listado");
+    if (!entry.Archive.empty()) CheckSafeRelativePath(entry.Archive, "arquivo compactado listado");
+  }
+  for (const TFileHash& entry : list) {
+    // A name Windows would store under another name (or as a device) would be
+    // deleted and downloaded again on every start.
+    for (const std::string* name : {&entry.FileName, &entry.Archive}) {
+      const std::string reason = WindowsNameReason(*name);
+      if (!reason.empty()) RefuseList(FormatStr(sunwritablelistedname, "\"" + *name + "\": " + reason));
+    }
+    // Only a .kivzip is unpacked and its files checked one by one: a file said
+    // to travel in anything else would never arrive.
+    if (!entry.Archive.empty() && !IsKivZip(entry.Archive))
+      RefuseList("Lista de arquivos recusada: o arquivo compactado \"" + entry.Archive + "\" que traz \"" +
+                 entry.FileName + "\" não é um arquivo .kivzip; o launcher só descompacta arquivos .kivzip");
+  }
+}
+
+// Keeps the list taken as the user's copy (update/listcopy.h). A copy that
+// cannot be written goes: an older one must not stand for this list. Either
+// way this only costs the reuse of the list at the next start.
+void KeepUserListCopy(const std::string& localDir, const std::string& list) {
+  const std::string path = UserListCopyPath(localDir);
+  if (path.empty()) return;
+  try {
+    WriteWholeFile(path, list, kListTempSuffix);
+  } catch (const Exception&) {
+    DeleteQuietly(path);
+  }
+}
+
+}  // namespace
+
+void TFileSinchronizer::CheckListedNames(const TFileHashList& remote) {
+  // Two entries of one file would be staged and placed over each other, and
+  // which one wins would depend on timing.
+  std::unordered_set<std::string> seen;
+  const std::string reserved[] = {FileNameKey(TStaging::kFolderName), FileNameKey(TPlacementJournal::kFileName),
+                                  FileNameKey(kLockFileName)};
+  for (const TFileHash& entry : remote) {
+    const std::string key = FileNameKey(entry.FileName);
+    if (!seen.insert(key).second)
+      throw EDescriptorDownloadFailed(
+          FormatStr(sdownloaddescriptorfailed, FormatStr(sduplicatelistedname, "\"" + entry.FileName + "\"")));
+    const std::string top = key.substr(0, key.find('/'));
+    if (std::find(std::begin(reserved), std::end(reserved), top) != std::end(reserved))
+      throw EDescriptorDownloadFailed(FormatStr(
+          sdownloaddescriptorfailed, "Lista de arquivos recusada: o nome \"" + entry.FileName + "\" é do launcher"));
+  }
+}
+
+void TFileSinchronizer::RefetchFileList() {
+  // Without validators the list is fetched whole, whatever a cache or the
+  // server's clock would say.
+  const std::string validatorsPath = ListValidatorsPath(run_.LocalDir);
+  if (!validatorsPath.empty()) DeleteQuietly(validatorsPath);
+  run_.Remote.clear();
+  run_.DeltaIndexTried = false;
+  run_.Deltas.clear();
+  run_.SizesTried = false;
+  run_.Sizes.Clear();
+  FetchFileListConditionally(run_.BaseURL + "/" + kFileListName, run_.Remote);
+  CheckListedNames(run_.Remote);
+}
+
+std::string TFileSinchronizer::FetchFileList(const std::string& url, const std::vector<std::string>& requestHeaders,
+                                             TFileHashList& remote) {
+  auto fail = [](const std::string& reason) { RefuseList(reason); };
+  // The list is taken in memory, at most kMaxFileListBytes of it: its
+  // signature is checked and its lines are read from these very bytes, which
+  // are then what the local SHA1SUMS holds.
+  std::string list;
+  try {
+    const TListRequestSettings settings(*downloader_, requestHeaders);
+    list = downloader_->DownloadToString(url);
+  } catch (const Exception& error) {
+    fail(ErrorText(error));
+  } catch (const std::exception& error) {
+    fail(std::string("Exception ") + error.what());
+  }
+  if (downloader_->NotModified()) return std::string();  // the local list stands (FetchFileListConditionally)
+  // Kept before the signature's request replaces the client's last answer.
+  run_.ListAnswerHeaders = downloader_->HTTPSender().Headers();
+
+  std::uint64_t release = 0;
+  if (!UpdatePublicKey.empty()) {
+    try {
+      release = CheckListSignature(*downloader_, AddNoCacheParameter(run_.BaseURL + "/" + kListSignatureName), list,
+                                   UpdatePublicKey, run_.LocalDir);
+      run_.ListRelease = release;
+    } catch (const EListSignatureError& error) {
+      fail(error.Message());
+    }
+  }
+
+  // Read to its end before it replaces anything: a page from a captive portal
+  // or a list cut short must not decide which local files are deleted.
+  const THashListReading reading = ReadFileHashListText(list, remote);
+  switch (reading.End) {
+    case THashListEnd::Complete:
+    case THashListEnd::TrailingEmptyLines:
+      break;
+    case THashListEnd::Malformed:
+      fail("Lista de arquivos malformada: a linha " + std::to_string(reading.FailedLine) +
+           " não é uma linha de SHA-1 e caminho");
+      break;
+    case THashListEnd::Unreadable:
+      fail("Lista de arquivos ilegível");
+      break;
+  }
+  if (remote.empty()) fail("Lista de arquivos malformada: nenhum arquivo listado");
+  CheckListEntries(remote);
+  try {
+    if (!UpdatePublicKey.empty()) RememberListRelease(run_.LocalDir, release);
+    WriteWholeFile(run_.Top, kFileListName, list, kListTempSuffix, FileRetryTimeoutMs);
+  } catch (const Exception& error) {
+    fail(ErrorText(error));
+  }
+  KeepUserListCopy(run_.LocalDir, list);
+  return SHA1ToHex(SHA1OfBuffer(list));
+}
+
+void TFileSinchronizer::FetchFileListConditionally(const std::string& listURL, TFileHashList& remote) {
+  // Validators and the list they came with are believed only from the user's
+  // own state folder (update/listvalidators.h, update/listcopy.h); the client
+  // folder's SHA1SUMS is never read back. The server is asked "changed
+  // since?" only when the user's copy is the list the validators came with,
+  // from this very URL, and reads whole; otherwise the list is fetched as
+  // before, with the cache-busting parameter. The copy is read once: what is
+  // checked below is what is used.
+  const std::string validatorsPath = ListValidatorsPath(run_.LocalDir);
+  const std::string source = ListSourceOf(listURL);
+  TListValidators validators = validatorsPath.empty() ? TListValidators() : ReadListValidators(validatorsPath);
+  std::string kept;
+  TFileHashList local;
+  if (!validators.Empty()) {
+    if (validators.Source != source || !ReadWholeFile(UserListCopyPath(run_.LocalDir), kMaxFileListBytes, kept) ||
+        SHA1ToHex(SHA1OfBuffer(kept)) != validators.ListDigest) {
+      validators = TListValidators();
+    } else {
+      const THashListEnd end = ReadFileHashListText(kept, local).End;
+      if (local.empty() || (end != THashListEnd::Complete && end != THashListEnd::TrailingEmptyLines))
+        validators = TListValidators();
+    }
+  }
+  std::string taken = FetchFileList(validators.Empty() ? AddNoCacheParameter(listURL) : listURL,
+                                    ListRequestHeaders(validators), remote);
+  if (downloader_->NotModified()) {
+    bool reusable = true;
+    // With a publisher's key the copy is trusted again only under the current
+    // signature: validators a server cannot tell apart may match a list
+    // replaced since.
+    if (!UpdatePublicKey.empty()) {
+      try {
+        run_.ListRelease =
+            CheckListSignature(*downloader_, AddNoCacheParameter(run_.BaseURL + "/" + kListSignatureName), kept,
+                               UpdatePublicKey, run_.LocalDir);
+      } catch (const EListSignatureError&) {
+        // A copy that fails the current signature is not the current list: the
+        // server's list decides, fetched without conditions; its own faults
+        // are reported.
+        reusable = false;
+      }
+    }
+    if (reusable) {
+      CheckListEntries(local);
+      // The client and earlier launchers read the client folder's list: it is
+      // put back when anyone changed it.
+      std::string shared;
+      if (!ReadWholeFile(JoinPath(run_.LocalDir, kFileListName), kMaxFileListBytes, shared) || shared != kept) {
+        try {
+          WriteWholeFile(run_.Top, kFileListName, kept, kListTempSuffix, FileRetryTimeoutMs);
+        } catch (const Exception& error) {
+          RefuseList(ErrorText(error));
+        }
+      }
+      remote = std::move(local);
+      return;
+    }
+    taken = FetchFileList(AddNoCacheParameter(listURL), ListRequestHeaders(TListValidators()), remote);
+  }
+  // Only validators the answer proves strong are kept (update/listvalidators.h);
+  // failing to keep them only costs a full list at the next start.
+  if (validatorsPath.empty()) return;
+  try {
+    TListValidators fresh = ValidatorsOfAnswer(run_.ListAnswerHeaders);
+    if (fresh.Empty()) {
+      DeleteQuietly(validatorsPath);
+    } else {
+      fresh.ListDigest = taken;
+      fresh.Source = source;
+      WriteListValidators(validatorsPath, fresh);
+    }
+  } catch (const Exception&) {
+    DeleteQuietly(validatorsPath);
+  }
+}
+
+bool TFileSinchronizer::FetchListCompanion(const std::string& name, const std::string& signatureName, std::string& text,
+                                           std::string& failure) {
+  try {
+    // Like a list fetched without validators: fresh from the server, bounded.
+    const TListRequestSettings settings(*downloader_, ListRequestHeaders(TListValidators()));
+    text = downloader_->DownloadToString(AddNoCacheParameter(run_.BaseURL + "/" + name));
+  } catch (const Exception& error) {
+    failure = ErrorText(error);
+    return false;
+  }
+  if (UpdatePublicKey.empty()) return true;
+  // Signed by the publisher, for this very list: what a file of another
+  // publication says of its files is not about these.
+  try {
+    std::string signature;
+    {
+      const TDownloadSizeLimit limit(*downloader_, kMaxListSignatureBytes);
+      signature = downloader_->DownloadToString(AddNoCacheParameter(run_.BaseURL + "/" + signatureName));
+    }
+    const std::uint64_t release = VerifyListSignature(text, signature, ParseMinisignPublicKey(UpdatePublicKey));
+    if (release == run_.ListRelease) return true;
+    failure = signatureName + " é da publicação " + std::to_string(release) + ", a lista da " +
+              std::to_string(run_.ListRelease);
+  } catch (const Exception& error) {
+    failure = signatureName + ": " + ErrorText(error);
+  }
+  return false;
+}
+
+void TFileSinchronizer::LoadDeltaIndex() {
+  if (run_.DeltaIndexTried) return;
+  run_.DeltaIndexTried = true;
+  run_.Deltas.clear();
+  std::string text, failure;
+  if (FetchListCompanion(kDeltaIndexName, kDeltaIndexSignatureName, text, failure) &&
+      !ReadDeltaIndexText(text, run_.Deltas))
+    failure = std::string(kDeltaIndexName) + " ilegível";
+  if (failure.empty()) return;
+  run_.Deltas.clear();
+  DoProgress(spatchindexnotused + failure, lastProgress_);
+}
+
+void TFileSinchronizer::LoadPublishedSizes() {
+  if (run_.SizesTried) return;
+  run_.SizesTried = true;
+  run_.Sizes.Clear();
+  // A release published before the lengths were has none: it is taken as
+  // before, downloads kept from the volume's reserve instead.
+  std::string text, failure;
+  std::vector<TPublishedSize> sizes;
+  if (FetchListCompanion(kPublishedSizesName, kPublishedSizesSignatureName, text, failure) &&
+      !ReadPublishedSizesText(text, sizes))
+    failure = std::string(kPublishedSizesName) + " ilegível";
+  if (!failure.empty()) return DoProgress(spublishedsizesnotused + failure, lastProgress_);
+  run_.Sizes.Assign(sizes);
+}
+
+}  // namespace kiv
