@@ -88,8 +88,13 @@ TEST_F(DurableOrderTest, StagedFilesJournalRenamesDoneThenDeletions) {
   const std::string trace = JoinPath(local.Utf8(), "trace.txt");
   const std::string helper =
       JoinPath(Env("KIV_BINARY_DIR"), "tests/synchelper/kivsynchelper");
+  // A sanitizer build's leak check stops the process through ptrace, which
+  // strace holds already: it is left out for the traced run.
+  const std::string asanOptions = Env("ASAN_OPTIONS");
   auto child = TChildProcess::Start(kStrace,
-                                    {"-f", "-qq", "-y", "-o", trace, "-e",
+                                    {"-f", "-qq", "-y", "-o", trace, "-E",
+                                     "ASAN_OPTIONS=" + asanOptions + (asanOptions.empty() ? "" : ":") + "detect_leaks=0",
+                                     "-e",
                                      "trace=fsync,fdatasync,rename,renameat,renameat2,unlink,unlinkat", helper,
                                      baseURL, localDir},
                                     TChildOutput::Discard);
