@@ -353,14 +353,22 @@ TEST_F(AllOrNothingTest, AFileThatCannotBeMovedRollsTheChangeBackWhole) {
   } catch (const EPlacementRolledBack& error) {
     EXPECT_NE(error.Message().find("f50.dat"), std::string::npos) << error.Message();
   }
-  EXPECT_EQ(Matching(folder, oldList), oldList.size());
   EXPECT_EQ(PathKind(JoinPath(folder, TPlacementJournal::kFileName)), TPathKind::None);
-  ExpectWholeRelease(folder, "offline after the rollback");
-  EXPECT_EQ(Matching(folder, oldList), oldList.size());
+  {
+    // The next start, offline, while the file is still held: nothing left
+    // behind stops it.
+    TFileSinchronizer offline;
+    offline.FileRetryTimeoutMs = 300;
+    EXPECT_THROW(offline.Synchronize(kDeadURL, {}, folder, proxy, ""), EDescriptorDownloadFailed);
+  }
+  // A file held without sharing cannot even be read: the release is
+  // compared once it is free.
   if (holder)
     holder.reset();
   else
     ASSERT_TRUE(testsupport::SetImmutable(held, false));
+  EXPECT_EQ(Matching(folder, oldList), oldList.size());
+  ExpectWholeRelease(folder, "offline after the rollback");
   ExpectNextRunCompletes(folder, "online once the file is free");
 }
 
