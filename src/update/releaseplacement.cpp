@@ -183,7 +183,6 @@ bool Verified(const TFolderHandle& top, const TPlacementPlan& plan, const std::s
   if (end != THashListEnd::Complete && end != THashListEnd::TrailingEmptyLines) return false;
   std::unordered_map<std::string, TSHA1Digest> digests;
   for (const TFileHash& entry : listed) digests.emplace(FileNameKey(entry.FileName), entry.Digest);
-  const TStaging staging(top);
   for (const TFileHash& entry : plan.Place) {
     const auto found = digests.find(FileNameKey(entry.FileName));
     if (found == digests.end() || found->second != entry.Digest) return false;

@@ -8,6 +8,11 @@ std::string ClientHelperPath() {
   return JoinPath(ToNativeSlashes(HostPath(Env("KIV_BINARY_DIR"))), "tests/clienthelper/" + program);
 }
 
+std::string SyncHelperPath() {
+  const std::string program = PathDelim == '\\' ? "kivsynchelper.exe" : "kivsynchelper";
+  return JoinPath(ToNativeSlashes(HostPath(Env("KIV_BINARY_DIR"))), "tests/synchelper/" + program);
+}
+
 std::string ReadClientHelperEcho(const std::string& file) {
   const std::string echoed = ReadFile(file);
   return echoed.substr(0, echoed.find("CWD="));

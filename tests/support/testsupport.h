@@ -91,6 +91,8 @@ class TServedFolder {
 // The test client (tests/clienthelper) in the build folder the test run names
 // in $KIV_BINARY_DIR.
 std::string ClientHelperPath();
+// The synchronising helper (tests/synchelper), likewise.
+std::string SyncHelperPath();
 
 // What the test client writes to FILE for --kiv-echo=FILE and
 // --kiv-echo-platform=FILE, up to the "CWD=<its current folder>" line that

@@ -45,10 +45,7 @@ using testsupport::WriteFile;
 // network is down and the user goes on without updating.
 constexpr char kDeadURL[] = "http://127.0.0.1:9/none";
 
-std::string SyncHelperPath() {
-  const std::string program = PathDelim == '\\' ? "kivsynchelper.exe" : "kivsynchelper";
-  return JoinPath(ToNativeSlashes(testsupport::HostPath(Env("KIV_BINARY_DIR"))), "tests/synchelper/" + program);
-}
+using testsupport::SyncHelperPath;
 
 // The listed files of a published release, read back from its SHA1SUMS.
 TFileHashList ListOf(const std::string& releaseDir) {

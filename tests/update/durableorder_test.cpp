@@ -86,8 +86,7 @@ TEST_F(DurableOrderTest, StagedFilesJournalRenamesDoneThenDeletions) {
   Publish(options);
 
   const std::string trace = JoinPath(local.Utf8(), "trace.txt");
-  const std::string helper =
-      JoinPath(Env("KIV_BINARY_DIR"), "tests/synchelper/kivsynchelper");
+  const std::string helper = testsupport::SyncHelperPath();
   // A sanitizer build's leak check stops the process through ptrace, which
   // strace holds already: it is left out for the traced run.
   const std::string asanOptions = Env("ASAN_OPTIONS");

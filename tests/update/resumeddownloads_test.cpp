@@ -302,10 +302,7 @@ class ResumedSyncTest : public ServedSyncTest {
   }
 };
 
-std::string SyncHelperPath() {
-  const std::string program = PathDelim == '\\' ? "kivsynchelper.exe" : "kivsynchelper";
-  return JoinPath(ToNativeSlashes(testsupport::HostPath(Env("KIV_BINARY_DIR"))), "tests/synchelper/" + program);
-}
+using testsupport::SyncHelperPath;
 
 TEST_F(ResumedSyncTest, AFailedRunKeepsThePartialsOfListedContentsOnly) {
   const std::string gone = Noise(2 * 1024 * 1024, 5);
