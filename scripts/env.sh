@@ -5,4 +5,7 @@ export WINEDEBUG="${WINEDEBUG:--all}"
 export WINE64="${WINE64:-/usr/lib/wine/wine64}"
 export WINESERVER="${WINESERVER:-/usr/lib/wine/wineserver64}"
 [ -x "$WINESERVER" ] || WINESERVER=$(command -v wineserver || echo /usr/lib/wine/wineserver)
-export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+# No menu builder: Wine would start one for every shortcut a test saves, which
+# reads the shortcut while the next test removes it and writes desktop entries
+# outside the prefix.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=;winemenubuilder.exe=d}"

@@ -179,8 +179,13 @@ TEST_F(InstallerTest, OnlyForMeInstallsIntoTheUsersOwnPlaces) {
   const std::string launcherDir = PathUtf8(root.Path() / "Local" / "Programs" / "KIV Teste");
   const std::string entryName = UninstallEntryName("KIV Teste", "Talvor");
   std::error_code ignored;
-  std::filesystem::remove(Utf8Path(GetCommonProgramsFolder()) / ShortcutFileName("KIV Teste"), ignored);
-  std::filesystem::remove(Utf8Path(GetCommonDesktopFolder()) / ShortcutFileName("KIV Teste"), ignored);
+  // Earlier tests leave the machine's shortcuts; what this one checks is that
+  // the installation does not make them again.
+  for (const std::string& folder : {GetCommonProgramsFolder(), GetCommonDesktopFolder()}) {
+    std::error_code removal;
+    std::filesystem::remove(Utf8Path(folder) / ShortcutFileName("KIV Teste"), removal);
+    ASSERT_FALSE(removal) << folder << ": " << removal.message();
+  }
   DeleteInstallRecord("KIV Teste", "Talvor");
   DeleteUninstallEntry(TRegistryHive::Machine, entryName);
 
