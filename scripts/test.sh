@@ -5,17 +5,47 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-"$root/scripts/setup.sh"
 source "$root/scripts/env.sh"
 
+# Each step's duration, printed as a table at the end (also after a failure,
+# so a slow or red run shows where its time went).
+step_names=()
+step_seconds=()
+step_started=$SECONDS
+run_started=$SECONDS
+close_step() {
+  [ ${#step_names[@]} -gt 0 ] || return 0
+  step_seconds[${#step_names[@]}-1]=$((SECONDS - step_started))
+}
+step() {
+  close_step
+  step_names+=("$*")
+  step_seconds+=(0)
+  step_started=$SECONDS
+  printf '\n==== %s\n' "$*"
+}
+step_table() {
+  local i total=$((SECONDS - run_started))
+  close_step
+  printf '\n==== time per step\n'
+  for i in "${!step_names[@]}"; do
+    printf '%-40s %4d:%02d\n' "${step_names[$i]}" $((step_seconds[i] / 60)) $((step_seconds[i] % 60))
+  done
+  printf '%-40s %4d:%02d\n' "total" $((total / 60)) $((total % 60))
+}
+
 cleanup() {
+  local rc=$?
+  step_table
   "$root/scripts/servers.sh" stop || true
   "$WINESERVER" -k >/dev/null 2>&1 || true
   [ -z "${xvfb_pid:-}" ] || kill "$xvfb_pid" 2>/dev/null || true
+  return $rc
 }
 trap cleanup EXIT
 
-step() { printf '\n==== %s\n' "$*"; }
+step "setup";         "$root/scripts/setup.sh"
+source "$root/scripts/env.sh"
 
 step "build native";  "$root/scripts/build.sh" native
 step "build asan";    "$root/scripts/build.sh" asan
