@@ -5,6 +5,7 @@
 // Windows).
 
 #include <string>
+#include <vector>
 
 namespace kiv::testsupport {
 
@@ -25,5 +26,15 @@ bool PlantedLinksOutliveRemoval();
 // Removes a link made by MakeFolderLink (the link, never what it leads to),
 // whatever the program under test left of it.
 void RemovePlantedLink(const std::string& link);
+
+// Swaps each of `folders` in turn (give them deepest first) for a link to
+// `target`: the folder renamed to its name with "-aside" appended, a link made
+// in its place, as another user racing the program would. Returns the links
+// made. Under Wine all of it is one Unix process, not one per link, so that a
+// test can swap a whole tree at every step of an update in seconds.
+std::vector<std::string> SwapFoldersForLinks(const std::vector<std::string>& folders, const std::string& target);
+
+// RemovePlantedLink for each of `links`, at once.
+void RemovePlantedLinks(const std::vector<std::string>& links);
 
 }  // namespace kiv::testsupport

@@ -99,13 +99,10 @@ TEST_F(PlantedLinksTest, EveryFolderSwappedForALinkAtAnyReportLeavesWhatItLeadsT
       // what is in it included, deepest first, renamed aside and replaced
       // by a link to the other user's folder.
       std::vector<TFolderEntry> entries = ListEntriesRecursive(client);
-      for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-        if (it->Kind != TPathKind::Folder) continue;
-        const std::string path = JoinPath(client, it->Name);
-        std::error_code error;
-        std::filesystem::rename(Utf8Path(path), Utf8Path(path + "-aside"), error);
-        if (!error && testsupport::MakeFolderLink(path, outside)) links.push_back(path);
-      }
+      std::vector<std::string> folders;
+      for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+        if (it->Kind == TPathKind::Folder) folders.push_back(JoinPath(client, it->Name));
+      links = testsupport::SwapFoldersForLinks(folders, outside);
     };
     try {
       attacked.Synchronize(next.URL(), {}, client, proxy, "");
@@ -114,7 +111,7 @@ TEST_F(PlantedLinksTest, EveryFolderSwappedForALinkAtAnyReportLeavesWhatItLeadsT
     }
     EXPECT_FALSE(links.empty());
     EXPECT_EQ(Snapshot(outside), before);
-    for (const std::string& link : links) testsupport::RemovePlantedLink(link);
+    testsupport::RemovePlantedLinks(links);
     if (Snapshot(outside) != before) break;  // one report is enough to read
   }
 }

@@ -31,4 +31,18 @@ void RemovePlantedLink(const std::string& link) {
   std::filesystem::remove(kiv::Utf8Path(link), error);
 }
 
+std::vector<std::string> SwapFoldersForLinks(const std::vector<std::string>& folders, const std::string& target) {
+  std::vector<std::string> links;
+  for (const std::string& folder : folders) {
+    std::error_code error;
+    std::filesystem::rename(kiv::Utf8Path(folder), kiv::Utf8Path(folder + "-aside"), error);
+    if (!error && MakeFolderLink(folder, target)) links.push_back(folder);
+  }
+  return links;
+}
+
+void RemovePlantedLinks(const std::vector<std::string>& links) {
+  for (const std::string& link : links) RemovePlantedLink(link);
+}
+
 }  // namespace kiv::testsupport
