@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The full test run: sets the machine up, builds every build and runs every test.
-#   native and sanitizer unit tests, win64 unit tests under wine64, the win32
+#   native unit tests (once, under the sanitizers), win64 unit tests under wine64, the win32
 #   build checked, the fuzzers for a bounded time, the end-to-end tests.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -69,8 +69,11 @@ if [ -z "${DISPLAY:-}" ] || [ "${CI:-}" = "true" ]; then
   sleep 1
 fi
 
-step "native unit tests"; ctest --test-dir build/native --output-on-failure
-step "sanitizer unit tests"
+# The native unit tests run once, in the sanitizer build: the same tests with
+# every memory and undefined-behaviour check on. The optimised native build is
+# still built whole (its warnings differ, and the tools and benchmarks come
+# from it).
+step "native unit tests (sanitizers)"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build/asan --output-on-failure
 
 step "win64 unit tests under wine64"
