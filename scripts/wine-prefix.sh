@@ -15,3 +15,12 @@ if [ -d /usr/share/wine/fonts ] && [ ! -f "$WINEPREFIX/drive_c/windows/Fonts/mar
   mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
   cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
 fi
+# Wine links the user's Desktop, Documents, Music, Pictures, Videos and
+# Downloads to the Unix home folder, which every prefix on the machine shares:
+# a shortcut one test run puts on "its" desktop is then on every other's, and
+# one run's cleanup removes another's. Each prefix gets folders of its own.
+for link in "$WINEPREFIX"/drive_c/users/*/*; do
+  [ -L "$link" ] || continue
+  case $(readlink "$link") in "$WINEPREFIX"/*) continue ;; esac
+  rm -f "$link" && mkdir -p "$link"
+done
