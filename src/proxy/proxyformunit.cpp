@@ -20,7 +20,7 @@ TFont TitleFont() {
 
 TProxyForm::TProxyForm() : TForm("ProxyForm") {
   ProxyForm = this;
-  SetCaption("KIV Desktop - Configuração de Proxy");
+  SetCaption(sproxywindowcaption);
   SetClientSize(498, 324);
   SetBorderStyle(TBorderStyle::bsSizeable);
   SetBorderIcons(biSystemMenu | biMinimize | biMaximize);
@@ -42,7 +42,7 @@ TProxyForm::TProxyForm() : TForm("ProxyForm") {
   ProxyFields.ManualProxyRadioButton.OnClick = [this](TControl&) { ManualProxyRadioButtonClick(); };
 
   OkButton.SetBounds(183, 280, 104, 25);
-  OkButton.SetCaption("Confirmar");
+  OkButton.SetCaption(sconfirmbutton);
   OkButton.SetTabOrder(7);
   OkButton.OnClick = [this](TControl&) { OkButtonClick(); };
 
