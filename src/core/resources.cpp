@@ -231,6 +231,7 @@ constexpr TCatalogueTexts kPortuguese{
     .sexceptionheading = "Program exception! \r\nStacktrace:\r\n\r\n",
     .sexceptionclass = "Exception class: ",
     .sexceptionmessage = "Message: ",
+    .sselectfoldertitle = "Selecionar Pasta",
 };
 
 // The message names read through this table. It is process-wide because the
@@ -265,6 +266,11 @@ const char* MessageName(int index) { return kNames[index]; }
 int MessageIndex(const std::string& name) {
   const auto found = std::find(std::begin(kNames), std::end(kNames), name);
   return found == std::end(kNames) ? -1 : static_cast<int>(found - std::begin(kNames));
+}
+
+const char* PortugueseText(const char* const& message) {
+  // A name is a reference into activeTexts: its place there is its index.
+  return TextOf(kPortuguese, static_cast<int>(&message - activeTexts));
 }
 
 void UseMessageTexts(const char* const* texts) { std::copy(texts, texts + kMessageCount, activeTexts); }

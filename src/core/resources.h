@@ -201,7 +201,9 @@ namespace kiv {
   /* The exception report's heading and labels. */ \
   X(sexceptionheading) \
   X(sexceptionclass) \
-  X(sexceptionmessage)
+  X(sexceptionmessage) \
+  /* The folder chooser's title; Portuguese words it as the button beside the folder. */ \
+  X(sselectfoldertitle)
 
 enum class TMessageId : int {
 #define KIV_MESSAGE_ID(name) name,
@@ -241,6 +243,9 @@ int MessageIndex(const std::string& name);
 // Makes `texts` (kMessageCount texts, each outliving every later read) the
 // texts the message names read as. core/catalogue.h is its one caller.
 void UseMessageTexts(const char* const* texts);
+
+// `message` (one of the names above) in Portuguese, the logs' language.
+const char* PortugueseText(const char* const& message);
 
 // `pattern` with its first "%s" replaced by `argument`; nothing else changes
 // (a "%" in the argument stays as it is).

@@ -215,6 +215,7 @@ constexpr TCatalogueTexts kEnglish{
     .sexceptionheading = "Program exception! \r\nStacktrace:\r\n\r\n",
     .sexceptionclass = "Exception class: ",
     .sexceptionmessage = "Message: ",
+    .sselectfoldertitle = "Select Folder",
 };
 
 }  // namespace

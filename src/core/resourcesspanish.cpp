@@ -222,6 +222,7 @@ constexpr TCatalogueTexts kSpanish{
     .sexceptionheading = "¡Excepción del programa! \r\nSeguimiento de la pila:\r\n\r\n",
     .sexceptionclass = "Clase de excepción: ",
     .sexceptionmessage = "Mensaje: ",
+    .sselectfoldertitle = "Seleccionar carpeta",
 };
 
 }  // namespace

@@ -76,11 +76,13 @@ TWizardHeader::TWizardHeader(TWinControl* page, const std::string& prefix, const
   Panel.SetColor(clWhite);
   Image.SetBounds(432, 0, 64, 64);
   Image.SetAnchors(akTop | akRight);
-  Title.SetBounds(16, 12, 409, 19);
+  // Title and subtitle do not overlap: at 150% the title's box would hide
+  // the accents of the subtitle's first line.
+  Title.SetBounds(16, 10, 409, 19);
   Title.SetCaption(title);
   Title.SetColor(clWhite);
   Title.SetFont(BoldFont(-13));
-  SubTitle.SetBounds(40, 28, 385, 28);
+  SubTitle.SetBounds(40, 30, 385, 28);
   SubTitle.SetCaption(subtitle);
   SubTitle.SetColor(clWhite);
 }
@@ -433,7 +435,7 @@ void TInstallerForm::InstallButtonClick() {
 
 void TInstallerForm::InstallDirButtonClick() {
   std::string chosen;
-  if (!SelectDirectory(sselectfolder, InstallDirEdit.Text(), chosen)) return;
+  if (!SelectDirectory(sselectfoldertitle, InstallDirEdit.Text(), chosen)) return;
   InstallDirEdit.SetText(chosen);
   InstallDirEdit.SelectAll();  // selection start 0, length = the whole text
 }

@@ -80,15 +80,16 @@ TProxyFields::TProxyFields(TWinControl* parent, int firstEditTabOrder, int first
   SenhaEdit.SetPasswordChar(U'*');
   SenhaEdit.SetTabOrder(firstEditTabOrder + 3);
 
-  // Labels beside the edits, outside the keyboard order; 15 high, wide
-  // enough for their text and ending before the edits at 112.
-  ServidorLabel.SetBounds(40, 152, 64, 15);
+  // Labels beside the edits, outside the keyboard order; 15 high, in one
+  // column wide enough for the longest of any language ("Contraseña") and
+  // ending before the edits at 112.
+  ServidorLabel.SetBounds(24, 148, 84, 15);
   ServidorLabel.SetCaption(sproxyserverfield);
-  PortaLabel.SetBounds(60, 184, 44, 15);
+  PortaLabel.SetBounds(24, 180, 84, 15);
   PortaLabel.SetCaption(sproxyportfield);
-  UsuarioLabel.SetBounds(45, 216, 60, 15);
+  UsuarioLabel.SetBounds(24, 212, 84, 15);
   UsuarioLabel.SetCaption(sproxyuserfield);
-  SenhaLabel.SetBounds(56, 244, 48, 15);
+  SenhaLabel.SetBounds(24, 244, 84, 15);
   SenhaLabel.SetCaption(sproxypasswordfield);
   DetectedProxyLabel.SetBounds(40, 125, 440, 15);
 }

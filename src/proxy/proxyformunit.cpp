@@ -30,11 +30,11 @@ TProxyForm::TProxyForm() : TForm("ProxyForm") {
   InstallProxyHeaderPanel.SetTabOrder(0);
   InstallProxyHeaderImage.SetBounds(432, 0, 64, 64);
   InstallProxyHeaderImage.SetAnchors(akTop | akRight);
-  InstallProxyHeaderTitleStaticText.SetBounds(16, 12, 409, 19);
+  InstallProxyHeaderTitleStaticText.SetBounds(16, 10, 409, 19);
   InstallProxyHeaderTitleStaticText.SetCaption(sproxytitle);
   InstallProxyHeaderTitleStaticText.SetColor(clWhite);
   InstallProxyHeaderTitleStaticText.SetFont(TitleFont());
-  InstallProxyHeaderSubTitleStaticText.SetBounds(40, 28, 385, 28);
+  InstallProxyHeaderSubTitleStaticText.SetBounds(40, 30, 385, 28);
   InstallProxyHeaderSubTitleStaticText.SetCaption(sproxysubtitle);
   InstallProxyHeaderSubTitleStaticText.SetColor(clWhite);
 

@@ -87,5 +87,12 @@ TEST_F(CatalogueInUse, NamesReadTheCatalogueInUse) {
   EXPECT_FALSE(BuiltInCatalogue("fr-FR"));
 }
 
+TEST_F(CatalogueInUse, PortugueseTextIsTheNamesPortugueseWhateverTheLanguage) {
+  UseCatalogue(*BuiltInCatalogue("en"));
+  EXPECT_STREQ(PortugueseText(sfilestodownload), "Arquivos que serão baixados: ");
+  EXPECT_STREQ(PortugueseText(sexceptionmessage), "Message: ");
+  EXPECT_STREQ(PortugueseText(sinstallinprogress), "Instalação em andamento...");
+}
+
 }  // namespace
 }  // namespace kiv

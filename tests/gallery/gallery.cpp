@@ -139,7 +139,7 @@ std::map<std::string, TItem> Items() {
   items["wizard-2-scope"] = [] { ShowWizardPage(2, true); };
   items["folder"] = [] {
     std::string chosen;
-    SelectDirectory(sselectfolder, "C:\\windows", chosen);
+    SelectDirectory(sselectfoldertitle, "C:\\windows", chosen);
   };
   return items;
 }
