@@ -14,7 +14,7 @@
 #   scripts/e2e.sh [scenario ...]     scenarios: selftest install firststart
 #                                     proxy version unique abort copy signedlist
 #                                     wpadstall admin install-user firststart-user
-#                                     admin-user
+#                                     admin-user language
 # Builds: uses build/win64 (runs scripts/build.sh win64 when the programs are
 # missing) and the native kivpack/kivpublish of build/native when present.
 set -uo pipefail
@@ -580,6 +580,47 @@ s_signedlist() {
   [ ! -e "$a/data/evil.txt" ] || fail "a file of the tampered list was written"
 }
 
+# --- scenario 10: the user's language ------------------------------------------------------------
+# Spanish Windows: the wizard speaks Spanish. German Windows, for which the
+# launcher has no catalogue: the package's DefaultLanguage (English), through
+# a whole installation.
+s_language() {
+  local out es="KIV Desktop - Asistente para la instalación"
+  E2E_UI_LOCALE=es_MX.UTF-8
+  start_launcher "$(e2e_win "$work/kiv-launcher.exe")"
+  if must "the Spanish wizard did not appear" drv wait-window "$es" 60 >/dev/null; then
+    check "Spanish welcome text missing" drv wait-text "$es" "Bienvenido al Asistente para la instalación de KIV." 10
+    e2e_screenshot "$artifacts/language-es.png"
+    check "Cancelar" drv click "$es" "Cancelar" 10
+    out=$(drv answer "Confirmación" "Sí" 10) || fail "no Spanish question on Cancelar"
+    contains "$out" "¿Está seguro de que desea cancelar la instalación?" || fail "the question reads: $out"
+    wait_launcher_exit 30
+  fi
+  E2E_UI_LOCALE=de_DE.UTF-8
+  start_launcher "$(e2e_win "$work/kiv-launcher-en.exe")"
+  must "the wizard did not appear" drv wait-window "$WIZARD" 60 >/dev/null || { E2E_UI_LOCALE=pt_BR.UTF-8; return; }
+  local ok=1
+  {
+    must "English welcome text missing" drv wait-text "$WIZARD" "Welcome to the KIV Setup Wizard." 10 >/dev/null &&
+      must "page 0 → 1" drv click "$WIZARD" "Next" 10 >/dev/null &&
+      must "proxy page not shown" drv wait-text "$WIZARD" "Internet Access" 10 >/dev/null &&
+      must "page 1 → 2" drv click "$WIZARD" "Next" 10 >/dev/null &&
+      must "folder page not shown" drv wait-text "$WIZARD" "Installation Settings" 30 >/dev/null &&
+      out=$(drv type "$WIZARD" "Install in:" "$LDIR") && [ "$out" = "$LDIR" ] &&
+      must "page 2 → 3" drv click "$WIZARD" "Next" 10 >/dev/null &&
+      out=$(must "no question about the missing folder" drv answer "Confirmation" "Yes" 10) &&
+      { contains "$out" "The folder \"$LDIR\" does not exist. Do you want to create it?" || fail "folder question reads: $out"; } &&
+      must "summary page not shown" drv wait-text "$WIZARD" "Installation summary" 10 >/dev/null &&
+      must "Install" drv click "$WIZARD" "Install" 10 >/dev/null &&
+      must "no English report" drv wait-text "$WIZARD" "Click \"Finish\" to close the setup program." 120 >/dev/null &&
+      must "Finish" drv click "$WIZARD" "Finish" 10 >/dev/null
+  } || ok=0
+  E2E_UI_LOCALE=pt_BR.UTF-8
+  [ $ok = 1 ] || { failed || fail "the English installation stopped"; return; }
+  wait_launcher_exit 30 "Confirmation" "Error"
+  out=$(e2e_compare_folder "$work/published-v1" "$(app_unix)") || fail "client folder: $(echo "$out" | tr '\n' ' ')"
+}
+
 # --- scenario 9: the proxy detection hangs -------------------------------------------------------
 # The user's Internet settings name a PAC address whose server accepts and
 # never answers; Wine's WinHTTP waits for it with no time-out. The wizard
@@ -686,6 +727,13 @@ if [ $ready = 1 ]; then
   e2e_pack "$work/kiv-launcher-ask.exe" "$work/launcher-ask.conf" "$work/pictures" >"$artifacts/kivpack-ask.log" 2>&1 ||
     { echo "e2e: kivpack failed for InstallScope=ask: $(tail -n 3 "$artifacts/kivpack-ask.log")"; ready=0; }
 fi
+# The package whose default language is English, for a Windows language
+# the launcher has no catalogue for.
+if [ $ready = 1 ]; then
+  { cat "$work/launcher.conf" && echo "DefaultLanguage=en"; } >"$work/launcher-en.conf"
+  e2e_pack "$work/kiv-launcher-en.exe" "$work/launcher-en.conf" "$work/pictures" >"$artifacts/kivpack-en.log" 2>&1 ||
+    { echo "e2e: kivpack failed for DefaultLanguage=en: $(tail -n 3 "$artifacts/kivpack-en.log")"; ready=0; }
+fi
 # Signed lists: a key pair, both releases signed, and a package that holds the key.
 if [ $ready = 1 ]; then
   {
@@ -703,7 +751,7 @@ fi
 wanted=("$@")
 [ ${#wanted[@]} -gt 0 ] ||
   wanted=(selftest install firststart proxy version unique abort copy signedlist wpadstall admin install-user
-    firststart-user admin-user)
+    firststart-user admin-user language)
 for name in "${wanted[@]}"; do
   case $name in
     selftest) run_scenario selftest s_selftest "the driver on a window of its own" ;;
@@ -726,6 +774,7 @@ for name in "${wanted[@]}"; do
         admin) run_scenario admin s_admin "wizard, uninstall entry, /S as the wizard, quiet uninstall, /S server down" ;;
         install-user) run_scenario install-user s_install_user "the wizard installs for the current user only" ;;
         firststart-user) run_scenario firststart-user s_firststart_user "first start of the current user's installation" ;;
+        language) run_scenario language s_language "the wizard in Spanish; German Windows: DefaultLanguage=en, installed in English" ;;
         admin-user) run_scenario admin-user s_admin_user "the current user's: wizard, uninstall, /S /CURRENTUSER, quiet uninstall" ;;
         *) echo "e2e: unknown scenario $name"; results+=("FAIL $name") ;;
       esac

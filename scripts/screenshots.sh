@@ -6,6 +6,12 @@
 #   scripts/screenshots.sh [build dir (default build/win64)] [item ...]
 #
 # Uses $DISPLAY when it is set, otherwise starts its own Xvfb.
+#
+#   KIV_SCREENSHOT_LANGUAGE  pt (default), en or es: the catalogue the windows
+#                            speak; pictures of en and es go to
+#                            docs/screenshots/<language>/
+#   KIV_SCREENSHOT_SCALE     100 (default) or 150: the Windows scaling; 150
+#                            adds "-150" to the folder (docs/screenshots/pt-150/)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
@@ -15,7 +21,14 @@ build=${1:-$root/build/win64}
 shift || true
 gallery="$build/tests/gallery/kiv-gallery.exe"
 [ -f "$gallery" ] || { echo "screenshots: $gallery not found (build the kiv-gallery target of a win64 build)" >&2; exit 1; }
+language=${KIV_SCREENSHOT_LANGUAGE:-pt}
+scale=${KIV_SCREENSHOT_SCALE:-100}
 out="$root/docs/screenshots"
+folder=$language
+[ "$folder" = pt ] && folder=""
+[ "$scale" = 100 ] || folder="${folder:-pt}-$scale"
+[ -z "$folder" ] || out="$out/$folder"
+export KIV_GALLERY_LANGUAGE=$language
 mkdir -p "$out"
 
 items=("$@")
@@ -57,6 +70,8 @@ fi
 if [ -d /usr/share/wine/fonts ] && [ ! -f "$WINEPREFIX/drive_c/windows/Fonts/marlett.ttf" ]; then
   cp /usr/share/wine/fonts/*.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
 fi
+# The scaling is the prefix's: 96 dots per inch are 100%.
+"$WINE64" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d $((96 * scale / 100)) /f >/dev/null 2>&1
 desktop="kivgallery$$"
 status=0
 for item in "${items[@]}"; do

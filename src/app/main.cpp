@@ -7,8 +7,10 @@
 
 #include "app/launcher.h"
 #include "core/exceptionreport.h"
+#include "core/languagechoice.h"
 #include "platform/comapartment.h"
 #include "platform/dllsearch.h"
+#include "platform/modulefile.h"
 
 int main() {
   // Before anything can load a DLL: the executable may sit in a folder
@@ -16,6 +18,9 @@ int main() {
   kiv::RestrictDllSearchToSystem();
   kiv::TComApartment com;
   try {
+    // Before the first text: the help, an error loading the package and every
+    // window after them speak the language chosen here.
+    kiv::UseLauncherLanguage(kiv::ModuleFileName());
     kiv::TLauncher launcher;
     return launcher.Run();
   } catch (const std::exception& error) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <typeinfo>
 
+#include "core/resources.h"
 #include "gui/dialogs.h"
 #include "platform/exception.h"
 
@@ -32,9 +33,9 @@ std::string TypeName(const std::exception& error) {
 
 std::string BuildExceptionReport(const std::string& className, const std::string& message,
                                  const std::vector<std::uintptr_t>& addresses) {
-  std::string report = "Program exception! \r\nStacktrace:\r\n\r\n";
-  report += "Exception class: " + className + "\r\n";
-  report += "Message: " + message;
+  std::string report = sexceptionheading;
+  report += sexceptionclass + className + "\r\n";
+  report += sexceptionmessage + message;
   for (std::size_t i = 0; i < addresses.size(); ++i) {
     report += "\r\n  $";
     report += AddressText(addresses[i]);

@@ -1,141 +1,251 @@
 #pragma once
-// The catalogue of messages the launcher shows (Brazilian Portuguese, UTF-8).
-// Texts with "%s" are formats for FormatStr; texts ending in ": " are prefixes
-// to which the caller appends a count or a file name.
+// The catalogue of messages the launcher shows: one table per language with
+// the same message names (UTF-8). Brazilian Portuguese is the launcher's own
+// text (resources.cpp); English and Latin-American Spanish sit beside it
+// (resourcesenglish.cpp, resourcesspanish.cpp); a package may bring more
+// (core/catalogue.h). Texts with "%s" are formats for FormatStr; texts ending
+// in ": " are prefixes to which the caller appends a count or a file name.
+//
+// Each message name reads as a `const char*` holding the text of the language
+// in use (core/catalogue.h chooses it once, at start); until then, Portuguese.
 
 #include <string>
 
 namespace kiv {
 
-extern const char* const sinstallinprogress;
-extern const char* const sinstallcomplete;
-extern const char* const screatedirectories;
-extern const char* const sfailedtoinstall;
-extern const char* const scancelinstallationquestion;
-extern const char* const scamposobrigatorios;
-extern const char* const supdateinprogress;
-extern const char* const supdatefailed;
-extern const char* const sstartapplicationfailed;
-extern const char* const skillpreviousapplication;
-extern const char* const smsger0043;
-extern const char* const satualizelauncher;
-extern const char* const screatingdirectories;
-extern const char* const sdownloadingversionfiles;
-extern const char* const sdownloaddescriptorfailed;
-extern const char* const sloadingversionfiles;
-extern const char* const scomparinglocalfiles;
-extern const char* const sfilestoheld;
-extern const char* const sfilestoinstantaneousupgrade;
-extern const char* const sfilestodownload;
-extern const char* const sfilestodelete;
-extern const char* const scopyinginstantaneousupgradefiles;
-extern const char* const scopyingfile;
-extern const char* const sfilecopied;
-extern const char* const sdownloadingapplicationfiles;
-extern const char* const sdownloadingfile;
-extern const char* const sfiledownloaded;
-extern const char* const sdeletingunusedapplicationfiles;
-extern const char* const sdeletingfile;
-extern const char* const sfiledeleted;
-extern const char* const sunwritablelistedname;
-extern const char* const slistunchanged;
-extern const char* const skillpreviousapplicationfailed;
-extern const char* const slistsignaturemissing;
-extern const char* const slistsignatureinvalid;
-extern const char* const slistreleaseolder;
-extern const char* const sduplicatelistedname;
-extern const char* const snotenoughspace;
-extern const char* const swaitingforotherupdate;
-extern const char* const sfolderbusy;
-extern const char* const splacingfiles;
-extern const char* const sfinishingcutupdate;
-extern const char* const splacementrolledback;
-extern const char* const splacementheld;
-extern const char* const srefetchinglist;
-extern const char* const spatchingfile;
-extern const char* const sfilepatched;
-extern const char* const spatchnotused;
-extern const char* const spatchindexnotused;
-extern const char* const sfilelongerthanpublished;
-extern const char* const sfileshorterthanpublished;
-extern const char* const sbytesdownloaded;
-extern const char* const spublishedsizesnotused;
-extern const char* const sreservewouldbebreached;
+// Every message of every catalogue, in one order: the tables' fields, the
+// names a publisher's catalogue file uses, and the ids below all come from it.
+#define KIV_MESSAGES(X) \
+  X(sinstallinprogress) \
+  X(sinstallcomplete) \
+  X(screatedirectories) \
+  X(sfailedtoinstall) \
+  X(scancelinstallationquestion) \
+  X(scamposobrigatorios) \
+  X(supdateinprogress) \
+  X(supdatefailed) \
+  X(sstartapplicationfailed) \
+  X(skillpreviousapplication) \
+  X(smsger0043) \
+  X(satualizelauncher) \
+  X(screatingdirectories) \
+  X(sdownloadingversionfiles) \
+  X(sdownloaddescriptorfailed) \
+  X(sloadingversionfiles) \
+  X(scomparinglocalfiles) \
+  X(sfilestoheld) \
+  X(sfilestoinstantaneousupgrade) \
+  X(sfilestodownload) \
+  X(sfilestodelete) \
+  X(scopyinginstantaneousupgradefiles) \
+  X(scopyingfile) \
+  X(sfilecopied) \
+  X(sdownloadingapplicationfiles) \
+  X(sdownloadingfile) \
+  X(sfiledownloaded) \
+  X(sdeletingunusedapplicationfiles) \
+  X(sdeletingfile) \
+  X(sfiledeleted) \
+  X(sunwritablelistedname) \
+  X(slistunchanged) \
+  X(skillpreviousapplicationfailed) \
+  X(slistsignaturemissing) \
+  X(slistsignatureinvalid) \
+  X(slistreleaseolder) \
+  X(sduplicatelistedname) \
+  X(snotenoughspace) \
+  X(swaitingforotherupdate) \
+  X(sfolderbusy) \
+  X(splacingfiles) \
+  X(sfinishingcutupdate) \
+  X(splacementrolledback) \
+  X(splacementheld) \
+  X(srefetchinglist) \
+  X(spatchingfile) \
+  X(sfilepatched) \
+  X(spatchnotused) \
+  X(spatchindexnotused) \
+  X(sfilelongerthanpublished) \
+  X(sfileshorterthanpublished) \
+  X(sbytesdownloaded) \
+  X(spublishedsizesnotused) \
+  X(sreservewouldbebreached) \
+ \
+  X(suninstallconfirm) \
+  X(suninstallkeepuserdata) \
+  X(suninstallnothing) \
+  X(suninstallcomplete) \
+  X(suninstallfailed) \
+  X(suninstallclientrunning) \
+  X(suninstallneedsadmin) \
+  X(ssetupusage) \
+  X(ssetupinvalidproxy) \
+  X(ssetupunknownoption) \
+  X(ssetupinvalidinternaloption) \
+  X(ssetupuninstallonlysilent) \
+  X(ssetupproxyuserneedsproxy) \
+  X(ssetupoptionsneedsilent) \
+  X(sinstallneedsadmin) \
+  X(ssetupscopeconflict) \
+  X(ssetupscopeuseronly) \
+  X(ssetupscopemachineonly) \
+ \
+  /* The wizard's summary, progress and report lines. */ \
+  X(ssummarydownloadfrom) \
+  X(ssummarylauncherfolder) \
+  X(ssummaryappfolder) \
+  X(ssummaryfolder) \
+  X(ssummarymenuentries) \
+  X(ssummarydesktopicon) \
+  X(ssummarymanualproxy) \
+  X(ssummaryproxyserver) \
+  X(ssummaryproxyport) \
+  X(ssummaryproxyuser) \
+  X(ssummarynoproxy) \
+  X(ssavingproxyconfiguration) \
+  X(sdeletingproxyconfiguration) \
+  X(sinstallsucceeded) \
+  X(sinstallfailedreport) \
+  X(sclickfinish) \
+  X(sselectfolder) \
+  /* Whom the installation is for: the wizard's choice and its summary line. */ \
+  X(sinstallscopegroup) \
+  X(sinstallscopeallusers) \
+  X(sinstallscopecurrentuser) \
+  X(ssummaryallusers) \
+  X(ssummarycurrentuser) \
+  /* The header of the proxy settings, on the wizard's page and in the proxy window. */ \
+  X(sproxytitle) \
+  X(sproxysubtitle) \
+  /* The detected-proxy line while the system's proxy is being looked up, and */ \
+  /* after a click that has to wait for it. */ \
+  X(sdetectingproxy) \
+  X(swaitingproxydetection) \
+ \
+  /* Dialog titles and button captions. "Nao" without the tilde and "OK" in */ \
+  /* capitals next to "Ok" are how the dialogs have always read. */ \
+  X(sconfirmationtitle) \
+  X(serrortitle) \
+  X(swarningtitle) \
+  X(syesbutton) \
+  X(snobutton) \
+  X(snobuttonplain) \
+  X(sokbutton) \
+  X(sokbuttonwarning) \
+  X(sretrybutton) \
+  X(sgiveupbutton) \
+  X(sstartcurrentbutton) \
+ \
+  /* A client file that another program or its attributes kept from being */ \
+  /* replaced or deleted (core/fileinusetext.h builds the text): the file, then */ \
+  /* what holds it, each holder as sfileholder (name, process id) with ", " */ \
+  /* between them. */ \
+  X(sfileinuse) \
+  X(sfileholder) \
+  X(sfilelocked) \
+  X(sfilereadonlyforeign) \
+  X(sfileimmutable) \
+ \
+  /* The wizard's own texts: caption, pages, headers and its row of buttons. */ \
+  X(swizardcaption) \
+  X(swelcometitle) \
+  X(swelcomemessage) \
+  X(sinstallparamstitle) \
+  X(sinstallparamssubtitle) \
+  X(sinstalldirlabel) \
+  X(sinstalloptionsgroup) \
+  X(screatedesktopicon) \
+  X(ssummarytitle) \
+  X(ssummarysubtitle) \
+  X(sprogresstitle) \
+  X(sprogresssubtitle) \
+  X(sreadytoinstall) \
+  X(sreporttitle) \
+  X(sreportsubtitle) \
+  X(sbackbutton) \
+  X(snextbutton) \
+  X(sinstallbutton) \
+  X(scancelbutton) \
+  X(sfinishbutton) \
+  /* The proxy window and the proxy fields it shares with the wizard. */ \
+  X(sproxywindowcaption) \
+  X(sconfirmbutton) \
+  X(snoproxyoption) \
+  X(smanualproxyoption) \
+  X(sproxyserverfield) \
+  X(sproxyportfield) \
+  X(sproxyuserfield) \
+  X(sproxypasswordfield) \
+  X(sdetectednoproxy) \
+  X(sdetectedproxy) \
+  X(sdirectconnection) \
+  X(sdescribedproxy) \
+  X(sautoconfignoanswer) \
+  /* The silent installation's log and standard error. */ \
+  X(ssilentlogerror) \
+  X(ssilentlognotinstalled) \
+  X(ssilentlogstart) \
+  X(ssilentinvalidfolder) \
+  X(ssilentlogcurrentuser) \
+  X(ssilentlogallusers) \
+  X(ssilentlogfolders) \
+  X(ssilentlogproxy) \
+  X(ssilentlogproxyuser) \
+  X(ssilentlogcheckingversion) \
+  X(ssilentlogotherversion) \
+  X(ssilentloginstalled) \
+  /* Installation and removal errors. */ \
+  X(sinstallfoldermissing) \
+  X(sappfoldernotremovable) \
+  X(scannotdeletefile) \
+  /* The exception report's heading and labels. */ \
+  X(sexceptionheading) \
+  X(sexceptionclass) \
+  X(sexceptionmessage) \
+  /* The folder chooser's title; Portuguese words it as the button beside the folder. */ \
+  X(sselectfoldertitle)
 
-extern const char* const suninstallconfirm;
-extern const char* const suninstallkeepuserdata;
-extern const char* const suninstallnothing;
-extern const char* const suninstallcomplete;
-extern const char* const suninstallfailed;
-extern const char* const suninstallclientrunning;
-extern const char* const suninstallneedsadmin;
-extern const char* const ssetupusage;
-extern const char* const ssetupinvalidproxy;
-extern const char* const ssetupunknownoption;
-extern const char* const ssetupinvalidinternaloption;
-extern const char* const ssetupuninstallonlysilent;
-extern const char* const ssetupproxyuserneedsproxy;
-extern const char* const ssetupoptionsneedsilent;
-extern const char* const sinstallneedsadmin;
-extern const char* const ssetupscopeconflict;
-extern const char* const ssetupscopeuseronly;
-extern const char* const ssetupscopemachineonly;
+enum class TMessageId : int {
+#define KIV_MESSAGE_ID(name) name,
+  KIV_MESSAGES(KIV_MESSAGE_ID)
+#undef KIV_MESSAGE_ID
+};
 
-// The wizard's summary, progress and report lines.
-extern const char* const ssummarydownloadfrom;
-extern const char* const ssummarylauncherfolder;
-extern const char* const ssummaryappfolder;
-extern const char* const ssummaryfolder;
-extern const char* const ssummarymenuentries;
-extern const char* const ssummarydesktopicon;
-extern const char* const ssummarymanualproxy;
-extern const char* const ssummaryproxyserver;
-extern const char* const ssummaryproxyport;
-extern const char* const ssummaryproxyuser;
-extern const char* const ssummarynoproxy;
-extern const char* const ssavingproxyconfiguration;
-extern const char* const sdeletingproxyconfiguration;
-extern const char* const sinstallsucceeded;
-extern const char* const sinstallfailedreport;
-extern const char* const sclickfinish;
-extern const char* const sselectfolder;
-// Whom the installation is for: the wizard's choice and its summary line.
-extern const char* const sinstallscopegroup;
-extern const char* const sinstallscopeallusers;
-extern const char* const sinstallscopecurrentuser;
-extern const char* const ssummaryallusers;
-extern const char* const ssummarycurrentuser;
-// The header of the proxy settings, on the wizard's page and in the proxy window.
-extern const char* const sproxytitle;
-extern const char* const sproxysubtitle;
-// The detected-proxy line while the system's proxy is being looked up, and
-// after a click that has to wait for it.
-extern const char* const sdetectingproxy;
-extern const char* const swaitingproxydetection;
+#define KIV_MESSAGE_COUNT(name) +1
+inline constexpr int kMessageCount = 0 KIV_MESSAGES(KIV_MESSAGE_COUNT);
+#undef KIV_MESSAGE_COUNT
 
-// Dialog titles and button captions. "Nao" without the tilde and "OK" in
-// capitals next to "Ok" are how the dialogs have always read.
-extern const char* const sconfirmationtitle;
-extern const char* const serrortitle;
-extern const char* const swarningtitle;
-extern const char* const syesbutton;
-extern const char* const snobutton;
-extern const char* const snobuttonplain;
-extern const char* const sokbutton;
-extern const char* const sokbuttonwarning;
-extern const char* const sretrybutton;
-extern const char* const sgiveupbutton;
-extern const char* const sstartcurrentbutton;
+// The text of each message in the language in use.
+#define KIV_MESSAGE_DECLARE(name) extern const char* const& name;
+KIV_MESSAGES(KIV_MESSAGE_DECLARE)
+#undef KIV_MESSAGE_DECLARE
 
-// A client file that another program or its attributes kept from being
-// replaced or deleted (core/fileinusetext.h builds the text): the file, then
-// what holds it, each holder as sfileholder (name, process id) with ", "
-// between them.
-extern const char* const sfileinuse;
-extern const char* const sfileholder;
-extern const char* const sfilelocked;
-extern const char* const sfilereadonlyforeign;
-extern const char* const sfileimmutable;
+// One language's table, written with designated initialisers so that a
+// table's fields follow the list's order; a message a table leaves out stays
+// null (the catalogue tests refuse it).
+struct TCatalogueTexts {
+#define KIV_MESSAGE_FIELD(name) const char* name = nullptr;
+  KIV_MESSAGES(KIV_MESSAGE_FIELD)
+#undef KIV_MESSAGE_FIELD
+};
+
+const TCatalogueTexts& PortugueseTexts();
+const TCatalogueTexts& EnglishTexts();
+const TCatalogueTexts& SpanishTexts();
+
+// The text of message `index` (0 <= index < kMessageCount) in `texts`.
+const char* TextOf(const TCatalogueTexts& texts, int index);
+// The name of message `index` ("sinstallinprogress"); -1 for a name that is
+// not a message.
+const char* MessageName(int index);
+int MessageIndex(const std::string& name);
+
+// Makes `texts` (kMessageCount texts, each outliving every later read) the
+// texts the message names read as. core/catalogue.h is its one caller.
+void UseMessageTexts(const char* const* texts);
+
+// `message` (one of the names above) in Portuguese, the logs' language.
+const char* PortugueseText(const char* const& message);
 
 // `pattern` with its first "%s" replaced by `argument`; nothing else changes
 // (a "%" in the argument stays as it is).

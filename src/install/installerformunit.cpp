@@ -76,18 +76,20 @@ TWizardHeader::TWizardHeader(TWinControl* page, const std::string& prefix, const
   Panel.SetColor(clWhite);
   Image.SetBounds(432, 0, 64, 64);
   Image.SetAnchors(akTop | akRight);
-  Title.SetBounds(16, 12, 409, 19);
+  // Title and subtitle do not overlap: at 150% the title's box would hide
+  // the accents of the subtitle's first line.
+  Title.SetBounds(16, 10, 409, 19);
   Title.SetCaption(title);
   Title.SetColor(clWhite);
   Title.SetFont(BoldFont(-13));
-  SubTitle.SetBounds(40, 28, 385, 28);
+  SubTitle.SetBounds(40, 30, 385, 28);
   SubTitle.SetCaption(subtitle);
   SubTitle.SetColor(clWhite);
 }
 
 TInstallerForm::TInstallerForm() : TForm("InstallerForm"), Pause(SleepMs) {
   InstallerForm = this;
-  SetCaption("KIV Desktop - Setup Wizard");
+  SetCaption(swizardcaption);
   SetBorderStyle(TBorderStyle::bsSingle);
   SetBorderIcons(biSystemMenu | biMinimize);
   SetClientSize(505, 360);
@@ -97,13 +99,11 @@ TInstallerForm::TInstallerForm() : TForm("InstallerForm"), Pause(SleepMs) {
   // Page 0: welcome.
   WelcomeImage.SetBounds(0, 0, 160, 320);
   WelcomeTitleLabel.SetBounds(176, 16, 312, 48);
-  WelcomeTitleLabel.SetCaption("Bem vindo ao assistente de instalação do KIV.");
+  WelcomeTitleLabel.SetCaption(swelcometitle);
   WelcomeTitleLabel.SetFont(BoldFont(-16));
   WelcomeTitleLabel.SetWordWrap(true);
   WelcomeMessageStaticText.SetBounds(176, 80, 312, 120);
-  WelcomeMessageStaticText.SetCaption(
-      "Este assistente de instalação irá instalar o KIV no computador.\r\n\r\n"
-      "Clique em \"Próximo\" para continuar ou \"Cancelar\" para sair do assistente.");
+  WelcomeMessageStaticText.SetCaption(swelcomemessage);
 
   // Page 1: Internet access.
   ProxyFields.SemProxyRadioButton.OnClick = [this](TControl&) { SemProxyButtonClick(); };
@@ -112,7 +112,7 @@ TInstallerForm::TInstallerForm() : TForm("InstallerForm"), Pause(SleepMs) {
 
   // Page 2: install folder and options.
   InstallDirLabel.SetBounds(40, 84, 344, 15);
-  InstallDirLabel.SetCaption("Instalar em:");
+  InstallDirLabel.SetCaption(sinstalldirlabel);
   InstallDirEdit.SetBounds(40, 102, 344, 23);
   InstallDirEdit.SetTabOrder(0);
   InstallDirButton.SetBounds(392, 101, 104, 25);
@@ -120,10 +120,10 @@ TInstallerForm::TInstallerForm() : TForm("InstallerForm"), Pause(SleepMs) {
   InstallDirButton.SetTabOrder(1);
   InstallDirButton.OnClick = [this](TControl&) { InstallDirButtonClick(); };
   AdditionalInstallParamsGroupBox.SetBounds(40, 144, 456, 64);
-  AdditionalInstallParamsGroupBox.SetCaption("Opções de Instalação");
+  AdditionalInstallParamsGroupBox.SetCaption(sinstalloptionsgroup);
   AdditionalInstallParamsGroupBox.SetTabOrder(2);
   CreateDesktopIconCheckBox.SetBounds(16, 26, 420, 19);
-  CreateDesktopIconCheckBox.SetCaption("Criar um ícone na área de trabalho.");
+  CreateDesktopIconCheckBox.SetCaption(screatedesktopicon);
   CreateDesktopIconCheckBox.SetChecked(true);
   // Hidden unless the package lets the user choose.
   InstallScopeGroupBox.SetBounds(40, 220, 456, 72);
@@ -153,7 +153,7 @@ TInstallerForm::TInstallerForm() : TForm("InstallerForm"), Pause(SleepMs) {
   // Page 4: progress.
   InternetImage.SetBounds(16, 76, 24, 24);
   InstallProgressStateLabel.SetBounds(48, 81, 436, 15);
-  InstallProgressStateLabel.SetCaption("Pronto para instalar...");
+  InstallProgressStateLabel.SetCaption(sreadytoinstall);
   InstallProgressProgressBar.SetBounds(16, 108, 468, 20);
   InstallProgressProgressBar.SetSmooth(true);
   InstallProgressProgressBar.SetRange(0, 100);
@@ -174,11 +174,11 @@ TInstallerForm::TInstallerForm() : TForm("InstallerForm"), Pause(SleepMs) {
     TButton* Button;
     const char* Caption;
     int Left;
-  } const buttons[] = {{&PreviousButton, "&Anterior", 134},
-                       {&NextButton, "&Próximo", 248},
-                       {&InstallButton, "&Instalar", 248},
-                       {&CancelButton, "&Cancelar", 376},
-                       {&FinishButton, "&Finalizar", 376}};
+  } const buttons[] = {{&PreviousButton, sbackbutton, 134},
+                       {&NextButton, snextbutton, 248},
+                       {&InstallButton, sinstallbutton, 248},
+                       {&CancelButton, scancelbutton, 376},
+                       {&FinishButton, sfinishbutton, 376}};
   int order = 1;
   for (const auto& b : buttons) {
     b.Button->SetBounds(b.Left, kButtonTop, kButtonWidth, kButtonHeight);
@@ -435,7 +435,7 @@ void TInstallerForm::InstallButtonClick() {
 
 void TInstallerForm::InstallDirButtonClick() {
   std::string chosen;
-  if (!SelectDirectory(sselectfolder, InstallDirEdit.Text(), chosen)) return;
+  if (!SelectDirectory(sselectfoldertitle, InstallDirEdit.Text(), chosen)) return;
   InstallDirEdit.SetText(chosen);
   InstallDirEdit.SelectAll();  // selection start 0, length = the whole text
 }

@@ -151,8 +151,8 @@ class TInstallerForm : public TForm, public TProxyFieldAccess<TInstallerForm> {
   TProxyFields ProxyFields{&InstallProxyTabSheet, 0, 4};
 
   TTabSheet InstallParamsTabSheet{&InstallerPageControl, "InstallParamsTabSheet"};
-  TWizardHeader InstallParamsHeader{&InstallParamsTabSheet, "InstallParams", "Parâmetros de Instalação",
-                                    "Preencha os campos dos parâmetros de instalação."};
+  TWizardHeader InstallParamsHeader{&InstallParamsTabSheet, "InstallParams", sinstallparamstitle,
+                                    sinstallparamssubtitle};
   TLabel InstallDirLabel{&InstallParamsTabSheet, "InstallDirLabel"};
   TEdit InstallDirEdit{&InstallParamsTabSheet, "InstallDirEdit"};
   TButton InstallDirButton{&InstallParamsTabSheet, "InstallDirButton"};
@@ -163,21 +163,21 @@ class TInstallerForm : public TForm, public TProxyFieldAccess<TInstallerForm> {
   TRadioButton CurrentUserRadioButton{&InstallScopeGroupBox, "CurrentUserRadioButton"};
 
   TTabSheet InstallSummaryTabSheet{&InstallerPageControl, "InstallSummaryTabSheet"};
-  TWizardHeader InstallSummaryHeader{&InstallSummaryTabSheet, "InstallSummary", "Sumário da instalação",
-                                     "A instalação executará os seguintes passos:"};
+  TWizardHeader InstallSummaryHeader{&InstallSummaryTabSheet, "InstallSummary", ssummarytitle,
+                                     ssummarysubtitle};
   TMemo InstallSummaryMemo{&InstallSummaryTabSheet, "InstallSummaryMemo"};
 
   TTabSheet InstallProgressTabSheet{&InstallerPageControl, "InstallProgressTabSheet"};
-  TWizardHeader InstallProgressHeader{&InstallProgressTabSheet, "InstallProgress", "Instalando a aplicação.",
-                                      "A aplicação está sendo instalada."};
+  TWizardHeader InstallProgressHeader{&InstallProgressTabSheet, "InstallProgress", sprogresstitle,
+                                      sprogresssubtitle};
   TImage InternetImage{&InstallProgressTabSheet, "InternetImage"};
   TLabel InstallProgressStateLabel{&InstallProgressTabSheet, "InstallProgressStateLabel"};
   TProgressBar InstallProgressProgressBar{&InstallProgressTabSheet, "InstallProgressProgressBar"};
   TMemo InstallProgressMemo{&InstallProgressTabSheet, "InstallProgressMemo"};
 
   TTabSheet InstallReportTabSheet{&InstallerPageControl, "InstallReportTabSheet"};
-  TWizardHeader InstallReportHeader{&InstallReportTabSheet, "InstallReport", "Relatório de Instalação",
-                                    "Preencha os campos dos parâmetros de instalação."};
+  TWizardHeader InstallReportHeader{&InstallReportTabSheet, "InstallReport", sreporttitle,
+                                    sreportsubtitle};
   TMemo InstallReportMemo{&InstallReportTabSheet, "InstallReportMemo"};
 
   TLabel LauncherVersionLabel{this, "LauncherVersionLabel"};

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/logfile.h"
+#include "core/resources.h"
 #include "install/installer.h"
 #include "install/installscope.h"
 #include "install/uninstaller.h"
@@ -48,13 +49,13 @@ std::int32_t TSilentInstall::Run() {
   failure_.clear();
   const auto fail = [&](const std::string& reason, std::int32_t status) {
     failure_ = reason;
-    log.Write("ERRO: " + reason);
-    log.Write("Resultado: instalação não realizada (código de saída " + std::to_string(status) + ")");
+    log.Write(ssilentlogerror + reason);
+    log.Write(FormatStr(ssilentlognotinstalled, std::to_string(status)));
     std::fprintf(stderr, "%s\n", reason.c_str());
     return status;
   };
-  log.Write("Instalação silenciosa de " + c.ProgramName + ", lançador " + kLauncherVersion + ", servidor " +
-            RedactURLCredentials(c.BaseURL));
+  log.Write(FormatStr(FormatStr(FormatStr(ssilentlogstart, c.ProgramName), kLauncherVersion),
+                      RedactURLCredentials(c.BaseURL)));
   if (!options_.Error.empty()) return fail(options_.Error, 2);
 
   TInstallScope scope = TInstallScope::Machine;
@@ -63,12 +64,11 @@ std::int32_t TSilentInstall::Run() {
   const TRegistryHive hive = ScopeHive(scope);
   const std::string launcherDir = options_.InstallDir.empty() ? DefaultLauncherFolder(c, scope) : options_.InstallDir;
   if (!IsAbsoluteInstallPath(launcherDir) && !Utf8Path(launcherDir).is_absolute())
-    return fail("Pasta de instalação inválida (informe um caminho completo): " + launcherDir, 2);
+    return fail(ssilentinvalidfolder + launcherDir, 2);
   const std::string appDir = AppFolderFor(c, scope, launcherDir);
   const std::string launcher = launcherDir + PathDelim + c.LauncherExecutablePath;
-  log.Write(std::string(scope == TInstallScope::User ? "Instalação somente para o usuário atual"
-                                                     : "Instalação para todos os usuários") +
-            "; pasta do lançador: " + launcherDir + "; pasta da aplicação: " + appDir);
+  log.Write(std::string(scope == TInstallScope::User ? ssilentlogcurrentuser : ssilentlogallusers) +
+            FormatStr(FormatStr(ssilentlogfolders, launcherDir), appDir));
 
   TInstaller installer(c);
   installer.SetScope(scope);
@@ -80,10 +80,10 @@ std::int32_t TSilentInstall::Run() {
   const TProxySettings& proxy = options_.Proxy;
   if (!proxy.Host.empty()) {
     installer.ProxyConfig().SetProxy(proxy);
-    log.Write("Proxy: " + proxy.Host + ":" + proxy.Port + (proxy.User.empty() ? "" : ", usuário " + proxy.User));
+    log.Write(ssilentlogproxy + proxy.Host + ":" + proxy.Port + (proxy.User.empty() ? "" : ssilentlogproxyuser + proxy.User));
   } else {
     installer.ProxyConfig().Clear();
-    log.Write("Sem proxy");
+    log.Write(ssummarynoproxy);
   }
 
   TBefore before;
@@ -101,11 +101,11 @@ std::int32_t TSilentInstall::Run() {
   try {
     // The wizard checks the launcher version before it asks for the folder;
     // a server that cannot be reached stops here, before anything is written.
-    log.Write("Verificando a versão do lançador...");
+    log.Write(ssilentlogcheckingversion);
     // Not beside the setup program: its folder may be read-only (a CD, a share).
     const TTemporaryFolder versionFolder("kiv-versaoinfo");
     if (!installer.Synchronizer().IsLauncherUpToDate(versionFolder.Path(), c.BaseURL, installer.ProxyConfig()))
-      log.Write("Aviso: o servidor indica outra versão do lançador; a instalação continua com esta.");
+      log.Write(ssilentlogotherversion);
     installer.InstallTo(launcherDir, !options_.NoDesktop);
   } catch (const std::exception& error) {
     const std::string reason = ErrorText(error);
@@ -130,7 +130,7 @@ std::int32_t TSilentInstall::Run() {
     }
     return fail(reason, 1);
   }
-  log.Write("Resultado: aplicação instalada com sucesso (código de saída 0)");
+  log.Write(ssilentloginstalled);
   return 0;
 }
 

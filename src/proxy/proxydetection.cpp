@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "core/resources.h"
 #include "platform/asciicase.h"
 #include "proxy/proxyconfig.h"
 
@@ -20,7 +21,8 @@ TProxySettings HostPort(const std::string& text) {
 }
 
 std::string Describe(const TProxySettings& candidate) {
-  return candidate.Host.empty() ? std::string("conexão direta") : "proxy " + candidate.Host + ":" + candidate.Port;
+  return candidate.Host.empty() ? std::string(sdirectconnection)
+                                : FormatStr(sdescribedproxy, candidate.Host + ":" + candidate.Port);
 }
 
 }  // namespace
@@ -107,11 +109,11 @@ TProxyDetection DetectProxy(const std::string& url) {
 std::string DescribeProxyDetection(const TProxyDetection& detection) {
   switch (detection.Source) {
     case TProxySource::None:
-      return "Detectado: nenhum proxy nas configurações do Windows";
+      return sdetectednoproxy;
     case TProxySource::Manual:
-      return "Detectado: " + Describe(detection.First()) + " (configuração do Windows)";
+      return FormatStr(sdetectedproxy, Describe(detection.First()));
     case TProxySource::AutoFailed:
-      return "Configuração automática (" + detection.Script + ") sem resposta";
+      return FormatStr(sautoconfignoanswer, detection.Script);
     case TProxySource::AutoScript:
       break;
   }

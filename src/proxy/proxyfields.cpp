@@ -28,10 +28,10 @@ bool IsValidInt32(const std::string& text) {
 
 std::string FirstMissingProxyField(const std::string& servidor, const std::string& porta, const std::string& usuario,
                                    const std::string& senha) {
-  if (servidor.empty()) return "Servidor";
-  if (porta.empty()) return "Porta";
-  if (usuario.empty() && !senha.empty()) return "Usuário";
-  if (!usuario.empty() && senha.empty()) return "Senha";
+  if (servidor.empty()) return sproxyserverfield;
+  if (porta.empty()) return sproxyportfield;
+  if (usuario.empty() && !senha.empty()) return sproxyuserfield;
+  if (!usuario.empty() && senha.empty()) return sproxypasswordfield;
   return "";
 }
 
@@ -52,11 +52,11 @@ TProxyFields::TProxyFields(TWinControl* parent, int firstEditTabOrder, int first
       SenhaEdit(parent, "SenhaEdit"),
       DetectedProxyLabel(parent, "DetectedProxyLabel") {
   SemProxyRadioButton.SetBounds(40, 79, 75, 19);
-  SemProxyRadioButton.SetCaption("Sem proxy");
+  SemProxyRadioButton.SetCaption(snoproxyoption);
   SemProxyRadioButton.SetChecked(true);
   SemProxyRadioButton.SetTabOrder(firstChoiceTabOrder);
   ManualProxyRadioButton.SetBounds(40, 104, 183, 19);
-  ManualProxyRadioButton.SetCaption("Configuração manual de proxy");
+  ManualProxyRadioButton.SetCaption(smanualproxyoption);
   ManualProxyRadioButton.SetTabOrder(firstChoiceTabOrder + 1);
 
   ServidorEdit.SetBounds(112, 144, 311, 23);
@@ -80,16 +80,17 @@ TProxyFields::TProxyFields(TWinControl* parent, int firstEditTabOrder, int first
   SenhaEdit.SetPasswordChar(U'*');
   SenhaEdit.SetTabOrder(firstEditTabOrder + 3);
 
-  // Labels beside the edits, outside the keyboard order; 15 high, wide
-  // enough for their text and ending before the edits at 112.
-  ServidorLabel.SetBounds(40, 152, 64, 15);
-  ServidorLabel.SetCaption("Servidor");
-  PortaLabel.SetBounds(60, 184, 44, 15);
-  PortaLabel.SetCaption("Porta");
-  UsuarioLabel.SetBounds(45, 216, 60, 15);
-  UsuarioLabel.SetCaption("Usuário");
-  SenhaLabel.SetBounds(56, 244, 48, 15);
-  SenhaLabel.SetCaption("Senha");
+  // Labels beside the edits, outside the keyboard order; 15 high, in one
+  // column wide enough for the longest of any language ("Contraseña") and
+  // ending before the edits at 112.
+  ServidorLabel.SetBounds(24, 148, 84, 15);
+  ServidorLabel.SetCaption(sproxyserverfield);
+  PortaLabel.SetBounds(24, 180, 84, 15);
+  PortaLabel.SetCaption(sproxyportfield);
+  UsuarioLabel.SetBounds(24, 212, 84, 15);
+  UsuarioLabel.SetCaption(sproxyuserfield);
+  SenhaLabel.SetBounds(24, 244, 84, 15);
+  SenhaLabel.SetCaption(sproxypasswordfield);
   DetectedProxyLabel.SetBounds(40, 125, 440, 15);
 }
 

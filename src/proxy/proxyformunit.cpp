@@ -20,7 +20,7 @@ TFont TitleFont() {
 
 TProxyForm::TProxyForm() : TForm("ProxyForm") {
   ProxyForm = this;
-  SetCaption("KIV Desktop - Configuração de Proxy");
+  SetCaption(sproxywindowcaption);
   SetClientSize(498, 324);
   SetBorderStyle(TBorderStyle::bsSizeable);
   SetBorderIcons(biSystemMenu | biMinimize | biMaximize);
@@ -30,11 +30,11 @@ TProxyForm::TProxyForm() : TForm("ProxyForm") {
   InstallProxyHeaderPanel.SetTabOrder(0);
   InstallProxyHeaderImage.SetBounds(432, 0, 64, 64);
   InstallProxyHeaderImage.SetAnchors(akTop | akRight);
-  InstallProxyHeaderTitleStaticText.SetBounds(16, 12, 409, 19);
+  InstallProxyHeaderTitleStaticText.SetBounds(16, 10, 409, 19);
   InstallProxyHeaderTitleStaticText.SetCaption(sproxytitle);
   InstallProxyHeaderTitleStaticText.SetColor(clWhite);
   InstallProxyHeaderTitleStaticText.SetFont(TitleFont());
-  InstallProxyHeaderSubTitleStaticText.SetBounds(40, 28, 385, 28);
+  InstallProxyHeaderSubTitleStaticText.SetBounds(40, 30, 385, 28);
   InstallProxyHeaderSubTitleStaticText.SetCaption(sproxysubtitle);
   InstallProxyHeaderSubTitleStaticText.SetColor(clWhite);
 
@@ -42,7 +42,7 @@ TProxyForm::TProxyForm() : TForm("ProxyForm") {
   ProxyFields.ManualProxyRadioButton.OnClick = [this](TControl&) { ManualProxyRadioButtonClick(); };
 
   OkButton.SetBounds(183, 280, 104, 25);
-  OkButton.SetCaption("Confirmar");
+  OkButton.SetCaption(sconfirmbutton);
   OkButton.SetTabOrder(7);
   OkButton.OnClick = [this](TControl&) { OkButtonClick(); };
 

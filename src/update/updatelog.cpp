@@ -64,14 +64,18 @@ void TUpdateLogObserver::Progress(const std::string& taskText) {
                (open == std::string::npos ? " (" + std::string(time) + ")"
                                           : rest.substr(open, rest.size() - open - 1) + ", " + time + ")"));
     downloading_.clear();
-  } else if (StartsWith(taskText, spatchnotused) || StartsWith(taskText, spatchindexnotused) ||
-             StartsWith(taskText, spublishedsizesnotused)) {
+  } else if (StartsWith(taskText, "Erro - ")) {
     log_.Write(taskText);
-  } else if (StartsWith(taskText, sfilestoheld) || StartsWith(taskText, sfilestoinstantaneousupgrade) ||
-             StartsWith(taskText, sfilestodownload) || StartsWith(taskText, sfilestodelete) ||
-             StartsWith(taskText, sloadingversionfiles) || StartsWith(taskText, sdownloadingversionfiles) ||
-             StartsWith(taskText, "Erro - ")) {
-    log_.Write(taskText);
+  } else {
+    // The window's line in the user's language; the log's in Portuguese.
+    for (const char* const* message :
+         {&spatchnotused, &spatchindexnotused, &spublishedsizesnotused, &sfilestoheld, &sfilestoinstantaneousupgrade,
+          &sfilestodownload, &sfilestodelete, &sloadingversionfiles, &sdownloadingversionfiles}) {
+      if (StartsWith(taskText, *message)) {
+        log_.Write(PortugueseText(*message) + taskText.substr(std::string(*message).size()));
+        break;
+      }
+    }
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/catalogue.h"
+
 namespace kiv {
 namespace {
 
@@ -41,6 +43,55 @@ TEST(Resources, FormatReplacesOnlyThePlaceholder) {
   EXPECT_EQ(FormatStr(sdownloaddescriptorfailed, "100% %s"),
             "Download do arquivo de versão falhou. Erro do servidor: 100% %s");
   EXPECT_EQ(FormatStr(sinstallcomplete, "x"), "Instalação completa.");
+}
+
+// Every catalogue compiled into the launcher has every message, with the
+// placeholders of the Portuguese text in the same order: FormatStr fills them
+// one by one, so a text that swapped, dropped or added one would put a file
+// name where a size belongs.
+TEST(Resources, EveryCompiledCatalogueHasEveryMessageWithItsPlaceholders) {
+  const struct {
+    const char* Language;
+    const TCatalogueTexts& Texts;
+  } catalogues[] = {{"pt", PortugueseTexts()}, {"en", EnglishTexts()}, {"es", SpanishTexts()}};
+  for (const auto& c : catalogues) {
+    for (int i = 0; i < kMessageCount; ++i) {
+      SCOPED_TRACE(std::string(c.Language) + " " + MessageName(i));
+      const char* text = TextOf(c.Texts, i);
+      ASSERT_NE(text, nullptr);
+      EXPECT_NE(std::string(text), "");
+      EXPECT_EQ(Placeholders(text), Placeholders(TextOf(PortugueseTexts(), i)));
+    }
+  }
+}
+
+class CatalogueInUse : public ::testing::Test {
+ protected:
+  void TearDown() override { UseCatalogue(*BuiltInCatalogue("pt")); }
+};
+
+// The message names read the catalogue in use, and go back to Portuguese
+// letter for letter.
+TEST_F(CatalogueInUse, NamesReadTheCatalogueInUse) {
+  UseCatalogue(*BuiltInCatalogue("es-MX"));
+  EXPECT_STREQ(sselectfolder, "Examinar...");
+  EXPECT_EQ(FormatStr(scamposobrigatorios, "Puerto"), "El campo obligatorio Puerto está vacío");
+  EXPECT_EQ(CatalogueLanguage(), "es");
+  UseCatalogue(*BuiltInCatalogue("en-GB"));
+  EXPECT_STREQ(sselectfolder, "Browse...");
+  UseCatalogue(*BuiltInCatalogue("pt-PT"));
+  EXPECT_STREQ(sselectfolder, "Selecionar Pasta");
+  EXPECT_STREQ(smsger0043,
+               "Não foi possível estabelecer comunicação com o KIV Server. Deseja rever as configurações ?");
+  EXPECT_EQ(CatalogueLanguage(), "pt-BR");
+  EXPECT_FALSE(BuiltInCatalogue("fr-FR"));
+}
+
+TEST_F(CatalogueInUse, PortugueseTextIsTheNamesPortugueseWhateverTheLanguage) {
+  UseCatalogue(*BuiltInCatalogue("en"));
+  EXPECT_STREQ(PortugueseText(sfilestodownload), "Arquivos que serão baixados: ");
+  EXPECT_STREQ(PortugueseText(sexceptionmessage), "Message: ");
+  EXPECT_STREQ(PortugueseText(sinstallinprogress), "Instalação em andamento...");
 }
 
 }  // namespace

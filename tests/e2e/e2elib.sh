@@ -11,6 +11,29 @@
 e2e_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 source "$e2e_root/scripts/env.sh"
 export LC_ALL=C.UTF-8 LANG=C.UTF-8
+# The Windows user-interface language of the programs run under Wine, which
+# Wine takes from their locale: Brazilian Portuguese, the launcher's own
+# texts, unless a scenario says otherwise (C.UTF-8 reads as English). The
+# image carries only the C locales, so the others are generated once.
+E2E_UI_LOCALE=pt_BR.UTF-8
+E2E_LOCALES=${KIV_CACHE:-/tmp}/locales
+e2e_locale() {
+  [ "$1" = C.UTF-8 ] || [ -d "$E2E_LOCALES/$1" ] && return 0
+  mkdir -p "$E2E_LOCALES"
+  local tmp
+  tmp=$(mktemp -d "$E2E_LOCALES/.new.XXXXXX")
+  localedef -i "${1%%.*}" -f UTF-8 "$tmp/$1" >/dev/null 2>&1
+  mv -T "$tmp/$1" "$E2E_LOCALES/$1" 2>/dev/null || true
+  rm -rf "$tmp"
+  [ -d "$E2E_LOCALES/$1" ]
+}
+# E2E_UI_ENV: the "env" command that gives Wine the current interface language.
+e2e_ui_env() {
+  E2E_UI_ENV=(env LANG="$E2E_UI_LOCALE" LC_ALL="$E2E_UI_LOCALE")
+  [ "$E2E_UI_LOCALE" = C.UTF-8 ] && return 0
+  e2e_locale "$E2E_UI_LOCALE" || echo "e2e: cannot generate the locale $E2E_UI_LOCALE" >&2
+  E2E_UI_ENV+=(LOCPATH="$E2E_LOCALES")
+}
 # No desktop entries in the Unix home for the shortcuts the installer creates.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}winemenubuilder.exe=d"
 
@@ -52,7 +75,8 @@ e2e_have_tool() { [ -x "$E2E_NATIVE/tools/$1/$1" ] || [ -f "$E2E_BUILD/tools/$1/
 E2E_OUT=$(mktemp -d /tmp/kiv-e2e-out.XXXXXX)
 e2e_wine() {
   local rc=0
-  timeout "${E2E_WINE_TIMEOUT:-120}" "$WINE64" "$@" </dev/null >"$E2E_OUT/stdout" 2>"$E2E_OUT/stderr" || rc=$?
+  e2e_ui_env
+  timeout "${E2E_WINE_TIMEOUT:-120}" "${E2E_UI_ENV[@]}" "$WINE64" "$@" </dev/null >"$E2E_OUT/stdout" 2>"$E2E_OUT/stderr" || rc=$?
   cat "$E2E_OUT/stdout"
   cat "$E2E_OUT/stderr" >&2
   return $rc
@@ -249,7 +273,8 @@ e2e_start() {
   local log=$1 cwd=$2
   shift 2
   mkdir -p "$(dirname "$log")"
-  (cd "$cwd" && exec "$WINE64" "$@" >>"$log" 2>&1) &
+  e2e_ui_env
+  (cd "$cwd" && exec "${E2E_UI_ENV[@]}" "$WINE64" "$@" >>"$log" 2>&1) &
   E2E_PID=$!
 }
 

@@ -5,17 +5,22 @@
 #include <shellapi.h>
 #include <windows.h>
 
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
 
 #include "gallery/pictures.h"
 #include "gallery/snapshot.h"
+#include "core/catalogue.h"
+#include "core/exceptionreport.h"
+#include "core/languagechoice.h"
 #include "core/questions.h"
 #include "core/resources.h"
 #include "gui/application.h"
 #include "gui/dialogs.h"
 #include "install/installerformunit.h"
+#include "platform/uilanguages.h"
 #include "platform/windows/wide.h"
 #include "proxy/proxyformunit.h"
 #include "update/updaterformunit.h"
@@ -34,7 +39,7 @@ void ShowProxyForm(bool manual) {
     form->SetUsuario("joão.conceição");
     form->SetSenha("segredo");
   }
-  form->SetDetectedProxy("Detectado: proxy proxy.empresa.com.br:3128, depois conexão direta (http://wpad.empresa.com.br/wpad.dat)");
+  form->SetDetectedProxy(FormatStr(sdetectedproxy, FormatStr(sdescribedproxy, "proxy.empresa.com.br:3128")));
   form->ShowModal();
 }
 
@@ -43,7 +48,7 @@ void ShowSplash() {
   const TPicture splash(SplashPng(400, 200));
   form->SetSplash(&splash);
   form->Show();
-  form->SetStatus("Atualizando...Baixando arquivo: lib/cliente-ação.jar");
+  form->SetStatus(std::string(supdateinprogress) + sdownloadingfile + "lib/cliente-ação.jar");
   form->SetProgress(42);
   Application().Run();
 }
@@ -63,27 +68,33 @@ void ShowWizardPage(int page, bool choice = false) {
     form->SetPorta("3128");
     form->SetUsuario("joão");
     form->SetSenha("segredo");
-    form->SetDetectedProxy("Detectado: proxy proxy.empresa.com.br:3128 (http://wpad.empresa.com.br/wpad.dat)");
+    form->SetDetectedProxy(FormatStr(sdetectedproxy, FormatStr(sdescribedproxy, "proxy.empresa.com.br:3128")));
   }
   form->OnShowSummary = [&] {
-    form->AddSummaryLine("Pasta de instalação: C:\\Program Files\\Talvor\\KIV Desktop");
-    form->AddSummaryLine("Criar ícone na área de trabalho: Sim");
-    form->AddSummaryLine("Proxy: sem proxy");
+    form->AddSummaryLine(ssummarydownloadfrom + std::string("https://kiv.talvor.com.br/cliente/kiv/current/win32"));
+    form->AddSummaryLine(ssummaryfolder + std::string("C:\\Program Files\\Talvor\\KIV Desktop"));
+    form->AddSummaryLine(ssummaryallusers);
+    form->AddSummaryLine(ssummarymenuentries);
+    form->AddSummaryLine(ssummarydesktopicon);
+    form->AddSummaryLine(ssummarynoproxy);
   };
   form->OnShowReport = [&] {
-    form->AddReportLine("Instalação em andamento...");
-    form->AddReportLine("Baixando arquivos de versão...");
-    form->AddReportLine("Arquivos que serão baixados: 12");
-    form->AddReportLine("Instalação completa.");
+    form->AddReportLine(sinstallinprogress);
+    form->AddReportLine(sdownloadingversionfiles);
+    form->AddReportLine(sfilestodownload + std::string("12"));
+    form->AddReportLine(sinstallcomplete);
+    form->AddReportLine(sinstallsucceeded);
+    form->AddReportLine(sclickfinish);
   };
   form->Show();
   if (page == 4) {
-    form->SetStatus("Instalação em andamento...Baixando arquivo: lib/cliente-ação.jar");
+    form->SetStatus(std::string(sinstallinprogress) + sdownloadingfile + "lib/cliente-ação.jar");
     form->SetProgress(60);
-    for (const char* line :
-         {"Criando pastas da instalação...", "Baixando arquivos de versão...", "Carregando arquivo de versão...",
-          "Comparando arquivos locais...", "Arquivos inalterados: 0", "Arquivos que serão baixados: 12",
-          "Baixando arquivos...", "Baixando arquivo: lib/cliente-ação.jar"})
+    for (const std::string& line :
+         {std::string(screatingdirectories), std::string(sdownloadingversionfiles),
+          std::string(sloadingversionfiles), std::string(scomparinglocalfiles), sfilestoheld + std::string("0"),
+          sfilestodownload + std::string("12"), std::string(sdownloadingapplicationfiles),
+          sdownloadingfile + std::string("lib/cliente-ação.jar")})
       form->AddProgressLine(line);
   }
   form->InstallerPageControl.SetActivePageIndex(page);
@@ -94,13 +105,12 @@ void ShowWizardPage(int page, bool choice = false) {
 std::map<std::string, TItem> Items() {
   std::map<std::string, TItem> items;
   items["dialog-warning"] = [] {
-    QuestionDlg("Atenção", "Campo obrigatório Usuário não preenchido", TMsgDlgType::mtWarning, {{mrOk, "Ok"}});
+    QuestionDlg(swarningtitle, FormatStr(scamposobrigatorios, sproxyuserfield), TMsgDlgType::mtWarning,
+                WarningOkButton());
   };
   items["dialog-error"] = [] {
-    QuestionDlg("Erro",
-                "Não foi possivel completar a atualização do sistema.  Erro: EDownloadFailed Falha ao baixar "
-                "http://127.0.0.1:18080/kiv/SHA1SUMS?i=1734 (Conexão recusada)",
-                TMsgDlgType::mtError, {{mrRetry, "Tentar novamente", true}, {mrAbort, "Desistir"}});
+    // The server's status line is the server's own text, in no catalogue.
+    AskAfterError(FormatStr(supdatefailed, "EDownloadFailed HTTP/1.1 503 Service Unavailable"), RetryGiveUpButtons());
   };
   items["dialog-held"] = [] {
     const std::string held = FormatStr(FormatStr(sfileinuse, "C:\\Program Files\\KIV Desktop\\bin\\kivcore.dll"),
@@ -108,23 +118,17 @@ std::map<std::string, TItem> Items() {
     AskAfterError(FormatStr(splacementheld, FormatStr(splacementrolledback, held)), RetryStartCurrentButtons());
   };
   items["dialog-information"] = [] {
-    QuestionDlg("Informação", "Instalação completa.", TMsgDlgType::mtInformation, {{mrOk, "OK", true}});
+    QuestionDlg("KIV Desktop", sinstallcomplete, TMsgDlgType::mtInformation, OkButton());
   };
   items["dialog-confirmation"] = [] {
-    QuestionDlg("Confirmação",
-                "O programa de instalação do Talvor KIV está desatualizado.\r\n"
-                "É recomendado o download do instalador mais recente.\r\n"
-                "Deseja continuar com a versão desatualizada ?",
-                TMsgDlgType::mtConfirmation, {{mrYes, "Sim", true}, {mrNo, "Não"}});
+    AskConfirmation(satualizelauncher);
   };
   items["dialog-killprevious"] = [] {
-    QuestionDlg("KIV Desktop", "Já existe uma instância do KIV Desktop sendo executada. Deseja encerrá-la?",
-                TMsgDlgType::mtConfirmation, {{mrYes, "Sim", true}, {mrNo, "Nao"}});
+    QuestionDlg("KIV Desktop", FormatStr(skillpreviousapplication, "KIV Desktop"), TMsgDlgType::mtConfirmation,
+                YesNaoButtons());
   };
   items["message"] = [] {
-    ShowMessage(
-        "Program exception! \r\nStacktrace:\r\n\r\nException class: EZipError\r\nMessage: Embedded ZIP file not "
-        "Found\r\n  $0040A1B2\r\n  $0040C3D4\r\n  $00401000");
+    ShowMessage(BuildExceptionReport("EZipError", "Embedded ZIP file not Found", {0x0040A1B2, 0x0040C3D4, 0x00401000}));
   };
   items["proxy-manual"] = [] { ShowProxyForm(true); };
   items["proxy-none"] = [] { ShowProxyForm(false); };
@@ -135,7 +139,7 @@ std::map<std::string, TItem> Items() {
   items["wizard-2-scope"] = [] { ShowWizardPage(2, true); };
   items["folder"] = [] {
     std::string chosen;
-    SelectDirectory("Selecionar Pasta", "C:\\windows", chosen);
+    SelectDirectory(sselectfoldertitle, "C:\\windows", chosen);
   };
   return items;
 }
@@ -151,6 +155,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   LocalFree(argv);
 
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  // KIV_GALLERY_LANGUAGE picks a built-in catalogue; without it, the user's
+  // interface languages pick as they do for the launcher.
+  const char* forced = std::getenv("KIV_GALLERY_LANGUAGE");
+  kiv::UseCatalogue(kiv::ChooseCatalogue(forced ? forced : "", kiv::UserUILanguages(), "pt-BR", {}));
   kiv::Application().Initialize();
   auto items = kiv::gallery::Items();
   auto found = items.find(item);

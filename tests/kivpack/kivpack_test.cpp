@@ -2,7 +2,10 @@
 
 #include <filesystem>
 
+#include "core/catalogue.h"
 #include "core/embeddedunzipper.h"
+#include "core/languagechoice.h"
+#include "core/resources.h"
 #include "core/launcherconfiguration.h"
 #include "core/unembed.h"
 #include "core/zipfixture.h"
@@ -132,6 +135,59 @@ TEST(KivPack, BothZipSinksWriteArchivesTheLauncherReads) {
     for (const TZipItem& item : items)
       EXPECT_EQ(reader.ExtractBytes(item.Name), item.Data) << archive << " " << item.Name;
   }
+}
+
+}  // namespace
+}  // namespace kiv
+
+namespace kiv {
+namespace {
+
+// A French catalogue made from the template, one text reworded so that it
+// shows which catalogue the launcher reads.
+std::string FrenchCatalogue() {
+  std::string text = CatalogueFileText(*BuiltInCatalogue("en"));
+  const std::string from = "sselectfolder=Browse...";
+  text.replace(text.find(from), from.size(), "sselectfolder=Parcourir...");
+  return text;
+}
+
+TEST(KivPackMessages, RefusesACatalogueNamingEachProblem) {
+  TempDir dir;
+  TPackageSources sources;
+  sources.Launcher = dir.File("launcher.exe", std::string(3000, 'L'));
+  sources.Config = dir.File("launcher.conf", kConf);
+  std::string bad = FrenchCatalogue();
+  bad.erase(bad.find("sfiledeleted="), bad.find('\n', bad.find("sfiledeleted=")) - bad.find("sfiledeleted=") + 1);
+  const std::string held = "sfileholder=%s (process %s)";
+  bad.replace(bad.find(held), held.size(), "sfileholder=%s (process %d)");
+  bad += "sbonjour=Bonjour\n";
+  sources.Messages = {dir.File("fr.txt", bad)};
+  const std::string output = dir.Path("out.exe");
+  try {
+    WritePackage(sources, output);
+    FAIL() << "packed";
+  } catch (const EPackageError& e) {
+    const std::string message = e.Message();
+    for (const char* expected : {"fr.txt", "sfiledeleted is missing", "sbonjour is not a message",
+                                 "sfileholder has the placeholders \"%s %d\" where the Portuguese text has \"%s %s\""})
+      EXPECT_NE(message.find(expected), std::string::npos) << expected << " in " << message;
+  }
+  EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+TEST(KivPackMessages, APackedCatalogueIsTheOneTheLauncherSpeaks) {
+  TempDir dir;
+  TPackageSources sources;
+  sources.Launcher = dir.File("launcher.exe", std::string(3000, 'L'));
+  sources.Config = dir.File("launcher.conf", kConf + "Language=fr-CA\n");
+  sources.Messages = {dir.File("fr.txt", FrenchCatalogue())};
+  const std::string output = dir.Path("out.exe");
+  WritePackage(sources, output);
+  UseLauncherLanguage(output);
+  EXPECT_STREQ(sselectfolder, "Parcourir...");
+  EXPECT_EQ(CatalogueLanguage(), "fr");
+  UseCatalogue(*BuiltInCatalogue("pt"));
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <memory>
 
+#include "core/catalogue.h"
 #include "core/embeddedunzipper.h"
+#include "core/languagechoice.h"
 #include "core/launcherconfiguration.h"
 #include "core/signedexecutable.h"
 #include "core/unembed.h"
@@ -33,7 +35,9 @@ const char* const kKnownKeys[] = {"ProgramName",
                                   "IgnoreFiles",
                                   "ExecutableFiles",
                                   "PreUpdateURL",
-                                  "UpdatePublicKey"};
+                                  "UpdatePublicKey",
+                                  "Language",
+                                  "DefaultLanguage"};
 // Keys without which the launcher cannot install or start the client.
 const char* const kRequiredKeys[] = {"ProgramName", "BaseURL", "LauncherExecutablePath", "AppExecutablePath"};
 
@@ -99,6 +103,40 @@ std::string CheckLauncherConf(const std::string& text) {
   return "";
 }
 
+std::string CatalogueFileLanguage(const std::string& fileName) {
+  return PathUtf8(Utf8Path(fileName).stem());
+}
+
+std::string CheckCatalogue(const std::string& language, const std::string& text) {
+  using TKind = TCatalogueProblem::TKind;
+  std::vector<TCatalogueProblem> problems;
+  ParseCatalogue(language, text, problems);
+  std::string report;
+  for (const TCatalogueProblem& p : problems) {
+    const std::string at = p.Line > 0 ? "line " + std::to_string(p.Line) + ": " : "";
+    switch (p.Kind) {
+      case TKind::Missing:
+        report += "message " + p.Name + " is missing";
+        break;
+      case TKind::Unknown:
+        report += at + "message " + p.Name + " is not a message of the launcher";
+        break;
+      case TKind::Duplicate:
+        report += at + "message " + p.Name + " appears more than once";
+        break;
+      case TKind::Placeholders:
+        report += at + "message " + p.Name + " has the placeholders \"" + p.Found + "\" where the Portuguese text has \"" +
+                  p.Expected + "\"";
+        break;
+      case TKind::NotAMessage:
+        report += at + "not a message (name=text): " + p.Name;
+        break;
+    }
+    report += "\n";
+  }
+  return report;
+}
+
 void WritePackage(const TPackageSources& sources, const std::string& output) {
   const std::string launcher = ReadWholeFile("lançador " + sources.Launcher, sources.Launcher);
   {
@@ -129,6 +167,15 @@ void WritePackage(const TPackageSources& sources, const std::string& output) {
     items.push_back({name, std::move(data)});
   }
   items.push_back({"launcher.conf", config});
+  for (const std::string& path : sources.Messages) {
+    const std::string language = CatalogueFileLanguage(path);
+    std::string text = ReadWholeFile(path, path);
+    if (PrimaryLanguage(language).empty())
+      throw EPackageError(path + ": the file's name is not a language tag (fr.txt, pt-PT.txt)");
+    if (const std::string problems = CheckCatalogue(language, text); !problems.empty())
+      throw EPackageError(path + ":\n" + problems.substr(0, problems.size() - 1));
+    items.push_back({PackagedCatalogueEntry(language), std::move(text)});
+  }
 
   const std::string temporary = output + ".kivpack-tmp";
   auto removeTemporary = [&] {

@@ -1,7 +1,8 @@
 #pragma once
 // A launcher package: the launcher executable followed by a ZIP archive (Deflate,
 // offsets counted from the archive's start) holding launcher.conf and the
-// optional pictures icon.png, splash.png and welcome.png.
+// optional pictures icon.png, splash.png and welcome.png, and the catalogues of
+// languages the launcher does not have built in (messages/<language>.txt).
 
 #include <string>
 #include <vector>
@@ -20,7 +21,18 @@ struct TPackageSources {
   std::string Icon;      // each picture optional: "" leaves it out
   std::string Splash;
   std::string Welcome;
+  // Catalogue files (core/catalogue.h), each named after its language:
+  // "fr.txt", "pt-PT.txt".
+  std::vector<std::string> Messages;
 };
+
+// What keeps a catalogue file from being packed, one problem a line naming
+// its message; "" when it can be packed.
+std::string CheckCatalogue(const std::string& language, const std::string& text);
+
+// The language a catalogue file is for: its name without folder and
+// extension ("fr" for "po/fr.txt").
+std::string CatalogueFileLanguage(const std::string& fileName);
 
 // Checks launcher.conf the way the launcher reads it, plus what a package needs
 // (no byte-order mark, no key hidden by spaces around "=", the keys the
