@@ -168,6 +168,11 @@ const char* const sfileimmutable =
     "O arquivo \"%s\" está marcado como imutável e não pode ser substituído nem apagado até que um administrador "
     "retire essa marca.";
 
+// The release fetched in the background while the client runs.
+const char* const scheckingstagedfiles = "Conferindo os arquivos da nova versão já baixados...";
+const char* const sstagedlistoffline =
+    "Servidor fora de alcance: instalando a versão baixada enquanto a aplicação estava aberta";
+
 std::string FormatStr(const std::string& pattern, const std::string& argument) {
   std::string result = pattern;
   const std::string::size_type at = result.find("%s");

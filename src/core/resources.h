@@ -137,6 +137,10 @@ extern const char* const sfilelocked;
 extern const char* const sfilereadonlyforeign;
 extern const char* const sfileimmutable;
 
+// The release fetched in the background while the client runs.
+extern const char* const scheckingstagedfiles;
+extern const char* const sstagedlistoffline;
+
 // `pattern` with its first "%s" replaced by `argument`; nothing else changes
 // (a "%" in the argument stays as it is).
 std::string FormatStr(const std::string& pattern, const std::string& argument);
