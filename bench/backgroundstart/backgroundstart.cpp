@@ -37,14 +37,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/launcher.h"
 #include "core/clientprocess.h"
 #include "core/launcherconfiguration.h"
-#include "gui/headless/headless.h"
-#include "packagewriter.h"
+#include "launcherpackage.h"
 #include "platform/filewalk.h"
-#include "platform/installrecord.h"
-#include "platform/modulefile.h"
 #include "platform/userstate.h"
 #include "publisher.h"
 #include "update/digestcache.h"
@@ -55,10 +51,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kProgram = "KIV Bench";
-const char* const kPublisher = "KivBench";
-const char* const kClient = "kiv-cliente";
-const char* const kClientLog = "log/kiv-cliente.log";
+const char* const kClient = kiv::bench::kBenchClient;
 constexpr int kFiles = 200;
 constexpr std::size_t kFileBytes = 1 << 20;
 
@@ -122,30 +115,13 @@ void InstallOldClient(const TSetup& setup, const std::function<bool()>& start) {
 }
 
 void InstallLauncher(const TSetup& setup) {
-  fs::remove_all(setup.Launcher);
-  fs::create_directories(setup.Launcher);
   // The background check is off here: the staged row stages ahead itself,
   // exactly as the check would, so that every row times one start alone.
-  const std::string conf = std::string("ProgramName=") + kProgram + "\r\nPublisher=" + kPublisher +
-                           "\r\nBaseURL=" + setup.BaseURL +
-                           "\r\nLauncherExecutablePath=kiv-launcher\r\nAppExecutablePath=" + kClient +
-                           "\r\nAppParameters=\r\nLogFile=" + kClientLog +
-                           "\r\nIgnoreFiles=log/\r\nBackgroundCheckMinutes=0\r\n";
-  const fs::path package = setup.Launcher / "kiv-launcher";
-  std::ofstream(package, std::ios::binary)
-      << std::string("MZ a launcher package") << kiv::BuildZipArchive({{"launcher.conf", conf}});
-  kiv::SetModuleFileNameForTesting(package.string());
-  kiv::SetInstallRecordRootForTesting((setup.Work / "registry").string());
-  kiv::WriteInstallDirs(setup.Launcher.string(), setup.Client.string(), kProgram, kPublisher);
+  kiv::bench::InstallBenchLauncher(setup.Work.string(), setup.Launcher.string(), setup.Client.string(), setup.BaseURL,
+                                   "BackgroundCheckMinutes=0\r\n");
 }
 
-bool LauncherStart() {
-  kiv::headless::Reset();
-  kiv::TLauncher launcher;
-  launcher.UpdatePause = [](unsigned) {};
-  const int status = launcher.Run("");
-  return status == 0 && kiv::headless::ShownDialogs().empty() && kiv::headless::Errors().empty();
-}
+bool LauncherStart() { return kiv::bench::BenchLauncherStart(); }
 
 void StageAhead(const TSetup& setup) {
   kiv::TFileSinchronizer sync;

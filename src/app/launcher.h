@@ -4,7 +4,9 @@
 // two paths: the setup wizard when this executable is not the registered,
 // installed launcher; otherwise the update-and-run loop (update behind the
 // splash, start the client, wait, and update again when the client asks for
-// it with the configured exit code).
+// it with the configured exit code). While the client runs the next release
+// is fetched ahead in the background (update/backgroundupdate.h); when the
+// client has ended, a release fetched whole is placed without a window.
 
 #include <chrono>
 #include <cstdint>
