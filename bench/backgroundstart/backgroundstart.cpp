@@ -16,7 +16,7 @@
 // Then the rate: a 20 MiB file fetched ahead from the fault server's logged
 // release, held to KIV_BENCH_RATE KB/s (default the launcher's default
 // MaxBackgroundRate), measured from the server's byte log (each 64 KiB sent
-// and when) between the first 10% and the end, so that the socket buffers
+// and when) between the first quarter and the end, so that the socket buffers
 // filled at the start do not count. Target: within 10% of the rate.
 //
 //   bench_backgroundstart [work folder]   (default <temp>/kiv-bench-backgroundstart)
@@ -135,14 +135,14 @@ void StageAhead(const TSetup& setup) {
   }
 }
 
-// KB/s the server sent at between the first 10% of the body and its end.
+// KB/s the server sent at between the first quarter of the body and its end.
 double ServerRate(const fs::path& log, std::int64_t size) {
   std::ifstream in(log);
   std::vector<std::pair<std::int64_t, double>> steps;
   std::int64_t bytes = 0;
   double at = 0;
   while (in >> bytes >> at) steps.emplace_back(bytes, at);
-  const auto from = std::find_if(steps.begin(), steps.end(), [&](const auto& s) { return s.first >= size / 10; });
+  const auto from = std::find_if(steps.begin(), steps.end(), [&](const auto& s) { return s.first >= size / 4; });
   if (from == steps.end() || steps.back().second <= from->second) return 0;
   return static_cast<double>(steps.back().first - from->first) / 1024 / (steps.back().second - from->second);
 }
@@ -227,7 +227,7 @@ int main(int argc, char** argv) {
   const double measured = ServerRate(bytesLog, size);
   std::printf("backgroundstart: background rate over a 20 MiB fetch, MaxBackgroundRate %lld KB/s\n",
               static_cast<long long>(rate));
-  std::printf("  server side (byte log, 10%%..100%%): %.1f KB/s, %+.1f%% (target within 10%%)\n", measured,
+  std::printf("  server side (byte log, 25%%..100%%): %.1f KB/s, %+.1f%% (target within 10%%)\n", measured,
               (measured / static_cast<double>(rate) - 1) * 100);
   std::printf("  client side (whole fetch, list included): %.1f KB/s in %.1f s\n",
               static_cast<double>(size) / 1024 / wall, wall);

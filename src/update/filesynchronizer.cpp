@@ -4,6 +4,7 @@
 // syncstaging.cpp, syncarchive.cpp and syncplacement.cpp.
 #include "update/filesynchronizer.h"
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <memory>
@@ -239,9 +240,10 @@ void TFileSinchronizer::Synchronize(const std::string& BaseURL, const std::vecto
   TFileHashList unchanged, instantUpgrade, toDelete;
   std::vector<std::string> targets;
   // Until the placement begins, a failure leaves the client's files as they
-  // were; what was staged goes with it.
-  // Files staged ahead (by this call's staging or an earlier one, cut off
-  // or whole) are checked against the list taken, never believed.
+  // were; what was staged goes with it, unless it was staged ahead: files
+  // staged ahead (by this call or an earlier one, cut off or whole) stay for
+  // the next try, which checks them against the list it takes, never
+  // believing them.
   const bool reuseStaged = StageOnly || hadStaged;
   if (StageOnly) {
     TStagedRelease record;
@@ -270,7 +272,7 @@ void TFileSinchronizer::Synchronize(const std::string& BaseURL, const std::vecto
       targets = PrepareTargets(instantUpgrade);
       if (reuseStaged && !refetched && !run_.ToDownload.empty()) {
         DoProgress(scheckingstagedfiles, kDownloadPhase.Start);
-        run_.Staged = ReuseStagedFiles(run_.Top, run_.ToDownload);
+        run_.Staged = ReuseStagedFiles(run_.Top, LocalDir, run_.ToDownload);
       }
       try {
         if (!instantUpgrade.empty()) {
@@ -292,11 +294,20 @@ void TFileSinchronizer::Synchronize(const std::string& BaseURL, const std::vecto
       RefetchFileList();
     }
   } catch (...) {
-    // What was staged ahead and checked stays for the next try.
     if (!reuseStaged) staging.RemoveKeepingPartials();
     throw;
   }
   if (StageOnly) {
+    // Nobody waits for a staging ahead: its files are read once more and made
+    // durable now, so that placing them takes neither a read nor a flush.
+    // The pause first is the digest cache's settling margin.
+    for (auto waited = std::chrono::milliseconds(0); waited <= TDigestCache::kSettle;
+         waited += std::chrono::milliseconds(kLockPollMs)) {
+      const std::atomic<bool>* cancel = downloader_->HTTPSender().Cancel;
+      if (cancel != nullptr && cancel->load()) throw ETransferCancelled("preparação da versão baixada interrompida");
+      SleepMs(kLockPollMs);
+    }
+    RememberStagedFiles(run_.Top, LocalDir, run_.ToDownload);
     TStagedRelease record;
     record.List = run_.ListBytes;
     record.Release = run_.ListRelease;
@@ -309,7 +320,15 @@ void TFileSinchronizer::Synchronize(const std::string& BaseURL, const std::vecto
   try {
     PlaceStagedFiles(instantUpgrade, targets, toDelete, ignoreList);
   } catch (const EPlacementRolledBack&) {
-    staging.Remove();
+    // The rollback put the staged files back: a release staged ahead is
+    // placed at the next try without fetching it again.
+    try {
+      if (reuseStaged)
+        staging.MakeReadyKeepingStaged();
+      else
+        staging.Remove();
+    } catch (const EOSError&) {
+    }
     throw;
   }
   staging.Remove();

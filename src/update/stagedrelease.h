@@ -36,6 +36,9 @@ namespace kiv {
 
 inline constexpr char kStagedListName[] = "stagedlist";
 inline constexpr char kStagedRecordName[] = "stagedrelease";
+// The digest cache (update/digestcache.h) of the staged files, with its rules:
+// what it vouches for is not read again when the release is placed.
+inline constexpr char kStagedDigestsName[] = "stageddigests";
 
 struct TStagedRelease {
   std::string List;  // the list's bytes
@@ -54,10 +57,21 @@ bool RecordStagedRelease(const std::string& localDir, const TStagedRelease& stag
 // Removes both files. Never raises.
 void ForgetStagedRelease(const std::string& localDir);
 
-// The staged files of the client folder `top` that `wanted` names with
-// their listed digest (hashed now, each opened without following links),
-// by file-name key (FileNameKey); every other entry of the staged files'
-// folder is removed.
-std::unordered_map<std::string, TFileHash> ReuseStagedFiles(const TFolderHandle& top, const TFileHashList& wanted);
+// The staged files of the client folder `top` (at `localDir`) that
+// `wanted` names with their listed digest, by file-name key (FileNameKey):
+// those the staged files' digest cache vouches for, and the others hashed
+// now, each opened without following links. Every other entry of the staged
+// files' folder is removed.
+std::unordered_map<std::string, TFileHash> ReuseStagedFiles(const TFolderHandle& top, const std::string& localDir,
+                                                            const TFileHashList& wanted);
+
+// Once a release is staged ahead, at leisure: each staged file that `staged`
+// names has its facts read, then its content hashed and made durable, and
+// the digest cache of the staged files records those with their listed
+// digest, so that placing them later costs neither a read nor a flush of
+// their bytes. The files must have been written at least
+// TDigestCache::kSettle before (the cache's rule for coarse clocks).
+// Failures only cost the reading at the placement.
+void RememberStagedFiles(const TFolderHandle& top, const std::string& localDir, const TFileHashList& staged);
 
 }  // namespace kiv
