@@ -216,6 +216,7 @@ int main(int argc, char** argv) {
   fs::remove(bytesLog);
   const fs::path rateClient = setup.Work / "rate-client";
   fs::remove_all(rateClient);
+  kiv::ForgetStagedRelease(rateClient.string());
   kiv::TFileSinchronizer sync;
   sync.StageOnly = true;
   sync.Transfers = 1;
@@ -224,6 +225,10 @@ int main(int argc, char** argv) {
   const std::string url =
       "http://127.0.0.1:" + Env("KIV_FAULT_PORT") + "/release/logged/" + std::to_string(size);
   const double wall = Seconds([&] { sync.Synchronize(url, {}, rateClient.string(), proxy, ""); });
+  if (sync.StageOutcome() != kiv::TFileSinchronizer::TStageOutcome::Staged) {
+    std::cerr << "backgroundstart: the 20 MiB release was not fetched\n";
+    return 1;
+  }
   const double measured = ServerRate(bytesLog, size);
   std::printf("backgroundstart: background rate over a 20 MiB fetch, MaxBackgroundRate %lld KB/s\n",
               static_cast<long long>(rate));
