@@ -31,11 +31,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/launcher.h"
 #include "clientgenerator.h"
+#include "launcherpackage.h"
 #include "core/clientprocess.h"
-#include "gui/headless/headless.h"
-#include "packagewriter.h"
 #include "platform/filewalk.h"
 #include "platform/fspath.h"
 #include "platform/installrecord.h"
@@ -47,10 +45,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kProgram = "KIV Bench";
-const char* const kPublisher = "KivBench";
-const char* const kClient = "kiv-cliente";
-const char* const kClientLog = "log/kiv-cliente.log";
+using kiv::bench::kBenchClient;
+using kiv::bench::kBenchClientLog;
+const char* const kClient = kBenchClient;
+const char* const kClientLog = kBenchClientLog;
 
 std::string Env(const char* name) {
   const char* value = std::getenv(name);
@@ -114,33 +112,12 @@ void InstallClient(const TSetup& setup) {
   }
 }
 
-// The launcher package as installed, registered, and made "the running executable".
 void InstallLauncher(const TSetup& setup) {
-  fs::remove_all(setup.Launcher);
-  fs::create_directories(setup.Launcher);
-  const std::string conf = std::string("ProgramName=") + kProgram + "\r\nPublisher=" + kPublisher +
-                           "\r\nBaseURL=" + setup.BaseURL +
-                           "\r\nLauncherExecutablePath=kiv-launcher\r\nAppExecutablePath=" + kClient +
-                           "\r\nAppParameters=\r\nLogFile=" + kClientLog +
-                           "\r\nIgnoreFiles=log/\r\nCheckUpdateProgramExitCode=2\r\nUniqueInstance=true\r\n";
-  const fs::path package = setup.Launcher / "kiv-launcher";
-  std::ofstream(package, std::ios::binary)
-      << std::string("MZ a launcher package") << kiv::BuildZipArchive({{"launcher.conf", conf}});
-  kiv::SetModuleFileNameForTesting(package.string());
-  kiv::SetInstallRecordRootForTesting((setup.Work / "registry").string());
-  kiv::WriteInstallDirs(setup.Launcher.string(), setup.Client.string(), kProgram, kPublisher);
+  kiv::bench::InstallBenchLauncher(setup.Work.string(), setup.Launcher.string(), setup.Client.string(), setup.BaseURL,
+                                   "CheckUpdateProgramExitCode=2\r\nUniqueInstance=true\r\n");
 }
 
-// One start through the launch cycle: false when it did not end as a no-op
-// start of the client should (a dialog shown, a file fetched).
-bool LauncherStart(std::size_t* pumps = nullptr) {
-  kiv::headless::Reset();
-  kiv::TLauncher launcher;
-  launcher.UpdatePause = [](unsigned) {};
-  const int status = launcher.Run("");
-  if (pumps) *pumps = kiv::headless::ProcessMessagesCount();
-  return status == 0 && kiv::headless::ShownDialogs().empty() && kiv::headless::Errors().empty();
-}
+bool LauncherStart(std::size_t* pumps = nullptr) { return kiv::bench::BenchLauncherStart(pumps); }
 
 void ClientStart(const TSetup& setup) {
   if (kiv::RunApplication((setup.Client / kClient).string(), "", kClientLog) != 0) std::exit(1);

@@ -1,6 +1,8 @@
 #include "app/launcher.h"
 
 #include <cstdio>
+#include <random>
+#include <tuple>
 
 #include "core/clientprocess.h"
 #include "core/exceptionreport.h"
@@ -22,6 +24,8 @@
 #include "platform/modulefile.h"
 #include "platform/nativepath.h"
 #include "platform/processcommandline.h"
+#include "update/backgroundupdate.h"
+#include "update/stagedrelease.h"
 #include "update/updatelog.h"
 #include "update/updater.h"
 
@@ -195,7 +199,9 @@ void TLauncher::RunUpdateLoop() {
       Application().ProcessMessages();
       const std::string clientPath = AppInstallDir + PathDelim + configuration_->AppExecutablePath;
       log.Write("Iniciando a aplicação: " + clientPath);
+      std::unique_ptr<TBackgroundUpdate> background = StartBackgroundUpdate(updater, log);
       exitCode = RunApplication(clientPath, configuration_->AppParameters, configuration_->LogFile);
+      if (background) background->Stop();
     } catch (const std::exception& error) {
       // The library's own failures too (memory, a path the file system
       // refuses): they are failures to start, not faults of the launcher.
@@ -223,8 +229,36 @@ void TLauncher::RunUpdateLoop() {
           break;
       }
     }
+    // The client's files are free now: a release staged while it ran takes
+    // a moment to place, not a download. Asked for again, the update above does it.
+    TStagedRelease staged;
+    if (!keepGoing && ReadStagedRelease(AppInstallDir, staged) && staged.Complete) {
+      log.Write("Decisão: instalar a versão baixada enquanto a aplicação estava aberta");
+      updater.PlaceStagedQuietly();
+    }
   }
   log.Write("Fim do lançador");
+}
+
+std::unique_ptr<TBackgroundUpdate> TLauncher::StartBackgroundUpdate(TUpdater& updater, TLogFile& log) {
+  const TLauncherConfiguration& configuration = *configuration_;
+  if (configuration.BackgroundCheckMinutes <= 0) return nullptr;
+  TBackgroundSettings settings;
+  settings.BaseURL = configuration.BaseURL;
+  settings.IgnoreFiles = IgnoringUpdateLog(configuration.IgnoreFiles, AppInstallDir, log.FileName());
+  settings.LocalDir = AppInstallDir;
+  settings.UpdatePublicKey = configuration.UpdatePublicKey;
+  // The proxy the update before the client went through: never a window from here.
+  settings.Proxy = updater.ProxyConfig();
+  settings.MaxBytesPerSecond = std::int64_t{configuration.MaxBackgroundRate} * 1024;
+  settings.Interval = std::chrono::minutes(configuration.BackgroundCheckMinutes);
+  settings.FirstDelay = FirstCheckDelay(settings.Interval, std::random_device()());
+  if (BackgroundTiming) std::tie(settings.FirstDelay, settings.Interval) = BackgroundTiming();
+  auto background = std::make_unique<TBackgroundUpdate>(std::move(settings), &log);
+  if (BackgroundMetered) background->Metered = BackgroundMetered;
+  background->OnStaged = OnBackgroundStaged;
+  background->Start();
+  return background;
 }
 
 bool TLauncher::CheckRunningInstance(std::string* notEnded) {

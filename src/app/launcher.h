@@ -4,18 +4,26 @@
 // two paths: the setup wizard when this executable is not the registered,
 // installed launcher; otherwise the update-and-run loop (update behind the
 // splash, start the client, wait, and update again when the client asks for
-// it with the configured exit code).
+// it with the configured exit code). While the client runs the next release
+// is fetched ahead in the background (update/backgroundupdate.h); when the
+// client has ended, a release fetched whole is placed without a window.
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "core/launcherconfiguration.h"
+#include "core/logfile.h"
 #include "core/runninginstance.h"
 #include "install/setupoptions.h"
 
 namespace kiv {
+
+class TBackgroundUpdate;
+class TUpdater;
 
 class TLauncher {
  public:
@@ -49,6 +57,14 @@ class TLauncher {
   // Replaces the updater's pause after a successful update (one second of
   // sleep) when set: benchmarks and tests of the whole cycle.
   std::function<void(unsigned milliseconds)> UpdatePause;
+  // The background check while the client runs (update/backgroundupdate.h):
+  // when set, the first delay and the interval instead of those the
+  // configuration gives (tests of the whole cycle cannot wait minutes),
+  // whether the connection is metered instead of the system's answer, and
+  // what runs after each check that staged a release whole.
+  std::function<std::pair<std::chrono::milliseconds, std::chrono::milliseconds>()> BackgroundTiming;
+  std::function<bool()> BackgroundMetered;
+  std::function<void()> OnBackgroundStaged;
   TLauncherConfiguration& Configuration() noexcept { return *configuration_; }
 
  private:
@@ -56,6 +72,9 @@ class TLauncher {
   bool IsInstalledLauncher() const;
   void RunInstaller();
   void RunUpdateLoop();
+  // The background check for the client about to start; nullptr when the
+  // configuration turns it off.
+  std::unique_ptr<TBackgroundUpdate> StartBackgroundUpdate(TUpdater& updater, TLogFile& log);
   int RunSilentInstall(const TSetupOptions& options);
   int RunUninstaller(bool quiet, TInstallScope scope);
   // OnlyAdmin without administrator rights: runs this executable elevated

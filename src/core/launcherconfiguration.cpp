@@ -1,6 +1,7 @@
 #include "core/launcherconfiguration.h"
 
 #include <climits>
+#include <utility>
 
 #include "core/minisign.h"
 #include "core/unembed.h"
@@ -173,6 +174,16 @@ void TLauncherConfiguration::LoadFromLines(const std::vector<std::string>& lines
 
   IgnoreFiles = SplitDelimitedList(ReadConfigValue(lines, "IgnoreFiles"));
   ExecutableFiles = SplitDelimitedList(ReadConfigValue(lines, "ExecutableFiles"));
+
+  BackgroundCheckMinutes = kDefaultBackgroundCheckMinutes;
+  MaxBackgroundRate = kDefaultMaxBackgroundRate;
+  for (auto [name, field] : {std::pair{"BackgroundCheckMinutes", &BackgroundCheckMinutes},
+                             std::pair{"MaxBackgroundRate", &MaxBackgroundRate}}) {
+    const std::string value = ReadConfigValue(lines, name);
+    if (value.empty()) continue;
+    *field = StrToInt(value);
+    if (*field < 0) throw EConfigurationError(std::string(name) + ": \"" + value + "\" is negative");
+  }
 
   // A key that does not read would leave the list unchecked: refused here.
   UpdatePublicKey.clear();

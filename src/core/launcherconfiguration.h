@@ -67,6 +67,14 @@ class TLauncherConfiguration {
   // The minisign public key (its base64 line) that must have signed the
   // server's file list; empty: the list is taken unsigned.
   std::string UpdatePublicKey;
+  // The next release fetched while the client runs (update/backgroundupdate.h):
+  // minutes between checks (0: never), and the rate it may take, in KB/s
+  // (0: no limit). The default rate lets a 200 MB release arrive within a
+  // quarter of an hour while taking a fifth of a 10 Mbit/s branch link.
+  static constexpr std::int32_t kDefaultBackgroundCheckMinutes = 60;
+  static constexpr std::int32_t kDefaultMaxBackgroundRate = 256;
+  std::int32_t BackgroundCheckMinutes = kDefaultBackgroundCheckMinutes;
+  std::int32_t MaxBackgroundRate = kDefaultMaxBackgroundRate;
   std::unique_ptr<TPicture> IconPicture;  // nullptr: no picture
   std::unique_ptr<TPicture> SplashPicture;
   std::unique_ptr<TPicture> WelcomePicture;

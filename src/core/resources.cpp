@@ -232,6 +232,8 @@ constexpr TCatalogueTexts kPortuguese{
     .sexceptionclass = "Exception class: ",
     .sexceptionmessage = "Message: ",
     .sselectfoldertitle = "Selecionar Pasta",
+    .scheckingstagedfiles = "Conferindo os arquivos da nova versão já baixados...",
+    .sstagedlistoffline = "Servidor fora de alcance: instalando a versão baixada enquanto a aplicação estava aberta",
 };
 
 // The message names read through this table. It is process-wide because the

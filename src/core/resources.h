@@ -203,7 +203,10 @@ namespace kiv {
   X(sexceptionclass) \
   X(sexceptionmessage) \
   /* The folder chooser's title; Portuguese words it as the button beside the folder. */ \
-  X(sselectfoldertitle)
+  X(sselectfoldertitle) \
+  /* The release fetched in the background while the client runs. */ \
+  X(scheckingstagedfiles) \
+  X(sstagedlistoffline)
 
 enum class TMessageId : int {
 #define KIV_MESSAGE_ID(name) name,

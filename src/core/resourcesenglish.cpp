@@ -216,6 +216,8 @@ constexpr TCatalogueTexts kEnglish{
     .sexceptionclass = "Exception class: ",
     .sexceptionmessage = "Message: ",
     .sselectfoldertitle = "Select Folder",
+    .scheckingstagedfiles = "Checking the files of the new version already downloaded...",
+    .sstagedlistoffline = "Server out of reach: installing the version downloaded while the application was open",
 };
 
 }  // namespace

@@ -223,6 +223,8 @@ constexpr TCatalogueTexts kSpanish{
     .sexceptionclass = "Clase de excepción: ",
     .sexceptionmessage = "Mensaje: ",
     .sselectfoldertitle = "Seleccionar carpeta",
+    .scheckingstagedfiles = "Comprobando los archivos de la nueva versión ya descargados...",
+    .sstagedlistoffline = "Servidor fuera de alcance: instalando la versión descargada mientras la aplicación estaba abierta",
 };
 
 }  // namespace

@@ -397,6 +397,8 @@ bool THTTPClient::HTTPMethod(const std::string& method, const std::string& url) 
         "ACCEPT_ENCODING");
   Check(curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, ConnectTimeoutMs), "CONNECTTIMEOUT_MS");
   Check(curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, StallTimeoutSeconds), "LOW_SPEED_TIME");
+  Check(curl_easy_setopt(c, CURLOPT_MAX_RECV_SPEED_LARGE, static_cast<curl_off_t>(MaxReceiveBytesPerSecond)),
+        "MAX_RECV_SPEED_LARGE");
   const std::string caInfo = EffectiveCAFile();
   Check(curl_easy_setopt(c, CURLOPT_CAINFO, caInfo.empty() ? nullptr : caInfo.c_str()), "CAINFO");
 

@@ -113,6 +113,11 @@ class THTTPClient {
   long ConnectTimeoutMs = 30000;
   long StallTimeoutSeconds = 60;
 
+  // The body's average receiving rate is held at or below this many bytes
+  // per second (libcurl pauses the transfer); 0: as fast as the link goes.
+  // Each request counts alone, from its own start.
+  std::int64_t MaxReceiveBytesPerSecond = 0;
+
   TBodyWriter OnBody;
   THeaderNotify OnHeadersChange;
   TStatusNotify OnStatus;

@@ -4,6 +4,7 @@
 // syncstaging.cpp, syncarchive.cpp and syncplacement.cpp.
 #include "update/filesynchronizer.h"
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <memory>
@@ -16,11 +17,14 @@
 #include "platform/sleep.h"
 #include "update/digestcache.h"
 #include "update/foldercleanup.h"
+#include "update/listcopy.h"
 #include "update/listsignature.h"
 #include "update/placementjournal.h"
 #include "update/releaseplacement.h"
+#include "update/stagedrelease.h"
 #include "update/staging.h"
 #include "update/syncsteps.h"
+#include "update/wholefile.h"
 
 namespace kiv {
 
@@ -174,18 +178,50 @@ void TFileSinchronizer::Synchronize(const std::string& BaseURL, const std::vecto
   // the system would resolve again.
   run_.Top = TFolderHandle::OpenTop(LocalDir);
   const TDownloadsWithin within(*downloader_, run_.Top);
-  const std::unique_ptr<TFolderLock> lock = LockFolder();
+  stageOutcome_ = TStageOutcome::NotNow;
+  // Staging ahead never makes anyone wait: it is tried again later.
+  const std::unique_ptr<TFolderLock> lock =
+      StageOnly ? TFolderLock::TryAcquire(JoinPath(LocalDir, kLockFileName)) : LockFolder();
+  if (!lock) return;
   const TStaging staging(run_.Top);
   run_.StagingDir = staging.FilesFolder();
   // Before anything else: the client may be started on this folder even
-  // when the list cannot be had.
-  FinishCutPlacement();
+  // when the list cannot be had. A change cut off is the next start's to
+  // finish: the client runs on the folder while staging ahead.
+  if (StageOnly && run_.Top.KindOf(TPlacementJournal::kFileName) != TPathKind::None) return;
+  if (!StageOnly) FinishCutPlacement();
 
   DoProgress(sdownloadingversionfiles, kListPhase.Start + 1);
   UseProxy(ProxyConfig);
   downloader_->OnStatus = [this](TDownloadStatus status, const std::string& value) { ForwardStatus(status, value); };
-  FetchFileListConditionally(BaseURL + "/" + kFileListName, run_.Remote);
+  TStagedRelease stagedAhead;
+  const bool hadStaged = ReadStagedRelease(LocalDir, stagedAhead);
+  try {
+    FetchFileListConditionally(BaseURL + "/" + kFileListName, run_.Remote);
+  } catch (const EDescriptorDownloadFailed&) {
+    // Offline, a release staged whole is placed as its list was verified:
+    // the server that published it cannot have withdrawn it as far as this
+    // start can tell.
+    if (StageOnly || !run_.ListUnreachable || !TakeStagedList(run_.Remote)) throw;
+    DoProgress(sstagedlistoffline, kListPhase.Start + 1);
+  }
   CheckListedNames(run_.Remote);
+  if (StageOnly) {
+    // "Not modified", or the very list the user's copy holds: the release in place.
+    std::string inPlace;
+    if (!run_.ListInPlace && ReadWholeFile(UserListCopyPath(LocalDir), kMaxFileListBytes, inPlace))
+      run_.ListInPlace = inPlace == run_.ListBytes;
+    if (run_.ListInPlace) {
+      // The server's list is the release in place: whatever was staged ahead is of no use.
+      if (hadStaged) ForgetStagedRelease(LocalDir);
+      stageOutcome_ = TStageOutcome::InStep;
+      return;
+    }
+    if (hadStaged && stagedAhead.Complete && stagedAhead.List == run_.ListBytes) {
+      stageOutcome_ = TStageOutcome::AlreadyStaged;
+      return;
+    }
+  }
 
   DoProgress(sloadingversionfiles, kListPhase.Start + 2);
   const TIgnoreList ignoreList(run_.IgnorePatterns);
@@ -194,17 +230,32 @@ void TFileSinchronizer::Synchronize(const std::string& BaseURL, const std::vecto
   // One walk serves the leftovers and the comparison: on a start that finds
   // the folder in step it is the only pass over the folder.
   std::vector<TFolderEntry> walked = ListBelow(run_.Top, TListing::Facts);
-  RemoveLeftovers(run_.Top, walked, {kListTempSuffix, kVerifySuffix, THTTPDownloader::kDownloadTempSuffix, ".kivtemp"},
-                  kExtractFolderPrefix);
+  if (!StageOnly)
+    RemoveLeftovers(run_.Top, walked,
+                    {kListTempSuffix, kVerifySuffix, THTTPDownloader::kDownloadTempSuffix, ".kivtemp"},
+                    kExtractFolderPrefix);
   const std::string digestsPath = TDigestCache::FileFor(LocalDir);
   TDigestCache digests;
   digests.Load(digestsPath);
   TFileHashList unchanged, instantUpgrade, toDelete;
   std::vector<std::string> targets;
   // Until the placement begins, a failure leaves the client's files as they
-  // were; what was staged goes with it.
+  // were; what was staged goes with it, unless it was staged ahead: files
+  // staged ahead (by this call or an earlier one, cut off or whole) stay for
+  // the next try, which checks them against the list it takes, never
+  // believing them.
+  const bool reuseStaged = StageOnly || hadStaged;
+  if (StageOnly) {
+    TStagedRelease record;
+    record.List = run_.ListBytes;
+    record.Release = run_.ListRelease;
+    RecordStagedRelease(LocalDir, record);
+  }
   try {
-    staging.MakeEmpty();
+    if (reuseStaged)
+      staging.MakeReadyKeepingStaged();
+    else
+      staging.MakeEmpty();
     for (bool refetched = false;;) {
       // After a refetch the folder is walked again: the first walk is older than the new list.
       if (refetched) walked = ListBelow(run_.Top, TListing::Facts);
@@ -219,6 +270,10 @@ void TFileSinchronizer::Synchronize(const std::string& BaseURL, const std::vecto
       DoProgress(sfilestodelete + std::to_string(toDelete.size()), kComparePhase.End());
 
       targets = PrepareTargets(instantUpgrade);
+      if (reuseStaged && !refetched && !run_.ToDownload.empty()) {
+        DoProgress(scheckingstagedfiles, kDownloadPhase.Start);
+        run_.Staged = ReuseStagedFiles(run_.Top, LocalDir, run_.ToDownload);
+      }
       try {
         if (!instantUpgrade.empty()) {
           DoProgress(scopyinginstantaneousupgradefiles, kCopyPhase.Start);
@@ -239,17 +294,45 @@ void TFileSinchronizer::Synchronize(const std::string& BaseURL, const std::vecto
       RefetchFileList();
     }
   } catch (...) {
-    staging.RemoveKeepingPartials();
+    if (!reuseStaged) staging.RemoveKeepingPartials();
     throw;
+  }
+  if (StageOnly) {
+    // Nobody waits for a staging ahead: its files are read once more and made
+    // durable now, so that placing them takes neither a read nor a flush.
+    // The pause first is the digest cache's settling margin.
+    for (auto waited = std::chrono::milliseconds(0); waited <= TDigestCache::kSettle;
+         waited += std::chrono::milliseconds(kLockPollMs)) {
+      const std::atomic<bool>* cancel = downloader_->HTTPSender().Cancel;
+      if (cancel != nullptr && cancel->load()) throw ETransferCancelled("preparação da versão baixada interrompida");
+      SleepMs(kLockPollMs);
+    }
+    RememberStagedFiles(run_.Top, LocalDir, run_.ToDownload);
+    TStagedRelease record;
+    record.List = run_.ListBytes;
+    record.Release = run_.ListRelease;
+    record.Complete = true;
+    if (RecordStagedRelease(LocalDir, record)) stageOutcome_ = TStageOutcome::Staged;
+    DoProgress("", kDone);
+    return;
   }
   run_.Changed = run_.Changed || !instantUpgrade.empty() || !run_.ToDownload.empty() || !toDelete.empty();
   try {
     PlaceStagedFiles(instantUpgrade, targets, toDelete, ignoreList);
   } catch (const EPlacementRolledBack&) {
-    staging.Remove();
+    // The rollback put the staged files back: a release staged ahead is
+    // placed at the next try without fetching it again.
+    try {
+      if (reuseStaged)
+        staging.MakeReadyKeepingStaged();
+      else
+        staging.Remove();
+    } catch (const EOSError&) {
+    }
     throw;
   }
   staging.Remove();
+  if (hadStaged) ForgetStagedRelease(LocalDir);
   SaveDigestCache(digests, digestsPath);
   DoProgress("", kDone);
 }

@@ -150,6 +150,7 @@
 #include "update/deltaindex.h"
 #include "update/filecomparation.h"
 #include "update/httpdownloader.h"
+#include "update/paralleldownloads.h"
 #include "update/publishedsizes.h"
 
 namespace kiv {
@@ -201,6 +202,30 @@ class TFileSinchronizer {
   TProxyConfig* ProxyConfig() const noexcept { return proxyConfig_; }
   THTTPDownloader& Downloader() noexcept { return *downloader_; }
 
+  // Staging ahead (update/stagedrelease.h): with StageOnly set, Synchronize
+  // takes the server's list and stages and verifies every file it needs,
+  // exactly as for an update, but changes nothing in the client folder but
+  // its staging folder: no placement, no deletion, no SHA1SUMS, no
+  // leftovers removed, no cut change dealt with; the user's copy of the
+  // list and its validators stay those of the release in place. It never
+  // waits for the folder's lock. What it staged is recorded in the user's
+  // state; the next synchronisation that takes the same list (or a newer
+  // one: what still matches) places it without fetching it again.
+  enum class TStageOutcome {
+    Staged,         // the release is staged whole and recorded
+    AlreadyStaged,  // the server's list is the one staged already
+    InStep,         // the server's list is the release in place ("not modified")
+    NotNow,         // another synchronisation holds the folder, or a cut change waits for the next start
+  };
+  bool StageOnly = false;
+  // After a StageOnly call that returned.
+  TStageOutcome StageOutcome() const noexcept { return stageOutcome_; }
+  // After a call that returned: the bytes its downloads brought.
+  std::int64_t BytesDownloaded() const noexcept { return run_.BytesDone; }
+
+  // Files fetched at once by themselves (TParallelDownloads).
+  unsigned Transfers = TParallelDownloads::kMaxTransfers;
+
   TUpdateProgressEvent OnUpdateProgress;
   // Called about every 50 ms while the synchroniser waits for transfers to
   // wind down (a failed batch cancelling the rest): the window's owner pumps
@@ -246,6 +271,9 @@ class TFileSinchronizer {
     bool LengthsPublished = false;                      // every download of this pass has a published length
     std::int64_t BytesTotal = 0;                        // their sum
     std::int64_t BytesDone = 0;                         // what of it is staged
+    std::string ListBytes;                              // the list taken, as it came
+    bool ListUnreachable = false;                       // the list's request itself failed
+    bool ListInPlace = false;                           // "not modified": the user's copy is the list
   };
 
   void DoProgress(const std::string& taskText, std::int32_t value);
@@ -257,6 +285,9 @@ class TFileSinchronizer {
   std::string FetchFileList(const std::string& url, const std::vector<std::string>& requestHeaders,
                             TFileHashList& remote);
   std::unique_ptr<TFolderLock> LockFolder();
+  // Takes the list of a release staged whole ahead, as it was verified:
+  // the server cannot be reached. False when none is recorded.
+  bool TakeStagedList(TFileHashList& remote);
   void FinishCutPlacement();
   void CheckListedNames(const TFileHashList& remote);
   void RefetchFileList();
@@ -289,6 +320,7 @@ class TFileSinchronizer {
   std::unique_ptr<THTTPDownloader> downloader_;
   TProxyConfig* proxyConfig_ = nullptr;
   std::int32_t lastProgress_ = 0;
+  TStageOutcome stageOutcome_ = TStageOutcome::NotNow;
   TSyncRun run_;
 };
 

@@ -15,11 +15,17 @@ TParallelDownloads::TParallelDownloads(const THTTPDownloader& settings, std::vec
       replaceRetryMs_(replaceRetryMs),
       checkLength_(std::move(checkLength)),
       streams_(transfers >= kMaxTransfers ? kMaxStreams : 0),
-      pool_(jobs_.size(), std::move(pump), [this] { CancelTransfers(); }) {
+      pool_(jobs_.size(),
+            [this, pump = std::move(pump), outside = settings.HTTPSender().Cancel] {
+              if (outside != nullptr && outside->load() && !cancelled_) CancelTransfers();
+              if (pump) pump();
+            },
+            [this] { CancelTransfers(); }) {
   settings_.Proxy = settings.Proxy;
   settings_.CABundle = settings.HTTPSender().CABundle;
   settings_.ConnectTimeoutMs = settings.HTTPSender().ConnectTimeoutMs;
   settings_.StallTimeoutSeconds = settings.HTTPSender().StallTimeoutSeconds;
+  settings_.MaxReceiveBytesPerSecond = settings.HTTPSender().MaxReceiveBytesPerSecond;
   settings_.Pause = settings.Pause;
   settings_.Within = settings.Within;
   settings_.Partials = settings.Partials;
@@ -60,6 +66,7 @@ void TParallelDownloads::Work() {
         downloader->HTTPSender().CABundle = settings_.CABundle;
         downloader->HTTPSender().ConnectTimeoutMs = settings_.ConnectTimeoutMs;
         downloader->HTTPSender().StallTimeoutSeconds = settings_.StallTimeoutSeconds;
+        downloader->HTTPSender().MaxReceiveBytesPerSecond = settings_.MaxReceiveBytesPerSecond;
         downloader->Pause = [this](unsigned milliseconds) { PauseUnlessCancelled(milliseconds); };
         downloader->HTTPSender().Cancel = &cancelled_;
         downloader->Within = settings_.Within;

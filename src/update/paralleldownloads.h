@@ -78,8 +78,10 @@ class TParallelDownloads {
   // THTTPMultiplexer::kQueuedBodyBytes of received body.
   static constexpr unsigned kMaxStreams = 128;
 
-  // `settings`: proxy, certificate authorities, time-outs and pause are taken
-  // from it (it is not used by the threads). `transfers`: threads over
+  // `settings`: proxy, certificate authorities, time-outs, receiving rate
+  // and pause are taken from it (it is not used by the threads); its
+  // client's Cancel flag, when set, cancels the batch too (seen while the
+  // caller waits, at each pump). `transfers`: threads over
   // HTTP/1.1 (at most kMaxTransfers; with fewer the batch never grows).
   // `checkLength` may be empty; it is also
   // the check of an encoded body's growth (THTTPDownloader::OnDecodedGrowth).
@@ -103,6 +105,7 @@ class TParallelDownloads {
     std::string CABundle;
     long ConnectTimeoutMs = 0;
     long StallTimeoutSeconds = 0;
+    std::int64_t MaxReceiveBytesPerSecond = 0;
     TPauseProc Pause;
     const TFolderHandle* Within = nullptr;
     const TFolderHandle* Partials = nullptr;

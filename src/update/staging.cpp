@@ -31,12 +31,14 @@ std::string TStaging::PartialRelative() { return std::string(kFolderName) + "/" 
 
 namespace {
 
-// Empties the real folder `folder` but for the real folder of partials.
-// True when nothing else is left.
-bool EmptyButPartials(const TFolderHandle& folder) {
+// Empties the real folder `folder` but for the real folder of partials (and
+// that of the staged files when `keepStaged`). True when nothing else is left.
+bool EmptyButPartials(const TFolderHandle& folder, bool keepStaged = false) {
   bool empty = true;
   for (const TFolderEntry& entry : folder.List()) {
-    if (entry.Name == TStaging::kPartialFolderName && entry.Kind == TPathKind::Folder) continue;
+    if (entry.Kind == TPathKind::Folder &&
+        (entry.Name == TStaging::kPartialFolderName || (keepStaged && entry.Name == TStaging::kNewFolder)))
+      continue;
     // A link goes itself; what it points to is never entered.
     if (!folder.RemoveTree(entry.Name)) empty = false;
   }
@@ -45,11 +47,17 @@ bool EmptyButPartials(const TFolderHandle& folder) {
 
 }  // namespace
 
-void TStaging::MakeEmpty() const {
+void TStaging::MakeEmpty() const { Prepare(false); }
+
+void TStaging::MakeReadyKeepingStaged() const { Prepare(true); }
+
+void TStaging::Prepare(bool keepStaged) const {
   bool empty = false;
   try {
     // A link or file at the name fails to open as a folder, and goes whole below.
-    empty = EmptyButPartials(top_.OpenFolder(kFolderName));
+    const TFolderHandle staging = top_.OpenFolder(kFolderName);
+    empty = EmptyButPartials(staging, keepStaged);
+    if (empty && keepStaged && staging.KindOf(kNewFolder) == TPathKind::Folder) return;
   } catch (const EOSError&) {
   }
   if (!empty) {

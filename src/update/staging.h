@@ -62,6 +62,9 @@ class TStaging {
   // link itself is removed) is removed first. Raises EOSError when the
   // folder cannot be made.
   void MakeEmpty() const;
+  // The same, but a real kNewFolder stays with what it holds: files staged
+  // ahead (update/stagedrelease.h), for ReuseStagedFiles to check.
+  void MakeReadyKeepingStaged() const;
 
   // The partials' folder, made when missing; what stood at its name but a
   // real folder is removed first. Raises EOSError when it cannot be made.
@@ -75,6 +78,8 @@ class TStaging {
   void RemoveKeepingPartials() const;
 
  private:
+  void Prepare(bool keepStaged) const;
+
   const TFolderHandle& top_;
   std::string folder_;
 };

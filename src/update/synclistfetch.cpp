@@ -17,6 +17,7 @@
 #include "update/listvalidators.h"
 #include "update/placementjournal.h"
 #include "update/publishedsizes.h"
+#include "update/stagedrelease.h"
 #include "update/staging.h"
 #include "update/syncsteps.h"
 #include "update/wholefile.h"
@@ -128,10 +129,13 @@ std::string TFileSinchronizer::FetchFileList(const std::string& url, const std::
     const TListRequestSettings settings(*downloader_, requestHeaders);
     list = downloader_->DownloadToString(url);
   } catch (const Exception& error) {
+    run_.ListUnreachable = true;
     fail(ErrorText(error));
   } catch (const std::exception& error) {
+    run_.ListUnreachable = true;
     fail(std::string("Exception ") + error.what());
   }
+  run_.ListUnreachable = false;
   if (downloader_->NotModified()) return std::string();  // the local list stands (FetchFileListConditionally)
   // Kept before the signature's request replaces the client's last answer.
   run_.ListAnswerHeaders = downloader_->HTTPSender().Headers();
@@ -164,6 +168,10 @@ std::string TFileSinchronizer::FetchFileList(const std::string& url, const std::
   }
   if (remote.empty()) fail("Lista de arquivos malformada: nenhum arquivo listado");
   CheckListEntries(remote);
+  run_.ListBytes = list;
+  // Staged ahead, the list is only the staging's: the release in place keeps
+  // its own list, here and in the user's state, until this one is placed.
+  if (StageOnly) return SHA1ToHex(SHA1OfBuffer(list));
   try {
     if (!UpdatePublicKey.empty()) RememberListRelease(run_.LocalDir, release);
     WriteWholeFile(run_.Top, kFileListName, list, kListTempSuffix, FileRetryTimeoutMs);
@@ -218,6 +226,12 @@ void TFileSinchronizer::FetchFileListConditionally(const std::string& listURL, T
     }
     if (reusable) {
       CheckListEntries(local);
+      run_.ListBytes = kept;
+      run_.ListInPlace = true;
+      if (StageOnly) {
+        remote = std::move(local);
+        return;
+      }
       // The client and earlier launchers read the client folder's list: it is
       // put back when anyone changed it.
       std::string shared;
@@ -234,8 +248,9 @@ void TFileSinchronizer::FetchFileListConditionally(const std::string& listURL, T
     taken = FetchFileList(AddNoCacheParameter(listURL), ListRequestHeaders(TListValidators()), remote);
   }
   // Only validators the answer proves strong are kept (update/listvalidators.h);
-  // failing to keep them only costs a full list at the next start.
-  if (validatorsPath.empty()) return;
+  // failing to keep them only costs a full list at the next start. They go
+  // with the user's copy of the list, which a staging ahead leaves alone.
+  if (validatorsPath.empty() || StageOnly) return;
   try {
     TListValidators fresh = ValidatorsOfAnswer(run_.ListAnswerHeaders);
     if (fresh.Empty()) {
@@ -248,6 +263,31 @@ void TFileSinchronizer::FetchFileListConditionally(const std::string& listURL, T
   } catch (const Exception&) {
     DeleteQuietly(validatorsPath);
   }
+}
+
+bool TFileSinchronizer::TakeStagedList(TFileHashList& remote) {
+  TStagedRelease staged;
+  if (!ReadStagedRelease(run_.LocalDir, staged) || !staged.Complete) return false;
+  TFileHashList listed;
+  const THashListEnd end = ReadFileHashListText(staged.List, listed).End;
+  if (listed.empty() || (end != THashListEnd::Complete && end != THashListEnd::TrailingEmptyLines)) return false;
+  // Read from the user's own state, verified when it was staged; it becomes
+  // the list in place as a list from the server would, the user's copy
+  // first of all: a placement cut off is finished for that copy.
+  CheckListEntries(listed);
+  try {
+    if (!UpdatePublicKey.empty()) RememberListRelease(run_.LocalDir, staged.Release);
+    WriteWholeFile(run_.Top, kFileListName, staged.List, kListTempSuffix, FileRetryTimeoutMs);
+  } catch (const Exception& error) {
+    RefuseList(ErrorText(error));
+  }
+  KeepUserListCopy(run_.LocalDir, staged.List);
+  const std::string validatorsPath = ListValidatorsPath(run_.LocalDir);
+  if (!validatorsPath.empty()) DeleteQuietly(validatorsPath);
+  run_.ListBytes = staged.List;
+  run_.ListRelease = staged.Release;
+  remote = std::move(listed);
+  return true;
 }
 
 bool TFileSinchronizer::FetchListCompanion(const std::string& name, const std::string& signatureName, std::string& text,

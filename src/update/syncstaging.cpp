@@ -274,7 +274,7 @@ void TFileSinchronizer::DownloadFiles(const TFileHashList& files) {
                                 published[i] >= 0 ? std::max<std::int64_t>(published[i], 1) : 0});
   }
   TParallelDownloads transfers(
-      *downloader_, std::move(jobs), FileRetryTimeoutMs, TParallelDownloads::kMaxTransfers,
+      *downloader_, std::move(jobs), FileRetryTimeoutMs, Transfers,
       [this](std::int64_t length) { CheckRoomForAnswer(length); },
       // The window stays responsive while it waits; not through a progress
       // report, whose count would then depend on the network's pace.

@@ -28,12 +28,14 @@ TUpdater::TUpdater(const TLauncherConfiguration& configuration, std::string laun
 
 TUpdater::~TUpdater() = default;
 
+void TUpdater::LoadStoredProxy() {
+  TProxyConfig stored;
+  stored.Load(appInstallDir_);
+  proxyConfig_->SetProxy(stored.HasProxy() ? stored : TProxySettings());
+}
+
 void TUpdater::Run() {
-  {
-    TProxyConfig stored;
-    stored.Load(appInstallDir_);
-    proxyConfig_->SetProxy(stored.HasProxy() ? stored : TProxySettings());
-  }
+  LoadStoredProxy();
   aborted_ = false;
   statusWaiting_ = false;
 
@@ -67,20 +69,8 @@ void TUpdater::DoUpdate() {
   while (!aborted_ && !done) {
     Application().ProcessMessages();
     try {
-      synchronizer_->UpdatePublicKey = configuration_.UpdatePublicKey;
-      LogLine(
-          "Atualizando de " + RedactURLCredentials(configuration_.BaseURL) +
-          (proxyConfig_->HasProxy() ? " via proxy " + proxyConfig_->Host + ":" + proxyConfig_->Port : " sem proxy"));
-      const std::vector<std::string> ignore =
-          Log ? IgnoringUpdateLog(configuration_.IgnoreFiles, appInstallDir_, Log->FileName())
-              : configuration_.IgnoreFiles;
-      synchronizer_->Synchronize(configuration_.BaseURL, ignore, appInstallDir_, *proxyConfig_, "");
+      SynchronizeOnce();
       ShowProgress();
-      // Only after a change: what was there is open since the installation or
-      // the update that brought it, and where each file carries its own
-      // permissions (POSIX) opening the tree again is a pass over every file.
-      if (OpenFolderToAllUsers && synchronizer_->ChangedFolder()) GrantFolderPermissions(appInstallDir_);
-      LogLine("Atualização concluída");
       done = true;
     } catch (const EDescriptorDownloadFailed& error) {
       ShowProgress();
@@ -130,6 +120,44 @@ void TUpdater::DoUpdate() {
     form->Close();
   }
   Application().ProcessMessages();
+}
+
+void TUpdater::SynchronizeOnce() {
+  synchronizer_->UpdatePublicKey = configuration_.UpdatePublicKey;
+  LogLine("Atualizando de " + RedactURLCredentials(configuration_.BaseURL) +
+          (proxyConfig_->HasProxy() ? " via proxy " + proxyConfig_->Host + ":" + proxyConfig_->Port : " sem proxy"));
+  synchronizer_->Synchronize(configuration_.BaseURL, IgnoreFiles(), appInstallDir_, *proxyConfig_, "");
+  // Only after a change: what was there is open since the installation or
+  // the update that brought it, and where each file carries its own
+  // permissions (POSIX) opening the tree again is a pass over every file.
+  if (OpenFolderToAllUsers && synchronizer_->ChangedFolder()) GrantFolderPermissions(appInstallDir_);
+  LogLine("Atualização concluída");
+}
+
+std::vector<std::string> TUpdater::IgnoreFiles() const {
+  return Log ? IgnoringUpdateLog(configuration_.IgnoreFiles, appInstallDir_, Log->FileName())
+             : configuration_.IgnoreFiles;
+}
+
+bool TUpdater::PlaceStagedQuietly() {
+  LoadStoredProxy();
+  std::unique_ptr<TUpdateLogObserver> observer;
+  if (Log) {
+    Log->AddSecret(proxyConfig_->Password);
+    observer = std::make_unique<TUpdateLogObserver>(*Log);
+  }
+  synchronizer_->OnUpdateProgress = [&observer](TFileSinchronizer*, const std::string& text, std::int32_t) {
+    if (observer && !text.empty()) observer->Progress(text);
+  };
+  bool placed = false;
+  try {
+    SynchronizeOnce();
+    placed = true;
+  } catch (const std::exception& error) {
+    LogLine("Erro: " + ErrorText(error) + "; a versão baixada fica para o próximo início");
+  }
+  synchronizer_->OnUpdateProgress = nullptr;
+  return placed;
 }
 
 bool TUpdater::AskRetry(const std::string& errorText) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/launcherconfiguration.h"
 #include "core/logfile.h"
@@ -34,6 +35,12 @@ class TUpdater {
   // True when the user gave the update up during the last Run.
   bool Aborted() const noexcept { return aborted_; }
 
+  // Places a release staged ahead while the client ran
+  // (update/stagedrelease.h), without any window: one synchronisation with
+  // the proxy settings file's proxy, its failure logged and left to the next
+  // start. True when it succeeded.
+  bool PlaceStagedQuietly();
+
   // The splash window's activation handler: the retry loop. Re-entry while an
   // update runs for the current showing is ignored.
   void DoUpdate();
@@ -57,6 +64,13 @@ class TUpdater {
   // The error question: true when the user chose to try again.
   bool AskRetry(const std::string& errorText);
   void LogLine(const std::string& line);
+  // One synchronisation with the current proxy, and the folder opened to all
+  // users after a change. Errors pass through.
+  void SynchronizeOnce();
+  // The stored proxy settings file's proxy, or none.
+  void LoadStoredProxy();
+  // The configured ignore patterns and the update log.
+  std::vector<std::string> IgnoreFiles() const;
   // The pacer's paint: the waiting status and value into the splash.
   void PaintProgress();
 

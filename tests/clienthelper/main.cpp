@@ -13,6 +13,8 @@
 //   --kiv-hold=FILE    open FILE for reading and keep it open until the end,
 //                      on Windows sharing nothing (as a scanner or an editor
 //                      that locks it would); exit code 94 when it cannot
+//   --kiv-wait-for=FILE  run until FILE exists (a test's signal), at most a
+//                      minute; exit code 95 when it never came
 // Standard output also gets one "ARG <value>" line per argument first.
 
 #include <chrono>
@@ -133,6 +135,17 @@ int Run(const std::vector<std::string>& args, const std::vector<std::string>& pl
       SpawnSleeper(Value(arg, "--kiv-spawn="));
     } else if (arg.rfind("--kiv-hold=", 0) == 0) {
       if (!Hold(Value(arg, "--kiv-hold="))) return 94;
+    } else if (arg.rfind("--kiv-wait-for=", 0) == 0) {
+      const std::u8string name = [&] {
+        const std::string value = Value(arg, "--kiv-wait-for=");
+        return std::u8string(value.begin(), value.end());
+      }();
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+      std::error_code error;
+      while (!std::filesystem::exists(std::filesystem::path(name), error)) {
+        if (std::chrono::steady_clock::now() > deadline) return 95;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
     } else if (arg.rfind("--kiv-exit=", 0) == 0) {
       code = std::atoi(Value(arg, "--kiv-exit=").c_str());
     }

@@ -162,6 +162,37 @@ TEST(LauncherConfigurationKeys, CheckUpdateProgramExitCodeValues) {
   }
 }
 
+TEST(LauncherConfigurationKeys, BackgroundCheckValues) {
+  struct Case {
+    std::vector<std::string> lines;
+    std::int32_t minutes, rate;
+  };
+  const Case cases[] = {
+      {{}, 60, 256},
+      {{"BackgroundCheckMinutes=0"}, 0, 256},
+      {{"backgroundcheckminutes=15", "MaxBackgroundRate=0"}, 15, 0},
+      {{"BackgroundCheckMinutes=", "MaxBackgroundRate=1024"}, 60, 1024},
+  };
+  for (const Case& c : cases) {
+    TLauncherConfiguration configuration;
+    configuration.LoadFromLines(c.lines);
+    EXPECT_EQ(configuration.BackgroundCheckMinutes, c.minutes) << testing::PrintToString(c.lines);
+    EXPECT_EQ(configuration.MaxBackgroundRate, c.rate) << testing::PrintToString(c.lines);
+  }
+  // A second load does not keep the first one's values.
+  TLauncherConfiguration reloaded;
+  reloaded.LoadFromLines({"BackgroundCheckMinutes=5", "MaxBackgroundRate=9"});
+  reloaded.LoadFromLines({});
+  EXPECT_EQ(reloaded.BackgroundCheckMinutes, 60);
+  EXPECT_EQ(reloaded.MaxBackgroundRate, 256);
+  for (const char* line : {"BackgroundCheckMinutes=-1", "MaxBackgroundRate=-5"}) {
+    TLauncherConfiguration c;
+    EXPECT_THROW(c.LoadFromLines({line}), EConfigurationError) << line;
+  }
+  TLauncherConfiguration c;
+  EXPECT_THROW(c.LoadFromLines({"MaxBackgroundRate=fast"}), EConvertError);
+}
+
 TEST(LauncherConfigurationKeys, InstallScopeValues) {
   const struct {
     std::vector<std::string> lines;

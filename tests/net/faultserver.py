@@ -49,6 +49,9 @@ Paths:
                                 published before lengths were), and big.bin is answered as <kind>
                                 (the part after "unpublished-") says:
                                   whole     the file, as it is
+                                  logged    the file, sent 64 KiB at a time, each step's bytes so
+                                            far and monotonic time appended to $KIV_RUN/fault/bytes.log
+                                            ("<bytes> <seconds>"; the server's side of a rate)
                                   endless   200 without a length, pattern bytes until the client
                                             leaves (or 1 GiB went, or 120 s: a client that never stops
                                             fails its test without filling the disk)
@@ -61,6 +64,7 @@ Paths:
 import argparse
 import gzip
 import hashlib
+import os
 import zlib
 import socket
 import socketserver
@@ -327,6 +331,13 @@ class Handler(socketserver.BaseRequestHandler):
             self.answer(404, "Not Found", [], b"not published\n")
         elif kind == "whole":
             self.answer(200, "OK", [], body)
+        elif kind == "logged":
+            self.send(("HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n" % size).encode())
+            path = os.path.join(os.environ.get("KIV_RUN", "/tmp"), "fault", "bytes.log")
+            with open(path, "a") as log:
+                for offset in range(0, size, 65536):
+                    self.send(body[offset:offset + 65536])
+                    log.write("%d %.6f\n" % (min(offset + 65536, size), time.monotonic()))
         elif kind == "longer":
             self.answer(200, "OK", [], pattern(0, size + (1 << 20)))
         elif kind in ("endless", "huge"):

@@ -3,6 +3,10 @@
 // test client program and the headless GUI backend.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <map>
+#include <utility>
+
 #include "app/launcher.h"
 #include "gui/headless/headless.h"
 #include "install/installerformunit.h"
@@ -16,6 +20,10 @@
 #include "programfixture.h"
 #include "support/folderaccess.h"
 #include "support/testsupport.h"
+#include "platform/filewalk.h"
+#include "platform/userstate.h"
+#include "update/stagedrelease.h"
+#include "update/staging.h"
 
 namespace kiv {
 namespace {
@@ -39,7 +47,8 @@ class LaunchCycleTest : public ProgramTest {
 
   // Writes the launcher package into the launcher folder and makes it "the running executable".
   void Pack(const std::string& baseURL, const std::string& parameters, const std::string& runningPath,
-            const std::string& logFile = "log/kiv-launcher.log", bool uniqueInstance = false) {
+            const std::string& logFile = "log/kiv-launcher.log", bool uniqueInstance = false,
+            const std::string& moreConf = "") {
     const std::string conf = "ProgramName=KIV Teste\r\nPublisher=Talvor\r\nBaseURL=" + baseURL +
                              "\r\nLauncherExecutablePath=kiv-launcher.exe\r\nAppExecutablePath=" + ClientName() +
                              "\r\nAppParameters=" + parameters +
@@ -47,7 +56,7 @@ class LaunchCycleTest : public ProgramTest {
                              "CheckUpdateProgramExitCode=2\r\nUniqueInstance=" + (uniqueInstance ? "true" : "false") +
                              "\r\n"
                              "DefaultLauncherInstallDir=" +
-                             launcherDir + "\r\nDefaultAppInstallDir=app\r\n";
+                             launcherDir + "\r\nDefaultAppInstallDir=app\r\n" + moreConf;
     const std::string package = std::string("MZ not a real program") + BuildZipArchive({{"launcher.conf", conf}});
     WriteFile(Utf8Path(InstalledPath()), package);
     // On a file system that tells letter cases apart the other spelling is another file.
@@ -56,6 +65,15 @@ class LaunchCycleTest : public ProgramTest {
   }
 
   std::string InstalledPath() const { return launcherDir + PathDelim + "kiv-launcher.exe"; }
+  // The client folder's files, the logs and the staging folder aside.
+  std::map<std::string, std::string> ClientFiles() const {
+    std::map<std::string, std::string> files;
+    for (const TFolderEntry& entry : ListEntriesRecursive(appDir))
+      if (entry.Kind == TPathKind::File && entry.Name.rfind("log/", 0) != 0 &&
+          entry.Name.rfind(TStaging::kFolderName, 0) != 0)
+        files[entry.Name] = ReadFile(Utf8Path(appDir) / Utf8Path(entry.Name));
+    return files;
+  }
   std::string UpdateLog() const { return ReadFile(Utf8Path(appDir) / "log" / "kiv-launcher-updates.log"); }
 
   std::string launcherDir, appDir;
@@ -240,6 +258,101 @@ TEST_F(LaunchCycleTest, TheUsersOwnInstallationUpdatesAndRunsWithoutOpeningItsFo
   EXPECT_FALSE(testsupport::IsOpenToAllUsers(appDir));
   // Under Wine the records are the prefix's real registry.
   DeleteInstallRecord("KIV Teste", "Talvor", TRegistryHive::User);
+}
+
+TEST_F(LaunchCycleTest, AReleasePublishedWhileTheClientRunsIsFetchedThenPlacedWhenItEnds) {
+  TRelease release("launchcycle-background");
+  KIV_REQUIRE_SERVERS(release);
+  SetUserStateBaseForTesting(PathUtf8(root.Path() / "userstate"));
+  release.Add("data/readme.txt", "first");
+  release.Add("data/gone.txt", "listed at first");
+  release.Publish();
+  const std::string signal = PathUtf8(root.Path() / "staged.signal");
+  Pack(release.BaseURL(), "\"--kiv-wait-for=" + signal + "\"", InstalledPath());
+  WriteInstallDirs(launcherDir, appDir, "KIV Teste", "Talvor");
+
+  TLauncher launcher;
+  std::map<std::string, std::string> beforeClient, whileClientRuns;
+  // After the update before the client: the next release is published.
+  launcher.UpdatePause = [&](unsigned) {
+    if (!beforeClient.empty()) return;
+    beforeClient = ClientFiles();
+    release.Add("data/readme.txt", "second");
+    release.Add("data/new.txt", "new");
+    std::filesystem::remove(release.Folder() / "data" / "gone.txt");
+    release.Publish();
+  };
+  launcher.BackgroundTiming = [] { return std::pair{std::chrono::milliseconds(0), std::chrono::milliseconds(3600000)}; };
+  launcher.BackgroundMetered = [] { return false; };
+  // The client still waits for the signal: what it sees is what it runs on.
+  launcher.OnBackgroundStaged = [&] {
+    whileClientRuns = ClientFiles();
+    WriteFile(signal, "staged");
+  };
+  launcher.Run();
+  SetUserStateBaseForTesting("");
+
+  ASSERT_FALSE(beforeClient.empty());
+  EXPECT_EQ(whileClientRuns, beforeClient) << "no client file changed while the client ran";
+  EXPECT_EQ(ReadFile(Utf8Path(appDir) / "data" / "readme.txt"), "second");
+  EXPECT_EQ(ReadFile(Utf8Path(appDir) / "data" / "new.txt"), "new");
+  EXPECT_FALSE(std::filesystem::exists(Utf8Path(appDir) / "data" / "gone.txt"));
+  EXPECT_FALSE(std::filesystem::exists(Utf8Path(appDir) / TStaging::kFolderName));
+  EXPECT_TRUE(headless::ShownDialogs().empty());
+  const std::string log = UpdateLog();
+  EXPECT_NE(log.find("Nova versão baixada em segundo plano"), std::string::npos) << log;
+  EXPECT_NE(log.find("Decisão: instalar a versão baixada"), std::string::npos) << log;
+}
+
+TEST_F(LaunchCycleTest, AMeteredConnectionOrChecksTurnedOffFetchNothing) {
+  struct Case {
+    const char* name;
+    const char* conf;
+    bool metered;
+  };
+  for (const Case& c : {Case{"metered connection", "", true},
+                        Case{"checks turned off", "BackgroundCheckMinutes=0\r\n", false}}) {
+    SCOPED_TRACE(c.name);
+    headless::Reset();
+    std::filesystem::remove_all(Utf8Path(appDir));
+    std::filesystem::create_directories(Utf8Path(appDir));
+    std::filesystem::copy_file(Utf8Path(testsupport::ClientHelperPath()), Utf8Path(appDir) / ClientName());
+    TRelease release(std::string("launchcycle-quiet-") + (c.metered ? "metered" : "off"));
+    KIV_REQUIRE_SERVERS(release);
+    SetUserStateBaseForTesting(PathUtf8(root.Path() / "userstate"));
+    release.Add("data/readme.txt", "first");
+    release.Publish();
+    const std::string signal = PathUtf8(root.Path() / (std::string(c.name) + ".signal"));
+    // Without checks nothing would ever signal the client: it ends at once.
+    Pack(release.BaseURL(), c.metered ? "\"--kiv-wait-for=" + signal + "\"" : "--kiv-exit=0", InstalledPath(),
+         "log/kiv-launcher.log", false, c.conf);
+    WriteInstallDirs(launcherDir, appDir, "KIV Teste", "Talvor");
+
+    TLauncher launcher;
+    bool published = false;
+    launcher.UpdatePause = [&](unsigned) {
+      if (published) return;
+      published = true;
+      release.Add("data/readme.txt", "second");
+      release.Publish();
+    };
+    launcher.BackgroundTiming = [] { return std::pair{std::chrono::milliseconds(0), std::chrono::milliseconds(3600000)}; };
+    bool asked = false;
+    launcher.BackgroundMetered = [&] {
+      asked = true;
+      WriteFile(signal, "asked");
+      return c.metered;
+    };
+    launcher.Run();
+    SetUserStateBaseForTesting("");
+
+    EXPECT_EQ(asked, c.metered) << "the cost is asked for only when checks run";
+    EXPECT_EQ(ReadFile(Utf8Path(appDir) / "data" / "readme.txt"), "first");
+    EXPECT_FALSE(std::filesystem::exists(Utf8Path(appDir) / TStaging::kFolderName));
+    if (c.metered) {
+      EXPECT_NE(UpdateLog().find("conexão tarifada"), std::string::npos) << UpdateLog();
+    }
+  }
 }
 
 }  // namespace

@@ -6,6 +6,10 @@
 //   --report-count=FILE after a whole run, the number of reports it made
 //   --hold-after-lock=FILE  once the folder is locked (the first report after
 //                       the list was asked for), writes FILE and sleeps 3 s
+//   --stage-only        stages ahead, as the background check does
+//                       (TFileSinchronizer::StageOnly), one file at a time
+//   --rate=BYTES        each transfer held to BYTES per second
+//   --state=DIR         DIR stands in for the user's local application data
 // Exit status: 0 done, 1 the synchronisation raised (class and message on
 // standard error), 2 wrong arguments.
 #include <chrono>
@@ -23,6 +27,7 @@
 
 #include "core/resources.h"
 #include "platform/exception.h"
+#include "platform/userstate.h"
 #include "proxy/proxyconfig.h"
 #include "update/filesynchronizer.h"
 
@@ -47,9 +52,17 @@ int main(int argc, char** argv) {
   if (argc < 3) return 2;
   long long killAt = 0;
   std::string countFile, holdFile;
+  kiv::TFileSinchronizer sync;
   for (int i = 3; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (!Value(arg, "--kill-at-report=").empty())
+    if (arg == "--stage-only") {
+      sync.StageOnly = true;
+      sync.Transfers = 1;
+    } else if (!Value(arg, "--rate=").empty()) {
+      sync.Downloader().HTTPSender().MaxReceiveBytesPerSecond = std::stoll(Value(arg, "--rate="));
+    } else if (!Value(arg, "--state=").empty()) {
+      kiv::SetUserStateBaseForTesting(Value(arg, "--state="));
+    } else if (!Value(arg, "--kill-at-report=").empty())
       killAt = std::stoll(Value(arg, "--kill-at-report="));
     else if (!Value(arg, "--report-count=").empty())
       countFile = Value(arg, "--report-count=");
@@ -58,7 +71,6 @@ int main(int argc, char** argv) {
     else
       return 2;
   }
-  kiv::TFileSinchronizer sync;
   kiv::TProxyConfig proxy;
   long long reports = 0;
   bool held = false;

@@ -1,0 +1,7 @@
+#include "platform/meteredconnection.h"
+
+namespace kiv {
+
+bool IsMeteredConnection() { return false; }
+
+}  // namespace kiv

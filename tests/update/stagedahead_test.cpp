@@ -1,0 +1,235 @@
+// A release staged ahead while the client runs (TFileSinchronizer::StageOnly,
+// update/stagedrelease.h), against the test nginx: the client folder is left
+// alone, and the next synchronisation places what was staged, checked again,
+// without fetching it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+
+#include "platform/childprocess.h"
+#include "platform/filewalk.h"
+#include "platform/fspath.h"
+#include "platform/processlist.h"
+#include "platform/sha1.h"
+#include "publisher.h"
+#include "servedsync.h"
+#include "update/listcopy.h"
+#include "update/partialdownloads.h"
+#include "update/stagedrelease.h"
+#include "update/staging.h"
+
+namespace kiv {
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::ReadFile;
+using testsupport::WriteFile;
+using TOutcome = TFileSinchronizer::TStageOutcome;
+
+// Bytes no compression shrinks, the same for a given seed.
+std::string Noise(std::size_t size, std::uint64_t seed) {
+  std::string data(size, '\0');
+  std::uint64_t x = seed * 0x9E3779B97F4A7C15ull + 1;
+  for (std::size_t i = 0; i < size; ++i) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    data[i] = static_cast<char>(x);
+  }
+  return data;
+}
+
+// Every file of a folder but the staging folder, with its content.
+using TSnapshot = std::map<std::string, std::string>;
+
+class StagedAheadTest : public ServedSyncTest {
+ protected:
+  StagedAheadTest() : ServedSyncTest("stagedahead") {}
+
+  void Publish() {
+    TPublishOptions options;
+    options.ReleaseDir = serverDir;
+    kiv::Publish(options);
+  }
+
+  // Publishes the files of `release` (nullptr content: the file goes).
+  void Release(const std::map<std::string, const char*>& files) {
+    for (const auto& [name, content] : files) {
+      if (content == nullptr)
+        fs::remove(Utf8Path(JoinPath(serverDir, name)));
+      else
+        WriteFile(serverDir, name, content);
+    }
+    Publish();
+  }
+
+  TSnapshot Snapshot() const {
+    TSnapshot files;
+    for (const TFolderEntry& entry : ListEntriesRecursive(localDir))
+      if (entry.Kind == TPathKind::File && entry.Name.rfind(TStaging::kFolderName, 0) != 0)
+        files[entry.Name] = ReadFile(localDir, entry.Name);
+    return files;
+  }
+
+  TOutcome StageAhead() {
+    TFileSinchronizer ahead;
+    ahead.StageOnly = true;
+    ahead.Transfers = 1;
+    ahead.Synchronize(baseURL, {}, localDir, proxy, "");
+    return ahead.StageOutcome();
+  }
+
+  bool StagedWhole() const {
+    TStagedRelease staged;
+    return ReadStagedRelease(localDir, staged) && staged.Complete;
+  }
+
+  // v1 in place, v2 published.
+  void InPlaceThenPublished() {
+    Release({{"app/a.txt", "one"}, {"app/b.txt", "bee"}, {"data/c.txt", "sea"}});
+    ASSERT_NO_THROW(sync.Synchronize(baseURL, {}, localDir, proxy, ""));
+    Release({{"app/a.txt", "two"}, {"data/c.txt", nullptr}, {"data/d.txt", "dee"}});
+  }
+};
+
+TEST_F(StagedAheadTest, StagingAheadChangesNoClientFileAndThePlacementFetchesNothing) {
+  InPlaceThenPublished();
+  const TSnapshot before = Snapshot();
+  const std::string userList = ReadFile(UserListCopyPath(localDir));
+
+  EXPECT_EQ(StageAhead(), TOutcome::Staged);
+  EXPECT_EQ(Snapshot(), before) << "the client folder, file by file, SHA1SUMS included";
+  EXPECT_EQ(ReadFile(UserListCopyPath(localDir)), userList) << "the user's list is still that of the release in place";
+  EXPECT_TRUE(StagedWhole());
+  EXPECT_EQ(StageAhead(), TOutcome::AlreadyStaged);
+
+  ASSERT_NO_THROW(sync.Synchronize(baseURL, {}, localDir, proxy, ""));
+  EXPECT_EQ(sync.BytesDownloaded(), 0) << "placed from the staging, not fetched again";
+  EXPECT_EQ(ReadFile(localDir, "app/a.txt"), "two");
+  EXPECT_EQ(ReadFile(localDir, "data/d.txt"), "dee");
+  EXPECT_FALSE(fs::exists(Utf8Path(JoinPath(localDir, "data/c.txt"))));
+  EXPECT_EQ(ReadFile(localDir, "SHA1SUMS"), ReadFile(serverDir, "SHA1SUMS"));
+  EXPECT_FALSE(fs::exists(Utf8Path(JoinPath(localDir, TStaging::kFolderName))));
+  EXPECT_FALSE(StagedWhole()) << "the record goes with the placement";
+}
+
+TEST_F(StagedAheadTest, WithTheReleaseInPlaceNothingIsStaged) {
+  Release({{"app/a.txt", "one"}});
+  ASSERT_NO_THROW(sync.Synchronize(baseURL, {}, localDir, proxy, ""));
+  EXPECT_EQ(StageAhead(), TOutcome::InStep);
+  EXPECT_FALSE(fs::exists(Utf8Path(JoinPath(localDir, TStaging::kFolderName))));
+  TStagedRelease staged;
+  EXPECT_FALSE(ReadStagedRelease(localDir, staged));
+}
+
+TEST_F(StagedAheadTest, ANewerListKeepsWhatStillMatches) {
+  const std::string kept = Noise(700 * 1024, 1);
+  const std::string replaced = Noise(500 * 1024, 2);
+  const std::string newest = Noise(300 * 1024, 3);
+  Release({{"app/a.txt", "one"}});
+  ASSERT_NO_THROW(sync.Synchronize(baseURL, {}, localDir, proxy, ""));
+  WriteFile(serverDir, "app/kept.bin", kept);
+  WriteFile(serverDir, "app/changed.bin", replaced);
+  Publish();
+  ASSERT_EQ(StageAhead(), TOutcome::Staged);
+  // Published again while (or after) the client ran: one staged file is no longer listed as it was.
+  WriteFile(serverDir, "app/changed.bin", newest);
+  Publish();
+
+  ASSERT_NO_THROW(sync.Synchronize(baseURL, {}, localDir, proxy, ""));
+  EXPECT_EQ(sync.BytesDownloaded(), static_cast<std::int64_t>(newest.size())) << "only the changed file came";
+  EXPECT_TRUE(ReadFile(localDir, "app/kept.bin") == kept);
+  EXPECT_TRUE(ReadFile(localDir, "app/changed.bin") == newest);
+}
+
+TEST_F(StagedAheadTest, StagedFilesAreCheckedNotBelieved) {
+  InPlaceThenPublished();
+  ASSERT_EQ(StageAhead(), TOutcome::Staged);
+  // Another user of a shared folder rewrites what was staged, and adds a file the list does not name.
+  const std::string staged = JoinPath(localDir, TStaging::RelativeOf(""));
+  WriteFile(staged, "app/a.txt", "forged");
+  WriteFile(staged, "app/planted.exe", "planted");
+
+  ASSERT_NO_THROW(sync.Synchronize(baseURL, {}, localDir, proxy, ""));
+  EXPECT_EQ(ReadFile(localDir, "app/a.txt"), "two");
+  EXPECT_EQ(sync.BytesDownloaded(), 3) << "the forged file was fetched again, nothing else";
+  EXPECT_FALSE(fs::exists(Utf8Path(JoinPath(localDir, "app/planted.exe"))));
+}
+
+TEST_F(StagedAheadTest, OfflineOnlyAReleaseStagedWholeIsPlaced) {
+  struct Case {
+    const char* name;
+    bool whole;
+  };
+  for (const Case& c : {Case{"staged whole", true}, Case{"staging cut short", false}}) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(Utf8Path(serverDir));
+    fs::remove_all(Utf8Path(localDir));
+    fs::remove_all(Utf8Path(JoinPath(local.Utf8(), "userstate")));
+    InPlaceThenPublished();
+    // Listed but gone from the server: the staging stops at it.
+    if (!c.whole) fs::remove(Utf8Path(JoinPath(serverDir, "data/d.txt")));
+    if (c.whole)
+      ASSERT_EQ(StageAhead(), TOutcome::Staged);
+    else
+      EXPECT_ANY_THROW(StageAhead());
+    const TSnapshot before = Snapshot();
+
+    TFileSinchronizer offline;
+    offline.FileRetryTimeoutMs = 300;
+    const std::string nowhere = "http://127.0.0.1:1/stagedahead";
+    if (c.whole) {
+      ASSERT_NO_THROW(offline.Synchronize(nowhere, {}, localDir, proxy, ""));
+      EXPECT_EQ(ReadFile(localDir, "app/a.txt"), "two");
+      EXPECT_EQ(ReadFile(localDir, "data/d.txt"), "dee");
+      EXPECT_EQ(ReadFile(localDir, "SHA1SUMS"), ReadFile(serverDir, "SHA1SUMS"));
+      EXPECT_EQ(ReadFile(UserListCopyPath(localDir)), ReadFile(serverDir, "SHA1SUMS"));
+    } else {
+      EXPECT_THROW(offline.Synchronize(nowhere, {}, localDir, proxy, ""), EDescriptorDownloadFailed);
+      EXPECT_EQ(Snapshot(), before);
+    }
+  }
+}
+
+TEST_F(StagedAheadTest, AStagingKilledMidwayNeverPlacesAPartOfTheRelease) {
+  constexpr std::size_t kSize = 6 * 1024 * 1024;
+  const std::string large = Noise(kSize, 7);
+  Release({{"app/a.txt", "one"}});
+  ASSERT_NO_THROW(sync.Synchronize(baseURL, {}, localDir, proxy, ""));
+  const TSnapshot before = Snapshot();
+  WriteFile(serverDir, "app/large.bin", large);
+  Release({{"app/a.txt", "two"}});
+  const std::string partial = JoinPath(JoinPath(localDir, TStaging::PartialRelative()),
+                                       SHA1ToHex(SHA1OfBuffer(large)) + TPartialDownloads::kSuffix);
+
+  // Killed from outside once the large file is half staged; slow enough to be caught there.
+  auto child = TChildProcess::Start(testsupport::SyncHelperPath(),
+                                    {baseURL, localDir, "--stage-only", "--rate=2000000",
+                                     "--state=" + JoinPath(local.Utf8(), "userstate")},
+                                    TChildOutput::Discard);
+  std::uintmax_t seen = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (seen < kSize / 2 && std::chrono::steady_clock::now() < deadline) {
+    std::error_code error;
+    const auto now = fs::file_size(Utf8Path(partial), error);
+    if (!error) seen = now;
+    if (seen < kSize / 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  KillProcess(child->Id());
+  ASSERT_NE(child->Wait(), 0) << "the staging ended before it was killed";
+  EXPECT_EQ(Snapshot(), before) << "nothing of the new release is in place";
+  EXPECT_FALSE(StagedWhole());
+
+  // The next start: the release placed whole.
+  ASSERT_NO_THROW(sync.Synchronize(baseURL, {}, localDir, proxy, ""));
+  EXPECT_EQ(ReadFile(localDir, "app/a.txt"), "two");
+  EXPECT_EQ(SHA1OfFile(JoinPath(localDir, "app/large.bin")), SHA1OfBuffer(large));
+}
+
+}  // namespace
+}  // namespace kiv
