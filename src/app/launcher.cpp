@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/buildversion.h"
 #include "core/clientprocess.h"
 #include "core/exceptionreport.h"
 #include "core/logfile.h"
@@ -48,6 +49,11 @@ int TLauncher::Run(const std::string& argumentsLine) {
     case TSetupMode::Help:
       AttachParentConsole();
       std::fputs(ssetupusage, stdout);
+      std::fflush(stdout);
+      return 0;
+    case TSetupMode::Version:
+      AttachParentConsole();
+      std::fputs((BuildVersionText(RunningLauncherBuild()) + "\n").c_str(), stdout);
       std::fflush(stdout);
       return 0;
     case TSetupMode::Silent:
@@ -171,7 +177,8 @@ void TLauncher::RunUpdateLoop() {
   TUpdater updater(*configuration_, LauncherInstallDir, AppInstallDir);
   updater.OpenFolderToAllUsers = InstallScope != TInstallScope::User;
   TLogFile log(UpdateLogFileName(AppInstallDir, configuration_->AppExecutablePath, configuration_->LogFile));
-  log.Write("Lançador " + std::string(kLauncherVersion) + " iniciado; servidor " +
+  log.Write("Lançador " + std::string(kLauncherVersion) + " (compilação " + BuildVersionText(RunningLauncherBuild()) +
+            ") iniciado; servidor " +
             RedactURLCredentials(configuration_->BaseURL) + "; pasta " + AppInstallDir);
   updater.Log = &log;
   if (UpdatePause) updater.Pause = UpdatePause;
