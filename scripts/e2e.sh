@@ -14,7 +14,8 @@
 #   scripts/e2e.sh [scenario ...]     scenarios: selftest install firststart
 #                                     proxy version unique abort copy signedlist
 #                                     wpadstall admin install-user firststart-user
-#                                     admin-user
+#                                     admin-user selfupdate selfupdate-kill
+#                                     selfupdate-fail selfupdate-key
 # Builds: uses build/win64 (runs scripts/build.sh win64 when the programs are
 # missing) and the native kivpack/kivpublish of build/native when present.
 set -uo pipefail
@@ -660,6 +661,7 @@ fi
 
 source "$root/tests/e2e/admin-scenarios.sh"
 source "$root/tests/e2e/user-scenarios.sh"
+source "$root/tests/e2e/selfupdate-scenarios.sh"
 
 ready=1
 echo "e2e: preparing releases and the launcher package"
@@ -703,7 +705,7 @@ fi
 wanted=("$@")
 [ ${#wanted[@]} -gt 0 ] ||
   wanted=(selftest install firststart proxy version unique abort copy signedlist wpadstall admin install-user
-    firststart-user admin-user)
+    firststart-user admin-user selfupdate selfupdate-kill selfupdate-fail selfupdate-key)
 for name in "${wanted[@]}"; do
   case $name in
     selftest) run_scenario selftest s_selftest "the driver on a window of its own" ;;
@@ -727,6 +729,10 @@ for name in "${wanted[@]}"; do
         install-user) run_scenario install-user s_install_user "the wizard installs for the current user only" ;;
         firststart-user) run_scenario firststart-user s_firststart_user "first start of the current user's installation" ;;
         admin-user) run_scenario admin-user s_admin_user "the current user's: wizard, uninstall, /S /CURRENTUSER, quiet uninstall" ;;
+        selfupdate) run_scenario selfupdate s_selfupdate "build N takes N+1, which starts the client; the next start removes N" ;;
+        selfupdate-kill) run_scenario selfupdate-kill s_selfupdate_kill "the swap cut at each point: the next start runs N or N+1" ;;
+        selfupdate-fail) run_scenario selfupdate-fail s_selfupdate_fail "N+1 fails at once: N put back, not tried again; a damaged package refused" ;;
+        selfupdate-key) run_scenario selfupdate-key s_selfupdate_key "key rotation A to B; a launcher that missed it names the key" ;;
         *) echo "e2e: unknown scenario $name"; results+=("FAIL $name") ;;
       esac
       ;;

@@ -23,6 +23,7 @@
 #include "platform/modulefile.h"
 #include "platform/nativepath.h"
 #include "platform/processcommandline.h"
+#include "update/selfupdate.h"
 #include "update/updatelog.h"
 #include "update/updater.h"
 
@@ -182,6 +183,10 @@ void TLauncher::RunUpdateLoop() {
             RedactURLCredentials(configuration_->BaseURL) + "; pasta " + AppInstallDir);
   updater.Log = &log;
   if (UpdatePause) updater.Pause = UpdatePause;
+  TLauncherSelfUpdate selfUpdate(*configuration_, LauncherInstallDir, AppInstallDir, &log);
+  selfUpdate.ConfirmStart();
+  updater.Synchronizer().TransitionPublicKey = selfUpdate.TransitionKey();
+  bool selfUpdateTried = false;
   bool keepGoing = true;
   while (keepGoing) {
     std::string notEnded;
@@ -196,6 +201,13 @@ void TLauncher::RunUpdateLoop() {
     if (updater.Aborted()) {
       log.Write("Decisão: atualização abandonada; a aplicação não foi iniciada");
       break;
+    }
+    if (!selfUpdateTried) {
+      selfUpdateTried = true;
+      if (selfUpdate.Run(updater.Synchronizer())) {
+        log.Write("Decisão: o lançador novo segue com o início");
+        break;
+      }
     }
     std::int32_t exitCode = 0;
     try {
