@@ -23,6 +23,7 @@
 #include "platform/modulefile.h"
 #include "platform/nativepath.h"
 #include "platform/processcommandline.h"
+#include "platform/uninstallentry.h"
 #include "update/selfupdate.h"
 #include "update/updatelog.h"
 #include "update/updater.h"
@@ -34,6 +35,24 @@ TExitCodeVerdict EvaluateExitCode(std::int32_t exitCode, std::int32_t checkUpdat
   if (exitCode == checkUpdateExitCode) return TExitCodeVerdict::UpdateAgain;
   return TExitCodeVerdict::ReportFailure;
 }
+
+namespace {
+
+// After the launcher replaced itself, "Apps & features" names the build that runs.
+void ShowBuildInUninstallEntry(const TLauncherConfiguration& configuration, TInstallScope scope, TLogFile& log) {
+  const TRegistryHive hive = scope == TInstallScope::User ? TRegistryHive::User : TRegistryHive::Machine;
+  const std::string name = UninstallEntryName(configuration.ProgramName, configuration.Publisher);
+  try {
+    TUninstallEntry entry;
+    if (!ReadUninstallEntry(hive, name, entry)) return;
+    entry.DisplayVersion = BuildVersionText(RunningLauncherBuild());
+    WriteUninstallEntry(hive, name, entry);
+  } catch (const Exception& error) {
+    log.Write("A versão em \"Aplicativos\" não foi atualizada: " + ErrorText(error));
+  }
+}
+
+}  // namespace
 
 TLauncher::TLauncher() : configuration_(std::make_unique<TLauncherConfiguration>()) {}
 
@@ -184,7 +203,7 @@ void TLauncher::RunUpdateLoop() {
   updater.Log = &log;
   if (UpdatePause) updater.Pause = UpdatePause;
   TLauncherSelfUpdate selfUpdate(*configuration_, LauncherInstallDir, AppInstallDir, &log);
-  selfUpdate.ConfirmStart();
+  if (selfUpdate.ConfirmStart()) ShowBuildInUninstallEntry(*configuration_, InstallScope, log);
   updater.Synchronizer().TransitionPublicKey = selfUpdate.TransitionKey();
   bool selfUpdateTried = false;
   bool keepGoing = true;

@@ -45,20 +45,23 @@ void TLauncherSelfUpdate::Log(const std::string& line) const {
   if (log_) log_->Write(line);
 }
 
-void TLauncherSelfUpdate::ConfirmStart() {
+bool TLauncherSelfUpdate::ConfirmStart() {
   TLauncherSwapState state = ReadLauncherSwapState(appDir_);
   const TBuildVersion running = RunningLauncherBuild();
+  bool confirmed = false;
   if (state.Trying && *state.Trying == running && !state.Confirmed) {
     HaltHereForTesting("selfupdate-confirming");
     state.Confirmed = true;
-    if (WriteLauncherSwapState(appDir_, state))
-      Log("Autoatualização: a compilação " + BuildVersionText(running) + " está em execução");
+    confirmed = WriteLauncherSwapState(appDir_, state);
+    if (confirmed) Log("Autoatualização: a compilação " + BuildVersionText(running) + " está em execução");
   }
   if (state.Trying && *state.Trying == running && !state.VouchingKey.empty() &&
       state.VouchingKey != configuration_.UpdatePublicKey)
     transitionKey_ = state.VouchingKey;
   // The executable put aside by the last swap still runs while the one it
-  // started confirms; it goes at a later start.
+  // started confirms (and would need its name to put itself back): it goes
+  // at a later start.
+  if (confirmed) return true;
   try {
     const TFolderHandle folder = TFolderHandle::OpenTop(folder_);
     for (const char* suffix : {kOldSuffix, kNewSuffix, kFailedSuffix}) {
@@ -68,6 +71,7 @@ void TLauncherSelfUpdate::ConfirmStart() {
     }
   } catch (const Exception&) {
   }
+  return confirmed;
 }
 
 bool TLauncherSelfUpdate::Run(TFileSinchronizer& synchronizer) {

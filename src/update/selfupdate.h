@@ -55,8 +55,9 @@ class TLauncherSelfUpdate {
                       const std::string& appDir, TLogFile* log);
 
   // At the start of the update loop: when this launcher is the build a swap
-  // tried, records that it runs; removes what an earlier swap left. Never raises.
-  void ConfirmStart();
+  // tried, records that it runs (true: this start confirmed it); removes what
+  // an earlier swap left. Never raises.
+  bool ConfirmStart();
 
   // After the client's folder is in step (the synchroniser of that update):
   // true when a newer launcher was started and confirmed it runs; this

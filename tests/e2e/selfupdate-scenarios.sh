@@ -55,6 +55,7 @@ self_seed() {
   cp "$work/kiv-launcher-key.exe" "$(e2e_unix "$ULDIR")/kiv-launcher.exe"
 }
 
+self_control() { printf '%s\n' "$*" >"$(e2e_unix "$UADIR")/client-control.log"; }
 self_log() { cat "$(e2e_unix "$UADIR")/log/kiv-launcher-updates.log" 2>/dev/null; }
 self_runs() { grep -c '^run pid=' "$(e2e_unix "$UADIR")/client-calls.log" 2>/dev/null || echo 0; }
 self_exe() { printf '%s' "$(e2e_unix "$ULDIR")/kiv-launcher.exe"; }
@@ -64,7 +65,7 @@ self_exe() { printf '%s' "$(e2e_unix "$ULDIR")/kiv-launcher.exe"; }
 self_start() {
   local runs=$1
   shift
-  control 0 0
+  self_control 0 0
   (cd "$(e2e_unix "$ULDIR")" && exec env "$@" "$WINE64" "$(self_exe)" >>"$artifacts/$scenario-launcher.log" 2>&1) &
   LAUNCHER_PID=$!
   e2e_wait_exit "$LAUNCHER_PID" 120 || { fail "the launcher did not end within 120s"; return 1; }
@@ -73,6 +74,7 @@ self_start() {
     drv exists "$title" && fail "unexpected window \"$title\": $(drv texts "$title" | tr '\n' ' ')"
   done
   [ "$(self_runs)" = "$runs" ] || fail "the client ran $(self_runs) times in all, want $runs"
+  self_log >"$artifacts/$scenario-updates.log"
 }
 
 # The build the log says the last start ran.
@@ -106,7 +108,7 @@ s_selfupdate_kill() {
     user_reset_state
     self_seed || { fail "cannot seed the installation"; return; }
     serve self
-    control 0 0
+    self_control 0 0
     (cd "$(e2e_unix "$ULDIR")" && exec env KIV_TEST_HALT=$point "$WINE64" "$(self_exe)" \
       >>"$artifacts/$scenario-launcher.log" 2>&1) &
     LAUNCHER_PID=$!
@@ -166,7 +168,7 @@ s_selfupdate_key() {
   user_reset_state
   self_seed || { fail "cannot seed the installation"; return; }
   serve self-b
-  control 0 0
+  self_control 0 0
   (cd "$(e2e_unix "$ULDIR")" && exec "$WINE64" "$(self_exe)" >>"$artifacts/$scenario-launcher.log" 2>&1) &
   LAUNCHER_PID=$!
   local out
