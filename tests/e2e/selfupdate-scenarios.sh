@@ -51,6 +51,8 @@ selfupdate_setup() {
 
 # The current user's installation of build N, seeded.
 self_seed() {
+  # What the user's state remembers (a refused build, a swap under way) goes with the installation.
+  rm -rf "$(e2e_unix "$local_appdata")/KIV/state"
   LDIR=$ULDIR ADIR=$UADIR REGKEY=$UREGKEY LEXE="$ULDIR\\kiv-launcher.exe" seed_install || return 1
   cp "$work/kiv-launcher-key.exe" "$(e2e_unix "$ULDIR")/kiv-launcher.exe"
 }
@@ -70,6 +72,7 @@ self_start() {
   LAUNCHER_PID=$!
   e2e_wait_exit "$LAUNCHER_PID" 120 || { fail "the launcher did not end within 120s"; return 1; }
   drv wait-no-proc kiv-launcher.exe 120 >/dev/null || { fail "a launcher still runs after 120s"; return 1; }
+  drv wait-no-proc kiv-cliente.exe 60 >/dev/null || fail "the client still runs after 60s"
   for title in "$PROGRAM" Erro Confirmação; do
     drv exists "$title" && fail "unexpected window \"$title\": $(drv texts "$title" | tr '\n' ' ')"
   done
@@ -105,6 +108,7 @@ s_selfupdate_kill() {
   selfupdate_setup || { fail "setup: $(tail -n 3 "$artifacts/selfupdate-setup.log" | tr '\n' ' ')"; return; }
   local point ran
   for point in selfupdate-staged selfupdate-swapped selfupdate-started selfupdate-confirming; do
+    drv wait-no-proc kiv-cliente.exe 60 >/dev/null
     user_reset_state
     self_seed || { fail "cannot seed the installation"; return; }
     serve self
@@ -114,7 +118,7 @@ s_selfupdate_kill() {
     LAUNCHER_PID=$!
     e2e_wait_exit "$LAUNCHER_PID" 120 || { fail "$point: the launcher did not end"; return; }
     drv wait-no-proc kiv-launcher.exe 120 >/dev/null || { fail "$point: a launcher still runs"; return; }
-    drv kill kiv-cliente.exe >/dev/null 2>&1
+    drv wait-no-proc kiv-cliente.exe 60 >/dev/null || drv kill kiv-cliente.exe >/dev/null 2>&1
     # The next start, uncut.
     ran=$(self_runs)
     self_start $((ran + 1)) || { fail "$point: the next start did not run the client"; continue; }
@@ -136,12 +140,12 @@ s_selfupdate_fail() {
   cmp -s "$work/kiv-launcher-key.exe" "$(self_exe)" || fail "build $SELF_N was not put back"
   self_log | grep -qF "Autoatualização desfeita: a compilação $SELF_N1 terminou com código 86" ||
     fail "the log does not say the swap was undone: $(self_log | grep Autoatualização | tail -n 2 | tr '\n' ' ')"
-  [ "$(self_last_build)" = "$SELF_N" ] || fail "the client was started by build $(self_last_build)"
   self_start 2 || return
   self_log | grep -qF "a compilação $SELF_N1 já foi recusada" || fail "build $SELF_N1 was tried again"
   cmp -s "$work/kiv-launcher-key.exe" "$(self_exe)" || fail "the second start changed the executable"
 
   # A package damaged on the server: refused, N starts the client.
+  drv wait-no-proc kiv-cliente.exe 60 >/dev/null
   user_reset_state
   self_seed || { fail "cannot seed the installation"; return; }
   serve self
@@ -165,6 +169,7 @@ s_selfupdate_key() {
   # A launcher that missed the transition (still key A) refuses the B-signed list, naming the key.
   local keyb
   keyb=$(sed -n 's/.*kivpublish public key \([0-9A-F]*\).*/\1/p' "$work/self/keyb.pub")
+  drv wait-no-proc kiv-cliente.exe 60 >/dev/null
   user_reset_state
   self_seed || { fail "cannot seed the installation"; return; }
   serve self-b

@@ -309,5 +309,29 @@ TEST_F(SelfUpdateTest, ALauncherOfTheNewKeyTakesListsOfTheKeyThatVouchedForItUnt
   EXPECT_TRUE(sync.ListSignedByOwnKey());
 }
 
+TEST_F(SelfUpdateTest, TheNewLauncherConfirmsOnceAndTheOldExecutableGoesOnlyAtALaterStart) {
+  WriteFile(launcherDir, "kiv-launcher.exe.kivold", "the launcher put aside, still running");
+  TLauncherSwapState state;
+  state.Trying = running;
+  state.VouchingKey = "RWQ the key that signed the transition";
+  ASSERT_TRUE(WriteLauncherSwapState(localDir, state));
+  TLogFile log(LogPath());
+  {
+    TLauncherSelfUpdate first(configuration, launcherDir, localDir, &log);
+    EXPECT_TRUE(first.ConfirmStart());
+    // The old process waits on this confirmation and would put itself back from its name.
+    EXPECT_TRUE(FileExists(JoinPath(launcherDir, "kiv-launcher.exe.kivold")));
+    EXPECT_EQ(first.TransitionKey(), state.VouchingKey);
+  }
+  const TLauncherSwapState kept = ReadLauncherSwapState(localDir);
+  EXPECT_TRUE(kept.Confirmed);
+  EXPECT_EQ(kept.Trying, running);
+  TLauncherSelfUpdate next(configuration, launcherDir, localDir, &log);
+  EXPECT_FALSE(next.ConfirmStart());
+  EXPECT_EQ(ListFilesRecursive(launcherDir), std::vector<std::string>{"kiv-launcher.exe"});
+  // Until a list signed by its own key is taken, the vouching key stays.
+  EXPECT_EQ(next.TransitionKey(), state.VouchingKey);
+}
+
 }  // namespace
 }  // namespace kiv
