@@ -198,8 +198,7 @@ void TLauncher::RunUpdateLoop() {
   updater.OpenFolderToAllUsers = InstallScope != TInstallScope::User;
   TLogFile log(UpdateLogFileName(AppInstallDir, configuration_->AppExecutablePath, configuration_->LogFile));
   log.Write("Lançador " + std::string(kLauncherVersion) + " (compilação " + BuildVersionText(RunningLauncherBuild()) +
-            ") iniciado; servidor " +
-            RedactURLCredentials(configuration_->BaseURL) + "; pasta " + AppInstallDir);
+            ") iniciado; servidor " + RedactURLCredentials(configuration_->BaseURL) + "; pasta " + AppInstallDir);
   updater.Log = &log;
   if (UpdatePause) updater.Pause = UpdatePause;
   TLauncherSelfUpdate selfUpdate(*configuration_, LauncherInstallDir, AppInstallDir, &log);

@@ -4,11 +4,11 @@ namespace kiv {
 namespace {
 
 struct THeaders {
-  std::int64_t Optional = 0;          // file position of the optional header
+  std::int64_t Optional = 0;  // file position of the optional header
   std::uint16_t OptionalSize = 0;
   std::uint16_t Sections = 0;
-  std::int64_t CountAt = 0;           // NumberOfRvaAndSizes, relative to Optional
-  std::int64_t DirectoriesAt = 0;     // the first data directory, relative to Optional
+  std::int64_t CountAt = 0;        // NumberOfRvaAndSizes, relative to Optional
+  std::int64_t DirectoriesAt = 0;  // the first data directory, relative to Optional
 };
 
 std::optional<THeaders> ReadHeaders(TStream& file) {

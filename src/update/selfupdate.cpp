@@ -116,8 +116,8 @@ bool TLauncherSelfUpdate::Run(TFileSinchronizer& synchronizer) {
   return false;
 }
 
-std::string TLauncherSelfUpdate::CheckPackage(const std::string& path, const TLauncherRelease& release,
-                                              bool& refuse, std::string& packageKey) const {
+std::string TLauncherSelfUpdate::CheckPackage(const std::string& path, const TLauncherRelease& release, bool& refuse,
+                                              std::string& packageKey) const {
   refuse = false;
   const std::int64_t length = static_cast<std::int64_t>(FileSizeOf(path));
   if (length != release.Length)
@@ -133,8 +133,8 @@ std::string TLauncherSelfUpdate::CheckPackage(const std::string& path, const TLa
   }
   if (package.ProgramName != configuration_.ProgramName || package.Publisher != configuration_.Publisher ||
       package.BaseURL != configuration_.BaseURL)
-    return "o pacote é de outro programa (" + package.ProgramName + ", " + package.Publisher + ", " +
-           package.BaseURL + ")";
+    return "o pacote é de outro programa (" + package.ProgramName + ", " + package.Publisher + ", " + package.BaseURL +
+           ")";
   if (package.UpdatePublicKey.empty()) return "o pacote não tem UpdatePublicKey";
   packageKey = package.UpdatePublicKey;
   std::optional<TVersionResource> resource;
@@ -176,9 +176,8 @@ bool TLauncherSelfUpdate::TryRelease(TFileSinchronizer& synchronizer, const TLau
   try {
     folder.CreateNew(staged).reset();
   } catch (const Exception& error) {
-    Log("Autoatualização: há um lançador mais novo (compilação " + BuildVersionText(release.Build) +
-        "), mas a pasta " + folder_ + " não pode ser gravada por este usuário (" + ErrorText(error) +
-        "); a instalação com /S o atualiza");
+    Log("Autoatualização: há um lançador mais novo (compilação " + BuildVersionText(release.Build) + "), mas a pasta " +
+        folder_ + " não pode ser gravada por este usuário (" + ErrorText(error) + "); a instalação com /S o atualiza");
     return false;
   }
   const std::string stagedPath = JoinPath(folder_, staged);
@@ -207,8 +206,8 @@ bool TLauncherSelfUpdate::TryRelease(TFileSinchronizer& synchronizer, const TLau
   state.Confirmed = false;
   // The publication was signed by this launcher's key (the list's, which is
   // the own one or the one that vouched for this launcher in turn).
-  const std::string signer = synchronizer.ListSignedByOwnKey() ? configuration_.UpdatePublicKey
-                                                               : synchronizer.TransitionPublicKey;
+  const std::string signer =
+      synchronizer.ListSignedByOwnKey() ? configuration_.UpdatePublicKey : synchronizer.TransitionPublicKey;
   state.VouchingKey = packageKey != signer ? signer : std::string();
   if (packageKey != configuration_.UpdatePublicKey)
     Log("Autoatualização: a compilação " + BuildVersionText(release.Build) +
@@ -264,9 +263,9 @@ bool TLauncherSelfUpdate::TryRelease(TFileSinchronizer& synchronizer, const TLau
   folder.MoveReplacing(name_, folder, name_ + kFailedSuffix);
   folder.MoveReplacing(aside, folder, name_);
   Refuse(release.Build);
-  Log("Autoatualização desfeita: a compilação " + BuildVersionText(release.Build) + " " + why +
-      "; a compilação " + BuildVersionText(RunningLauncherBuild()) + " voltou ao lugar e não tentará a " +
-      BuildVersionText(release.Build) + " de novo");
+  Log("Autoatualização desfeita: a compilação " + BuildVersionText(release.Build) + " " + why + "; a compilação " +
+      BuildVersionText(RunningLauncherBuild()) + " voltou ao lugar e não tentará a " + BuildVersionText(release.Build) +
+      " de novo");
   return false;
 }
 

@@ -15,7 +15,7 @@ namespace kiv::fixture {
 // resource (type 16, name 1, language 0x416), as a resource compiler lays it
 // out; `typeId` lets a test put another type in its place.
 inline std::string ImageWithVersion(std::uint32_t typeId, std::uint32_t fileVersionMS, std::uint32_t fileVersionLS,
-                             std::size_t* fixedAt) {
+                                    std::size_t* fixedAt) {
   constexpr std::uint32_t kSectionRVA = 0x3000;
   constexpr std::uint32_t kRawAt = 0x400;
   std::string file = "MZ";

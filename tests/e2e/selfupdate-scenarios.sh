@@ -97,8 +97,13 @@ s_selfupdate() {
   [ -e "$l/kiv-launcher.exe.kivold" ] || fail "build $SELF_N's executable is not kept aside until the next start"
   cmp -s "$work/published-self/data/changed.txt" "$(e2e_unix "$UADIR")/data/changed.txt" ||
     fail "the client folder was not updated"
-  # The next start: nothing to take, the old executable goes.
+  # The next start: nothing to take, the old executable goes, and finding
+  # nothing newer costs no request beyond the list and its signature.
+  local mark
+  mark=$(count_lines "$access_log")
   self_start 2 || return
+  lines_since "$access_log" "$mark" | grep -q -e '/SHA1SUMS.launcher' -e '/kivlauncher/' &&
+    fail "the start with nothing newer fetched the launcher's description or package"
   [ ! -e "$l/kiv-launcher.exe.kivold" ] || fail "build $SELF_N's executable is still there after the next start"
   [ "$(self_log | grep -c 'Autoatualização: publicada')" = 1 ] || fail "the second start looked for a launcher again"
   [ "$(self_last_build)" = "$SELF_N1" ] || fail "the second start ran build $(self_last_build)"
@@ -119,6 +124,18 @@ s_selfupdate_kill() {
     e2e_wait_exit "$LAUNCHER_PID" 120 || { fail "$point: the launcher did not end"; return; }
     drv wait-no-proc kiv-launcher.exe 120 >/dev/null || { fail "$point: a launcher still runs"; return; }
     drv wait-no-proc kiv-cliente.exe 60 >/dev/null || drv kill kiv-cliente.exe >/dev/null 2>&1
+    # The cut happened where it was meant to.
+    local l
+    l=$(e2e_unix "$ULDIR")
+    case $point in
+      selfupdate-staged) [ -f "$l/kiv-launcher.exe.kivnew" ] || fail "$point: no staged package left by the cut" ;;
+      selfupdate-swapped) cmp -s "$work/self/next/kiv-setup.exe" "$l/kiv-launcher.exe" &&
+        [ -f "$l/kiv-launcher.exe.kivold" ] || fail "$point: the cut did not leave the swapped executables" ;;
+      selfupdate-started) self_log | grep -qF "compilação $SELF_N1 no lugar; iniciando-a" ||
+        fail "$point: the new launcher was not started before the cut" ;;
+      selfupdate-confirming) self_log | grep -qF "a compilação $SELF_N1 terminou com código 86 sem confirmar" ||
+        fail "$point: the new launcher was not cut before it confirmed" ;;
+    esac
     # The next start, uncut.
     ran=$(self_runs)
     self_start $((ran + 1)) || { fail "$point: the next start did not run the client"; continue; }

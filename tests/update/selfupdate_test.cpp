@@ -3,6 +3,8 @@
 // found through the list's signature, fetched and checked. What the swap
 // itself does to a running executable is the end-to-end suite's (the real
 // Windows executable under Wine).
+#include "update/selfupdate.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -22,7 +24,6 @@
 #include "update/launcherrelease.h"
 #include "update/launcherswapstate.h"
 #include "update/listsignature.h"
-#include "update/selfupdate.h"
 #include "zipwriter.h"
 
 namespace kiv {
@@ -134,9 +135,8 @@ TEST_F(SelfUpdateTest, PublisherPutsTheLauncherBesideTheListAndNamesItsBuildInTh
   EXPECT_EQ(ReadFile(serverDir, "SHA1SUMS").find("kivlauncher"), std::string::npos);
   const TMinisignPublicKey key = ParseMinisignPublicKey(publicLine);
   std::string comment;
-  EXPECT_EQ(VerifyListSignature(ReadFile(serverDir, "SHA1SUMS"), ReadFile(serverDir, "SHA1SUMS.minisig"), key,
-                                &comment),
-            7u);
+  EXPECT_EQ(
+      VerifyListSignature(ReadFile(serverDir, "SHA1SUMS"), ReadFile(serverDir, "SHA1SUMS.minisig"), key, &comment), 7u);
   EXPECT_EQ(LauncherBuildOfTrustedComment(comment), newer);
   EXPECT_EQ(VerifyListSignature(ReadFile(serverDir, kLauncherReleaseName),
                                 ReadFile(serverDir, kLauncherReleaseSignatureName), key),
@@ -271,7 +271,8 @@ TEST_F(SelfUpdateTest, ALauncherOfTheNewKeyTakesListsOfTheKeyThatVouchedForItUnt
   const std::string keys = JoinPath(local.Utf8(), "keys-b");
   fs::create_directories(Utf8Path(keys));
   const std::string secretB = JoinPath(keys, "b.key");
-  const std::string publicB = GenerateMinisignKeyPair(secretB, JoinPath(keys, "b.pub"), "", TKeyDerivation{524288, 16777216});
+  const std::string publicB =
+      GenerateMinisignKeyPair(secretB, JoinPath(keys, "b.pub"), "", TKeyDerivation{524288, 16777216});
   const std::string keyIdB = MinisignKeyIdText(ParseMinisignPublicKey(publicB).KeyId);
   const std::string keyIdA = MinisignKeyIdText(ParseMinisignPublicKey(publicLine).KeyId);
   // The transition release, signed by A.

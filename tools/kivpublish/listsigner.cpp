@@ -148,9 +148,9 @@ std::string SignFileMinisign(const std::string& path, const std::string& fileNam
   signature.KeyId = key.KeyId;
   signature.Signature.assign(crypto_sign_BYTES, '\0');
   crypto_sign_detached(Bytes(signature.Signature), nullptr, Bytes(digest), digest.size(), Bytes(key.SecretKey));
-  signature.TrustedComment =
-      "timestamp:" + std::to_string(timestamp) + "\tfile:" + fileName + "\thashed\trelease:" + std::to_string(release) +
-      (moreComment.empty() ? "" : "\t" + moreComment);
+  signature.TrustedComment = "timestamp:" + std::to_string(timestamp) + "\tfile:" + fileName +
+                             "\thashed\trelease:" + std::to_string(release) +
+                             (moreComment.empty() ? "" : "\t" + moreComment);
   const std::string global = signature.Signature + signature.TrustedComment;
   signature.GlobalSignature.assign(crypto_sign_BYTES, '\0');
   crypto_sign_detached(Bytes(signature.GlobalSignature), nullptr, Bytes(global), global.size(), Bytes(key.SecretKey));

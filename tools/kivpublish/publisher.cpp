@@ -46,8 +46,7 @@ bool IsPublicationFile(const std::string& relative) {
          relative == kDeltaIndexName || relative == kDeltaIndexSignatureName || relative == kPublishedSizesName ||
          relative == kPublishedSizesSignatureName || relative == kLauncherReleaseName ||
          relative == kLauncherReleaseSignatureName || EndsWith(AsciiLower(relative), ".kivzip") ||
-         relative.rfind(std::string(kLauncherFolderName) + "/", 0) == 0 ||
-         EndsWith(relative, ".kivtmp") ||
+         relative.rfind(std::string(kLauncherFolderName) + "/", 0) == 0 || EndsWith(relative, ".kivtmp") ||
          (relative.rfind(std::string(kDeltaFolderName) + "/", 0) == 0 && EndsWith(relative, kDeltaPatchSuffix));
 }
 
