@@ -16,7 +16,7 @@ if(NOT WIN32)
   return()
 endif()
 
-set(KIV_DELAY_LOADED bcrypt comctl32 crypt32 dbghelp iphlpapi msimg32 rstrtmgr secur32)
+set(KIV_DELAY_LOADED bcrypt comctl32 crypt32 dbghelp iphlpapi msimg32 rstrtmgr secur32 wintrust)
 set(KIV_DELAY_DIR ${CMAKE_BINARY_DIR}/delayload)
 file(MAKE_DIRECTORY ${KIV_DELAY_DIR})
 if(NOT CMAKE_DLLTOOL OR NOT CMAKE_NM)

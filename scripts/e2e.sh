@@ -14,7 +14,8 @@
 #   scripts/e2e.sh [scenario ...]     scenarios: selftest install firststart
 #                                     proxy version unique abort copy signedlist
 #                                     wpadstall admin install-user firststart-user
-#                                     admin-user language
+#                                     admin-user language selfupdate selfupdate-kill
+#                                     selfupdate-fail selfupdate-key
 # Builds: uses build/win64 (runs scripts/build.sh win64 when the programs are
 # missing) and the native kivpack/kivpublish of build/native when present.
 set -uo pipefail
@@ -701,6 +702,7 @@ fi
 
 source "$root/tests/e2e/admin-scenarios.sh"
 source "$root/tests/e2e/user-scenarios.sh"
+source "$root/tests/e2e/selfupdate-scenarios.sh"
 
 ready=1
 echo "e2e: preparing releases and the launcher package"
@@ -751,7 +753,8 @@ fi
 wanted=("$@")
 [ ${#wanted[@]} -gt 0 ] ||
   wanted=(selftest install firststart proxy version unique abort copy signedlist wpadstall admin install-user
-    firststart-user admin-user language)
+    firststart-user admin-user language selfupdate selfupdate-kill selfupdate-fail
+    selfupdate-key)
 for name in "${wanted[@]}"; do
   case $name in
     selftest) run_scenario selftest s_selftest "the driver on a window of its own" ;;
@@ -776,6 +779,10 @@ for name in "${wanted[@]}"; do
         firststart-user) run_scenario firststart-user s_firststart_user "first start of the current user's installation" ;;
         language) run_scenario language s_language "the wizard in Spanish; German Windows: DefaultLanguage=en, installed in English" ;;
         admin-user) run_scenario admin-user s_admin_user "the current user's: wizard, uninstall, /S /CURRENTUSER, quiet uninstall" ;;
+        selfupdate) run_scenario selfupdate s_selfupdate "build N takes N+1, which starts the client; the next start removes N" ;;
+        selfupdate-kill) run_scenario selfupdate-kill s_selfupdate_kill "the swap cut at each point: the next start runs N or N+1" ;;
+        selfupdate-fail) run_scenario selfupdate-fail s_selfupdate_fail "N+1 fails at once: N put back, not tried again; a damaged package refused" ;;
+        selfupdate-key) run_scenario selfupdate-key s_selfupdate_key "key rotation A to B; a launcher that missed it names the key" ;;
         *) echo "e2e: unknown scenario $name"; results+=("FAIL $name") ;;
       esac
       ;;

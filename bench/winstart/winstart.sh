@@ -34,6 +34,10 @@
 # The client is e2e-client.exe: its first act is to write client-calls.log,
 # whose modification time is taken as the client's start. Both launchers hold
 # the splash window one second after the check; that second is in every row.
+# The release is signed and publishes this launcher's own build
+# (kivpublish --launcher) and the launchers carry the key: each start checks
+# for a newer launcher, which must add no request (checked, and the requests
+# of the last start printed).
 # With KIV_BENCH_TRACE=1 one more start of this launcher runs with Wine's file
 # trace and the calls that name the client's files are counted (slow).
 #
@@ -151,8 +155,17 @@ mkdir -p "$l"
 # The client folder as installed: hard links to the release (same content, no second GiB).
 mkdir -p "$a" && cp -al "$release/." "$a/" && rm -f "$a/VERSAOINFO" "$a/.published" || die "cannot install the client"
 e2e_conf "$work/launcher.conf" "$PROGRAM" "$PUBLISHER" "http://127.0.0.1:$KIV_HTTP_PORT/$site"
+# Signed, with this launcher's own build published beside the list: every
+# start checks for a newer launcher, and finding none must cost no request
+# beyond the list and its signature (the build is named in the signature).
+[ -f "$work/bench.key" ] ||
+  KIVPUBLISH_KEY_PASSWORD='' e2e_tool kivpublish --keygen "$work/bench.key" >"$work/bench.pubconf" ||
+  die "cannot make the signing key"
+cat "$work/bench.pubconf" >>"$work/launcher.conf"
 e2e_pictures "$work/pictures" >/dev/null 2>&1 || die "cannot draw the pictures"
 e2e_pack "$work/new.exe" "$work/launcher.conf" "$work/pictures" >/dev/null || die "cannot pack the launcher"
+e2e_publish --sign "$work/bench.key" --launcher "$work/new.exe" "$release" || die "kivpublish --launcher failed"
+rm -rf "$a/kivlauncher" "$a/SHA1SUMS.launcher" "$a/SHA1SUMS.launcher.minisig"
 E2E_LAUNCHER=$old_launcher e2e_pack "$work/old.exe" "$work/launcher.conf" "$work/pictures" >/dev/null ||
   die "cannot pack the reference launcher"
 drv reg-set 32 "HKLM\\Software\\$PUBLISHER\\$PROGRAM" LauncherInstallDir "$LDIR" >/dev/null &&
@@ -234,6 +247,11 @@ start() {
     echo "winstart: $which ($caches, $page): files were downloaded: the client was not in step" >&2
     return 1
   fi
+  if tail -n +"$((mark + 1))" "$access_log" | grep -q -e '/SHA1SUMS.launcher' -e '/kivlauncher/'; then
+    echo "winstart: $which ($caches, $page): the launcher's own build was fetched though none is newer" >&2
+    return 1
+  fi
+  tail -n +"$((mark + 1))" "$access_log" | wc -l >"$work/requests-$which"
   t1=$(date -r "$calls" +%s.%N)
   if [ "$which" != client ]; then
     rm -rf "$saved" && mkdir -p "$saved"
@@ -320,6 +338,9 @@ for page in warm cold; do
 done
 warm=${best["new keep warm user"]}
 target=$(awk -v f="${best["client keep warm"]}" 'BEGIN { t = 10 * f; printf "%.3f", (t > 3 ? t : 3) }')
+printf '  requests of a no-op start of this launcher: %s (the list and its signature: its own build is\n' \
+  "$(cat "$work/requests-new" 2>/dev/null)"
+printf '    published, and the signature names it, so the launcher description is never fetched)\n'
 printf '  target (warm, digest cache, per-user folder): <= %s s (3 s, or 10x the floor when larger): %s\n' "$target" \
   "$(awk -v s="$warm" -v t="$target" 'BEGIN { print (s <= t) ? "met" : "not met" }')"
 [ -z "$trace_counts" ] || printf '  file calls of one warm start (Wine trace): %s\n' "$trace_counts"

@@ -4,6 +4,7 @@
 #include <random>
 #include <tuple>
 
+#include "core/buildversion.h"
 #include "core/clientprocess.h"
 #include "core/exceptionreport.h"
 #include "core/logfile.h"
@@ -24,7 +25,9 @@
 #include "platform/modulefile.h"
 #include "platform/nativepath.h"
 #include "platform/processcommandline.h"
+#include "platform/uninstallentry.h"
 #include "update/backgroundupdate.h"
+#include "update/selfupdate.h"
 #include "update/stagedrelease.h"
 #include "update/updatelog.h"
 #include "update/updater.h"
@@ -36,6 +39,24 @@ TExitCodeVerdict EvaluateExitCode(std::int32_t exitCode, std::int32_t checkUpdat
   if (exitCode == checkUpdateExitCode) return TExitCodeVerdict::UpdateAgain;
   return TExitCodeVerdict::ReportFailure;
 }
+
+namespace {
+
+// After the launcher replaced itself, "Apps & features" names the build that runs.
+void ShowBuildInUninstallEntry(const TLauncherConfiguration& configuration, TInstallScope scope, TLogFile& log) {
+  const TRegistryHive hive = scope == TInstallScope::User ? TRegistryHive::User : TRegistryHive::Machine;
+  const std::string name = UninstallEntryName(configuration.ProgramName, configuration.Publisher);
+  try {
+    TUninstallEntry entry;
+    if (!ReadUninstallEntry(hive, name, entry)) return;
+    entry.DisplayVersion = BuildVersionText(RunningLauncherBuild());
+    WriteUninstallEntry(hive, name, entry);
+  } catch (const Exception& error) {
+    log.Write("A versão em \"Aplicativos\" não foi atualizada: " + ErrorText(error));
+  }
+}
+
+}  // namespace
 
 TLauncher::TLauncher() : configuration_(std::make_unique<TLauncherConfiguration>()) {}
 
@@ -52,6 +73,11 @@ int TLauncher::Run(const std::string& argumentsLine) {
     case TSetupMode::Help:
       AttachParentConsole();
       std::fputs(ssetupusage, stdout);
+      std::fflush(stdout);
+      return 0;
+    case TSetupMode::Version:
+      AttachParentConsole();
+      std::fputs((BuildVersionText(RunningLauncherBuild()) + "\n").c_str(), stdout);
       std::fflush(stdout);
       return 0;
     case TSetupMode::Silent:
@@ -175,10 +201,14 @@ void TLauncher::RunUpdateLoop() {
   TUpdater updater(*configuration_, LauncherInstallDir, AppInstallDir);
   updater.OpenFolderToAllUsers = InstallScope != TInstallScope::User;
   TLogFile log(UpdateLogFileName(AppInstallDir, configuration_->AppExecutablePath, configuration_->LogFile));
-  log.Write("Lançador " + std::string(kLauncherVersion) + " iniciado; servidor " +
-            RedactURLCredentials(configuration_->BaseURL) + "; pasta " + AppInstallDir);
+  log.Write("Lançador " + std::string(kLauncherVersion) + " (compilação " + BuildVersionText(RunningLauncherBuild()) +
+            ") iniciado; servidor " + RedactURLCredentials(configuration_->BaseURL) + "; pasta " + AppInstallDir);
   updater.Log = &log;
   if (UpdatePause) updater.Pause = UpdatePause;
+  TLauncherSelfUpdate selfUpdate(*configuration_, LauncherInstallDir, AppInstallDir, &log);
+  if (selfUpdate.ConfirmStart()) ShowBuildInUninstallEntry(*configuration_, InstallScope, log);
+  updater.Synchronizer().TransitionPublicKey = selfUpdate.TransitionKey();
+  bool selfUpdateTried = false;
   bool keepGoing = true;
   while (keepGoing) {
     std::string notEnded;
@@ -193,6 +223,13 @@ void TLauncher::RunUpdateLoop() {
     if (updater.Aborted()) {
       log.Write("Decisão: atualização abandonada; a aplicação não foi iniciada");
       break;
+    }
+    if (!selfUpdateTried) {
+      selfUpdateTried = true;
+      if (selfUpdate.Run(updater.Synchronizer())) {
+        log.Write("Decisão: o lançador novo segue com o início");
+        break;
+      }
     }
     std::int32_t exitCode = 0;
     try {

@@ -153,27 +153,29 @@ std::string FormatMinisignSignature(const TMinisignSignature& signature, const s
          kTrustedPrefix + signature.TrustedComment + "\n" + Base64Encode(signature.GlobalSignature) + "\n";
 }
 
-std::optional<std::uint64_t> ReleaseOfTrustedComment(const std::string& comment) {
-  static const std::string kWord = "release:";
+std::optional<std::string> TrustedCommentValue(const std::string& comment, const std::string& key) {
   std::size_t start = 0;
   while (start <= comment.size()) {
     std::size_t end = comment.find_first_of(" \t", start);
     if (end == std::string::npos) end = comment.size();
-    const std::string word = comment.substr(start, end - start);
-    if (word.size() > kWord.size() && word.compare(0, kWord.size(), kWord) == 0) {
-      std::uint64_t value = 0;
-      for (std::size_t i = kWord.size(); i < word.size(); ++i) {
-        const char c = word[i];
-        if (c < '0' || c > '9') return std::nullopt;
-        const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
-        if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
-        value = value * 10 + digit;
-      }
-      return value;
-    }
+    if (end - start > key.size() && comment.compare(start, key.size(), key) == 0)
+      return comment.substr(start + key.size(), end - start - key.size());
     start = end + 1;
   }
   return std::nullopt;
+}
+
+std::optional<std::uint64_t> ReleaseOfTrustedComment(const std::string& comment) {
+  const std::optional<std::string> word = TrustedCommentValue(comment, "release:");
+  if (!word) return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char c : *word) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
 }
 
 std::string MinisignKeyIdText(const std::string& keyId) {

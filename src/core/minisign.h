@@ -47,6 +47,10 @@ std::string FormatMinisignSignature(const TMinisignSignature& signature, const s
 // The release number a trusted comment carries as a blank- or tab-separated
 // word "release:<decimal>", or nullopt when it carries none (or an overflowing one).
 std::optional<std::uint64_t> ReleaseOfTrustedComment(const std::string& comment);
+// The text after "<key>" (for instance "launcher:") of the first word of the
+// trusted comment (words apart by blanks or tabs) that starts with it and
+// has more; nothing when there is none.
+std::optional<std::string> TrustedCommentValue(const std::string& comment, const std::string& key);
 
 // Key id as minisign prints it: 16 upper-case hexadecimal digits, last byte first.
 std::string MinisignKeyIdText(const std::string& keyId);

@@ -40,6 +40,7 @@ TSetupOptions ParseSetupOptions(const std::string& argumentsLine) {
   bool silent = false;
   bool uninstall = false;
   bool help = false;
+  bool version = false;
   bool hasSetupOption = false;
   bool hasScopeOption = false;
   std::vector<std::string> finish;
@@ -76,6 +77,8 @@ TSetupOptions ParseSetupOptions(const std::string& argumentsLine) {
       silent = true;
     } else if (name == "/?" || name == "-?" || name == "/H" || name == "/HELP" || name == "--HELP") {
       help = true;
+    } else if (name == "/VERSION") {
+      version = true;
     } else if (name == "/UNINSTALL") {
       uninstall = true;
     } else if (name == "/ALLUSERS" || name == "/CURRENTUSER") {
@@ -124,6 +127,8 @@ TSetupOptions ParseSetupOptions(const std::string& argumentsLine) {
   }
   if (help) {
     options.Mode = TSetupMode::Help;
+  } else if (version) {
+    options.Mode = TSetupMode::Version;
   } else if (uninstall) {
     options.Mode = TSetupMode::Uninstall;
     options.Quiet = silent;

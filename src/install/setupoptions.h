@@ -3,7 +3,7 @@
 // installers use (deployment tools know it):
 //   /S [/ALLUSERS | /CURRENTUSER] [/D=<folder>] [/PROXY=host:port [/PROXYUSER=u /PROXYPASS=p]]
 //      [/NODESKTOP] [/LOG=<file>]
-//   /uninstall [/S] [/ALLUSERS | /CURRENTUSER]        /?
+//   /uninstall [/S] [/ALLUSERS | /CURRENTUSER]        /?        /version
 // Option names ignore letter case. "/D=" must come last and takes the rest of
 // the line as it stands, so a folder with blanks needs no quotes. Other values
 // may be enclosed in double quotes.
@@ -20,6 +20,7 @@ enum class TSetupMode {
   Wizard,         // no option: the wizard or the update-and-run cycle
   Silent,         // /S: installation without windows
   Help,           // /?
+  Version,        // /version: the build version alone on a line
   Uninstall,      // /uninstall, quiet with /S
   FinishRemoval,  // internal: the temporary copy that deletes the launcher
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/buildversion.h"
 #include "core/questions.h"
 #include "core/resources.h"
 #include "gui/dialogs.h"
@@ -97,7 +98,7 @@ void RegisterUninstallEntry(const TLauncherConfiguration& configuration, const s
   TUninstallEntry entry;
   entry.DisplayName = configuration.ProgramName;
   entry.Publisher = configuration.Publisher;
-  entry.DisplayVersion = kLauncherVersion;
+  entry.DisplayVersion = BuildVersionText(RunningLauncherBuild());
   entry.DisplayIcon = iconFile.empty() ? launcher : iconFile;
   entry.InstallLocation = launcherInstallDir;
   entry.EstimatedSizeKB = static_cast<std::uint32_t>(std::min<std::uint64_t>((bytes + 1023) / 1024, 0xFFFFFFFFu));

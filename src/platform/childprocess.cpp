@@ -61,4 +61,6 @@ void TChildProcess::ClosePipes() { CloseChildPipes(*impl_); }
 
 std::int32_t TChildProcess::Wait() { return WaitChild(*impl_); }
 
+bool TChildProcess::Ended() { return ChildEnded(*impl_); }
+
 }  // namespace kiv

@@ -79,6 +79,10 @@ class TChildProcess {
   // Raises EOSError when the system cannot wait for it.
   std::int32_t Wait();
 
+  // Whether the child has ended, without waiting (its status is then what
+  // Wait gives at once). Raises EOSError when the system cannot tell.
+  bool Ended();
+
   // The process and the parent's pipe ends, defined by each system's half
   // (childprocessimpl.h), which alone can destroy it.
   struct TImpl;

@@ -139,6 +139,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -150,6 +151,7 @@
 #include "update/deltaindex.h"
 #include "update/filecomparation.h"
 #include "update/httpdownloader.h"
+#include "update/launcherrelease.h"
 #include "update/paralleldownloads.h"
 #include "update/publishedsizes.h"
 
@@ -194,6 +196,16 @@ class TFileSinchronizer {
   bool IsLauncherUpToDate(const std::string& Folder, const std::string& BaseURL, TProxyConfig& ProxyConfig);
 
   std::int32_t LastProgress() const noexcept { return lastProgress_; }
+
+  // After a Synchronize with UpdatePublicKey that took a list: the launcher
+  // published with it (update/launcherrelease.h) when the list's signature
+  // names a build newer than `running`, read from SHA1SUMS.launcher under a
+  // signature of the list's own release. Nothing, without a request, when
+  // none newer is named; nothing, with the reason in `failure`, when it
+  // cannot be had or trusted.
+  std::optional<TLauncherRelease> NewerLauncher(const TBuildVersion& running, std::string& failure);
+  // The address of a path of the publication taken by the last Synchronize.
+  std::string PublishedURL(const std::string& path) const;
 
   // After a Synchronize that returned: true when it placed, copied or deleted
   // client files (a cut placement finished included); false when it found
@@ -242,6 +254,13 @@ class TFileSinchronizer {
   // The minisign public key (base64 line) the list must be signed with; empty:
   // the list is taken unsigned. See update/listsignature.h.
   std::string UpdatePublicKey;
+  // During a change of the publisher's key: the key that vouched for this
+  // launcher's executable (update/selfupdate.h), whose lists (and their
+  // companions) are taken too when UpdatePublicKey's signature fails.
+  // Empty: none.
+  std::string TransitionPublicKey;
+  // After a Synchronize that took a list: whether UpdatePublicKey itself signed it.
+  bool ListSignedByOwnKey() const noexcept { return !run_.ListKey.empty() && run_.ListKey == UpdatePublicKey; }
 
   // The free space a download whose length the publication does not give
   // leaves on the volume; -1: the smaller of kDefaultVolumeReserve and a
@@ -264,6 +283,8 @@ class TFileSinchronizer {
     std::unordered_map<std::string, TFileHash> Staged;  // by file-name key: staged and verified this call
     bool Changed = false;                               // see ChangedFolder
     std::uint64_t ListRelease = 0;                      // the signed list's release number (UpdatePublicKey)
+    std::optional<TBuildVersion> ListLauncherBuild;     // the launcher build its signature names
+    std::string ListKey;                                // the key that verified it
     bool DeltaIndexTried = false;                       // the patch index was fetched (or failed) for this list
     TDeltaIndex Deltas;                                 // the patch index taken; empty when none
     bool SizesTried = false;                            // the published lengths were fetched (or failed) for this list
@@ -284,6 +305,10 @@ class TFileSinchronizer {
   // when the server answered "not modified".
   std::string FetchFileList(const std::string& url, const std::vector<std::string>& requestHeaders,
                             TFileHashList& remote);
+  // CheckListSignature of `list` by UpdatePublicKey, else by TransitionPublicKey
+  // (the first key's refusal is what is raised); sets the list's release, key
+  // and launcher build.
+  void CheckListSignatureByKeys(const std::string& list);
   std::unique_ptr<TFolderLock> LockFolder();
   // Takes the list of a release staged whole ahead, as it was verified:
   // the server cannot be reached. False when none is recorded.

@@ -76,7 +76,7 @@ void WriteFloor(const std::string& path, std::uint64_t release) {
 }  // namespace
 
 std::uint64_t VerifyListSignature(const std::string& list, const std::string& signatureText,
-                                  const TMinisignPublicKey& key) {
+                                  const TMinisignPublicKey& key, std::string* trustedComment) {
   InitSodium();
   TMinisignSignature signature;
   try {
@@ -96,6 +96,7 @@ std::uint64_t VerifyListSignature(const std::string& list, const std::string& si
     Invalid("o comentário confiável não confere com a assinatura global");
   const std::optional<std::uint64_t> release = ReleaseOfTrustedComment(signature.TrustedComment);
   if (!release) Invalid("o comentário confiável não traz o número da publicação (release:N)");
+  if (trustedComment) *trustedComment = signature.TrustedComment;
   return *release;
 }
 
@@ -121,7 +122,8 @@ void RememberListRelease(const std::string& localDir, std::uint64_t release) {
 }
 
 std::uint64_t CheckListSignature(THTTPDownloader& downloader, const std::string& signatureURL, const std::string& list,
-                                 const std::string& publicKey, const std::string& localDir) {
+                                 const std::string& publicKey, const std::string& localDir,
+                                 std::string* trustedComment) {
   TMinisignPublicKey key;
   try {
     key = ParseMinisignPublicKey(publicKey);
@@ -135,7 +137,7 @@ std::uint64_t CheckListSignature(THTTPDownloader& downloader, const std::string&
   } catch (const Exception& error) {
     throw EListSignatureError(FormatStr(slistsignaturemissing, ErrorText(error)));
   }
-  const std::uint64_t release = VerifyListSignature(list, signatureText, key);
+  const std::uint64_t release = VerifyListSignature(list, signatureText, key, trustedComment);
   const std::uint64_t accepted = AcceptedListRelease(localDir);
   if (release < accepted)
     throw EListSignatureError(FormatStr(

@@ -42,9 +42,10 @@ inline constexpr std::int64_t kMaxListSignatureBytes = 64 * 1024;
 // Verifies `list` (the list's bytes) against the text of a .minisig file:
 // signature algorithm "ED" or "Ed", key id and signature, then the global
 // signature of the trusted comment. Returns the release number of the trusted
-// comment. Raises EListSignatureError.
+// comment (and the comment itself in `trustedComment`, when given). Raises
+// EListSignatureError.
 std::uint64_t VerifyListSignature(const std::string& list, const std::string& signatureText,
-                                  const TMinisignPublicKey& key);
+                                  const TMinisignPublicKey& key, std::string* trustedComment = nullptr);
 
 // The highest release accepted for `localDir`: the user's state folder's
 // floor file; 0 when there is none (or no state folder only the user may
@@ -61,9 +62,11 @@ void RememberListRelease(const std::string& localDir, std::uint64_t release);
 // The whole check of a downloaded list: downloads `signatureURL` (the list's
 // SHA1SUMS.minisig, at most kMaxListSignatureBytes), verifies `list` with
 // `publicKey` (the key's base64 line) and refuses a release lower than
-// AcceptedListRelease(localDir). Returns the list's release number; nothing is
+// AcceptedListRelease(localDir). Returns the list's release number (and the
+// verified trusted comment in `trustedComment`, when given); nothing is
 // remembered yet. Raises EListSignatureError.
 std::uint64_t CheckListSignature(THTTPDownloader& downloader, const std::string& signatureURL, const std::string& list,
-                                 const std::string& publicKey, const std::string& localDir);
+                                 const std::string& publicKey, const std::string& localDir,
+                                 std::string* trustedComment = nullptr);
 
 }  // namespace kiv

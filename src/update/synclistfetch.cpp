@@ -86,6 +86,25 @@ void KeepUserListCopy(const std::string& localDir, const std::string& list) {
 
 }  // namespace
 
+void TFileSinchronizer::CheckListSignatureByKeys(const std::string& list) {
+  const std::string url = AddNoCacheParameter(run_.BaseURL + "/" + kListSignatureName);
+  std::string comment;
+  try {
+    run_.ListRelease = CheckListSignature(*downloader_, url, list, UpdatePublicKey, run_.LocalDir, &comment);
+    run_.ListKey = UpdatePublicKey;
+  } catch (const EListSignatureError& refusal) {
+    if (TransitionPublicKey.empty() || TransitionPublicKey == UpdatePublicKey) throw;
+    try {
+      run_.ListRelease = CheckListSignature(*downloader_, url, list, TransitionPublicKey, run_.LocalDir, &comment);
+      run_.ListKey = TransitionPublicKey;
+    } catch (const EListSignatureError&) {
+      // What the launcher's own key says is what the user and the log are told.
+      throw refusal;
+    }
+  }
+  run_.ListLauncherBuild = LauncherBuildOfTrustedComment(comment);
+}
+
 void TFileSinchronizer::CheckListedNames(const TFileHashList& remote) {
   // Two entries of one file would be staged and placed over each other, and
   // which one wins would depend on timing.
@@ -140,16 +159,14 @@ std::string TFileSinchronizer::FetchFileList(const std::string& url, const std::
   // Kept before the signature's request replaces the client's last answer.
   run_.ListAnswerHeaders = downloader_->HTTPSender().Headers();
 
-  std::uint64_t release = 0;
   if (!UpdatePublicKey.empty()) {
     try {
-      release = CheckListSignature(*downloader_, AddNoCacheParameter(run_.BaseURL + "/" + kListSignatureName), list,
-                                   UpdatePublicKey, run_.LocalDir);
-      run_.ListRelease = release;
+      CheckListSignatureByKeys(list);
     } catch (const EListSignatureError& error) {
       fail(error.Message());
     }
   }
+  const std::uint64_t release = run_.ListRelease;
 
   // Read to its end before it replaces anything: a page from a captive portal
   // or a list cut short must not decide which local files are deleted.
@@ -214,9 +231,7 @@ void TFileSinchronizer::FetchFileListConditionally(const std::string& listURL, T
     // replaced since.
     if (!UpdatePublicKey.empty()) {
       try {
-        run_.ListRelease =
-            CheckListSignature(*downloader_, AddNoCacheParameter(run_.BaseURL + "/" + kListSignatureName), kept,
-                               UpdatePublicKey, run_.LocalDir);
+        CheckListSignatureByKeys(kept);
       } catch (const EListSignatureError&) {
         // A copy that fails the current signature is not the current list: the
         // server's list decides, fetched without conditions; its own faults
@@ -309,7 +324,7 @@ bool TFileSinchronizer::FetchListCompanion(const std::string& name, const std::s
       const TDownloadSizeLimit limit(*downloader_, kMaxListSignatureBytes);
       signature = downloader_->DownloadToString(AddNoCacheParameter(run_.BaseURL + "/" + signatureName));
     }
-    const std::uint64_t release = VerifyListSignature(text, signature, ParseMinisignPublicKey(UpdatePublicKey));
+    const std::uint64_t release = VerifyListSignature(text, signature, ParseMinisignPublicKey(run_.ListKey));
     if (release == run_.ListRelease) return true;
     failure = signatureName + " é da publicação " + std::to_string(release) + ", a lista da " +
               std::to_string(run_.ListRelease);
@@ -345,6 +360,27 @@ void TFileSinchronizer::LoadPublishedSizes() {
     failure = std::string(kPublishedSizesName) + " ilegível";
   if (!failure.empty()) return DoProgress(spublishedsizesnotused + failure, lastProgress_);
   run_.Sizes.Assign(sizes);
+}
+
+std::optional<TLauncherRelease> TFileSinchronizer::NewerLauncher(const TBuildVersion& running, std::string& failure) {
+  failure.clear();
+  if (UpdatePublicKey.empty() || !run_.ListLauncherBuild || *run_.ListLauncherBuild <= running) return std::nullopt;
+  std::string text;
+  if (!FetchListCompanion(kLauncherReleaseName, kLauncherReleaseSignatureName, text, failure)) return std::nullopt;
+  std::optional<TLauncherRelease> release = ReadLauncherReleaseText(text);
+  if (!release) {
+    failure = std::string(kLauncherReleaseName) + " ilegível";
+  } else if (release->Build != *run_.ListLauncherBuild) {
+    // Both are signed for this release: a publication that says two things is not believed.
+    failure = std::string(kLauncherReleaseName) + " descreve a compilação " + BuildVersionText(release->Build) +
+              ", a assinatura da lista a " + BuildVersionText(*run_.ListLauncherBuild);
+    release.reset();
+  }
+  return release;
+}
+
+std::string TFileSinchronizer::PublishedURL(const std::string& path) const {
+  return run_.BaseURL + "/" + EncodeURLPath(path);
 }
 
 }  // namespace kiv

@@ -33,6 +33,8 @@ TEST(SetupOptions, ModesAndValues) {
       {"/S \"/D=C:\\KIV E2E\\Launcher\"", TSetupMode::Silent, true, "C:\\KIV E2E\\Launcher", "", "", "", "", false, ""},
       {"/?", TSetupMode::Help, false, "", "", "", "", "", false, ""},
       {"/S /?", TSetupMode::Help, false, "", "", "", "", "", false, ""},
+      {"/version", TSetupMode::Version, false, "", "", "", "", "", false, ""},
+      {"/S /VERSION", TSetupMode::Version, false, "", "", "", "", "", false, ""},
       {"/uninstall", TSetupMode::Uninstall, false, "", "", "", "", "", false, ""},
       {"/UNINSTALL /S", TSetupMode::Uninstall, true, "", "", "", "", "", false, ""},
   };

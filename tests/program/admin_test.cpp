@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/buildversion.h"
 #include "core/logfile.h"
 #include "core/resources.h"
 #include "gui/headless/headless.h"
@@ -95,7 +96,8 @@ TEST_F(AdminTest, SilentInstallThenUninstallKeepingUserData) {
   ASSERT_TRUE(ReadUninstallEntry(hive, UninstallEntryName("KIV Teste", "Talvor"), entry));
   EXPECT_EQ(entry.DisplayName, "KIV Teste");
   EXPECT_EQ(entry.Publisher, "Talvor");
-  EXPECT_EQ(entry.DisplayVersion, "1.0");
+  // The build version, as the running executable carries it.
+  EXPECT_EQ(entry.DisplayVersion, BuildVersionText(RunningLauncherBuild()));
   EXPECT_EQ(entry.InstallLocation, launcherDir);
   EXPECT_EQ(entry.UninstallString, "\"" + launcherDir + PathDelim + "kiv-launcher.exe\" /uninstall");
   EXPECT_EQ(entry.QuietUninstallString, "\"" + launcherDir + PathDelim + "kiv-launcher.exe\" /uninstall /S");

@@ -127,7 +127,7 @@ void ReadMinisignSecretKey(const std::string& path, const TPasswordSource& passw
 }
 
 std::string SignFileMinisign(const std::string& path, const std::string& fileName, const TMinisignSecretKey& key,
-                             std::uint64_t release, std::int64_t timestamp) {
+                             std::uint64_t release, std::int64_t timestamp, const std::string& moreComment) {
   InitSodium();
   crypto_generichash_state state;
   crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);
@@ -148,8 +148,9 @@ std::string SignFileMinisign(const std::string& path, const std::string& fileNam
   signature.KeyId = key.KeyId;
   signature.Signature.assign(crypto_sign_BYTES, '\0');
   crypto_sign_detached(Bytes(signature.Signature), nullptr, Bytes(digest), digest.size(), Bytes(key.SecretKey));
-  signature.TrustedComment =
-      "timestamp:" + std::to_string(timestamp) + "\tfile:" + fileName + "\thashed\trelease:" + std::to_string(release);
+  signature.TrustedComment = "timestamp:" + std::to_string(timestamp) + "\tfile:" + fileName +
+                             "\thashed\trelease:" + std::to_string(release) +
+                             (moreComment.empty() ? "" : "\t" + moreComment);
   const std::string global = signature.Signature + signature.TrustedComment;
   signature.GlobalSignature.assign(crypto_sign_BYTES, '\0');
   crypto_sign_detached(Bytes(signature.GlobalSignature), nullptr, Bytes(global), global.size(), Bytes(key.SecretKey));

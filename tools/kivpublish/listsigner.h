@@ -34,9 +34,10 @@ using TPasswordSource = std::function<std::string()>;
 void ReadMinisignSecretKey(const std::string& path, const TPasswordSource& password, TMinisignSecretKey& key);
 
 // The .minisig text for the file at `path`: algorithm "ED" (BLAKE2b-512 of the
-// file), trusted comment "timestamp:<unix seconds>\tfile:<fileName>\thashed\trelease:<release>".
+// file), trusted comment "timestamp:<unix seconds>\tfile:<fileName>\thashed\trelease:<release>",
+// followed by a tab and `moreComment` when that is not empty.
 std::string SignFileMinisign(const std::string& path, const std::string& fileName, const TMinisignSecretKey& key,
-                             std::uint64_t release, std::int64_t timestamp);
+                             std::uint64_t release, std::int64_t timestamp, const std::string& moreComment = "");
 
 struct TKeyDerivation {
   // minisign's own defaults (scrypt "sensitive": about 1 GiB, some seconds).

@@ -86,6 +86,16 @@ Opções:
               SHA1SUMS continua listando só os arquivos; o lançador confere o
               SHA-1 do que decodifica. Sem --precompress, um NOME.gz ao lado
               de NOME (cópia de uma publicação anterior) é removido.
+  --launcher PACOTE.exe
+              Publica com a versão o pacote do lançador (feito pelo kivpack e
+              assinado com Authenticode), para os lançadores instalados se
+              atualizarem: copiado para kivlauncher/ e descrito em
+              SHA1SUMS.launcher ("compilação SHA-256 tamanho caminho"),
+              assinado em SHA1SUMS.launcher.minisig com o mesmo número de
+              publicação; a assinatura da lista passa a citar a compilação
+              ("launcher:M.m.p"). A compilação é lida do recurso de versão do
+              pacote. Exige --sign; recusa um pacote cuja configuração
+              embutida não inicia ou não tem UpdatePublicKey.
   --launcher-version V
               Versão do lançador esperada pelo servidor (3 caracteres; padrão 1.0).
   --sign CHAVE.key
@@ -407,6 +417,10 @@ int Run(std::vector<std::string> arguments) {
       options.DeltaFrom.push_back(*folder);
     } else if (argument == "--reproducible-jars") {
       options.ReproducibleJars = true;
+    } else if (argument == "--launcher" || argument.rfind("--launcher=", 0) == 0) {
+      const std::string* package = value("--launcher");
+      if (package == nullptr || package->empty()) return Usage("--launcher precisa do pacote do lançador");
+      options.LauncherPackage = *package;
     } else if (argument.rfind("--launcher-version", 0) == 0) {
       const std::string* version = value("--launcher-version");
       if (version == nullptr) return Usage("--launcher-version precisa de um valor");

@@ -9,6 +9,7 @@
 #include "core/embeddedunzipper.h"
 #include "deltawriter.h"
 #include "jarrewriter.h"
+#include "launcherpublisher.h"
 #include "listsigner.h"
 #include "platform/asciicase.h"
 #include "platform/fileops.h"
@@ -23,6 +24,7 @@
 #include "update/filecomparation.h"
 #include "update/filesynchronizer.h"
 #include "update/ignorelist.h"
+#include "update/launcherrelease.h"
 #include "update/listsignature.h"
 #include "update/publishedsizes.h"
 #include "zipwriter.h"
@@ -42,8 +44,9 @@ bool EndsWith(const std::string& text, const std::string& tail) {
 bool IsPublicationFile(const std::string& relative) {
   return relative == kFileList || relative == kListSignatureName || relative == kVersionInfo ||
          relative == kDeltaIndexName || relative == kDeltaIndexSignatureName || relative == kPublishedSizesName ||
-         relative == kPublishedSizesSignatureName || EndsWith(AsciiLower(relative), ".kivzip") ||
-         EndsWith(relative, ".kivtmp") ||
+         relative == kPublishedSizesSignatureName || relative == kLauncherReleaseName ||
+         relative == kLauncherReleaseSignatureName || EndsWith(AsciiLower(relative), ".kivzip") ||
+         relative.rfind(std::string(kLauncherFolderName) + "/", 0) == 0 || EndsWith(relative, ".kivtmp") ||
          (relative.rfind(std::string(kDeltaFolderName) + "/", 0) == 0 && EndsWith(relative, kDeltaPatchSuffix));
 }
 
@@ -155,6 +158,8 @@ TPublishSummary Publish(const TPublishOptions& options) {
                           "\": publique numa pasta nova, ao lado dela");
   }
 
+  if (!options.LauncherPackage.empty() && options.SignKeyPath.empty())
+    throw EPublishError("--launcher precisa de --sign: um lançador só adota o pacote com a assinatura do publicador");
   // The key is read before anything is written: a wrong password publishes nothing.
   TMinisignSecretKey signKey;
   if (!options.SignKeyPath.empty()) ReadMinisignSecretKey(options.SignKeyPath, options.SignKeyPassword, signKey);
@@ -299,9 +304,10 @@ TPublishSummary Publish(const TPublishOptions& options) {
   // a temporary name of `signatureName`: checked the way the launcher checks
   // it, with the public half of the key. None without --sign.
   const auto signatureOf = [&](const TTemporaryText& file, const std::string& text, const std::string& name,
-                               const std::string& signatureName) -> std::unique_ptr<TTemporaryText> {
+                               const std::string& signatureName,
+                               const std::string& moreComment = "") -> std::unique_ptr<TTemporaryText> {
     if (options.SignKeyPath.empty()) return nullptr;
-    const std::string signature = SignFileMinisign(file.Path(), name, signKey, release, now);
+    const std::string signature = SignFileMinisign(file.Path(), name, signKey, release, now, moreComment);
     if (VerifyListSignature(text, signature, publicKey) != release)
       throw EPublishError(signatureName + " não traz a publicação " + std::to_string(release));
     return std::make_unique<TTemporaryText>(JoinPath(root, signatureName), signature);
@@ -397,6 +403,29 @@ TPublishSummary Publish(const TPublishOptions& options) {
     if (options.Precompress && !single) DeleteFileRetrying(JoinPath(root, copy), 3000);
   }
 
+  // The launcher package and its description before the list, whose
+  // signature names the build (update/launcherrelease.h).
+  std::string launcherComment;
+  const std::string launcherReleasePath = JoinPath(root, kLauncherReleaseName);
+  const std::string launcherSignaturePath = JoinPath(root, kLauncherReleaseSignatureName);
+  if (!options.LauncherPackage.empty()) {
+    const TLauncherRelease launcher = PublishLauncherPackage(options.LauncherPackage, root);
+    const std::string launcherText = FormatLauncherRelease(launcher);
+    const std::optional<TLauncherRelease> back = ReadLauncherReleaseText(launcherText);
+    if (!back || back->Build != launcher.Build || back->SHA256 != launcher.SHA256 || back->Path != launcher.Path)
+      throw EPublishError(std::string(kLauncherReleaseName) + " não é lido de volta por inteiro");
+    TTemporaryText launcherFile(launcherReleasePath, launcherText);
+    const std::unique_ptr<TTemporaryText> launcherSignature =
+        signatureOf(launcherFile, launcherText, kLauncherReleaseName, kLauncherReleaseSignatureName);
+    launcherFile.Place();
+    launcherSignature->Place();
+    launcherComment = kLauncherBuildCommentKey + BuildVersionText(launcher.Build);
+    progress.Line("Lançador " + BuildVersionText(launcher.Build) + " publicado em " + launcher.Path);
+  } else {
+    for (const std::string& path : {launcherReleasePath, launcherSignaturePath})
+      if (FileExists(path)) DeleteFileRetrying(path, 3000);
+  }
+
   WriteTextFile(JoinPath(root, kVersionInfo), "launcherVersion" + options.LauncherVersion + "\n");
   if (!IsLauncherVersionCurrent(JoinPath(root, kVersionInfo), options.LauncherVersion))
     throw EPublishError("VERSAOINFO lido de volta não indica a versão " + options.LauncherVersion);
@@ -416,7 +445,8 @@ TPublishSummary Publish(const TPublishOptions& options) {
     if (readBack[i].FileName != list[i].FileName || readBack[i].Digest != list[i].Digest ||
         readBack[i].Archive != list[i].Archive)
       throw EPublishError("SHA1SUMS lido de volta difere na linha " + std::to_string(i + 1));
-  const std::unique_ptr<TTemporaryText> signatureFile = signatureOf(listFile, text, kFileList, kListSignatureName);
+  const std::unique_ptr<TTemporaryText> signatureFile =
+      signatureOf(listFile, text, kFileList, kListSignatureName, launcherComment);
   listFile.Place();
   if (signatureFile) {
     signatureFile->Place();

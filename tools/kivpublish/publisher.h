@@ -59,6 +59,11 @@ struct TPublishOptions {
   // copy: it is never listed, and without Precompress it is removed (it
   // would no longer match the file).
   bool Precompress = false;
+  // A launcher package to publish with the release for installed launchers
+  // to take (tools/kivpublish/launcherpublisher.h); needs SignKeyPath, since a
+  // launcher takes it only under the publisher's signature. Empty: none (a
+  // SHA1SUMS.launcher left from before is removed).
+  std::string LauncherPackage;
   // Progress lines for the user; may be empty.
   std::function<void(const std::string& line)> OnProgress;
 };

@@ -1,0 +1,14 @@
+#pragma once
+// Points where a test of the real executable stops the process as a kill
+// would, to show that every cut of a multi-step change leaves something that
+// starts: the process ends at once (no unwinding, no handler, exit status
+// kTestHaltStatus) when the environment variable KIV_TEST_HALT names the
+// point. Unset, nothing happens.
+
+namespace kiv {
+
+inline constexpr int kTestHaltStatus = 86;
+
+void HaltHereForTesting(const char* point);
+
+}  // namespace kiv

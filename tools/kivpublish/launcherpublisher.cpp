@@ -1,0 +1,59 @@
+#include "launcherpublisher.h"
+
+#include "core/buildversion.h"
+#include "core/launcherconfiguration.h"
+#include "platform/fileops.h"
+#include "platform/filestream.h"
+#include "platform/filewalk.h"
+#include "publisher.h"
+
+namespace kiv {
+namespace {
+
+std::string BaseName(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+[[noreturn]] void Refuse(const std::string& package, const std::string& reason) {
+  throw EPublishError("Pacote do lançador recusado \"" + package + "\": " + reason);
+}
+
+}  // namespace
+
+TLauncherRelease PublishLauncherPackage(const std::string& package, const std::string& releaseDir) {
+  TLauncherRelease release;
+  {
+    TFileStream file(package, TFileStream::fmOpenRead);
+    release.Length = file.Size();
+    if (release.Length > kMaxLauncherPackageBytes) Refuse(package, "grande demais para um pacote do lançador");
+    const std::optional<TVersionResource> resource = ReadVersionResource(file);
+    if (!resource) Refuse(package, "não é um executável com recurso de versão (a compilação vem dele)");
+    release.Build = resource->FileVersion;
+  }
+  TLauncherConfiguration configuration;
+  try {
+    configuration.LoadFromFile(package);
+  } catch (const Exception& error) {
+    Refuse(package, "a configuração embutida não permite iniciar: " + ErrorText(error));
+  }
+  if (configuration.UpdatePublicKey.empty())
+    Refuse(package,
+           "a configuração embutida não tem UpdatePublicKey; um lançador que o adotasse aceitaria listas sem "
+           "assinatura");
+  release.Path = std::string(kLauncherFolderName) + "/" + BaseName(package);
+  const std::string target = JoinPath(releaseDir, release.Path);
+  if (!ForceDirectories(JoinPath(releaseDir, kLauncherFolderName)))
+    throw EPublishError("Não foi possível criar a pasta \"" + JoinPath(releaseDir, kLauncherFolderName) + "\"");
+  // Through a temporary name: a launcher never downloads half a package
+  // under the published name.
+  const std::string temporary = target + ".kivtmp";
+  if (!TryCopyFile(package, temporary)) throw EPublishError("Não foi possível copiar o pacote para \"" + target + "\"");
+  MoveFileReplacing(temporary, target);
+  release.SHA256 = FileSHA256(target);
+  if (static_cast<std::int64_t>(FileSizeOf(target)) != release.Length)
+    throw EPublishError("A cópia do pacote em \"" + target + "\" não tem o tamanho do original");
+  return release;
+}
+
+}  // namespace kiv
