@@ -16,7 +16,7 @@ namespace {
 
 std::string Timestamp() {
   const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  // One thread only: the shared buffer of localtime is safe here.
+  // Only under the log's lock: the shared buffer of localtime is safe here.
   const std::tm local = *std::localtime(&now);
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
@@ -46,11 +46,13 @@ TLogFile::TLogFile(std::string fileName, std::uintmax_t limitBytes)
     : fileName_(std::move(fileName)), limitBytes_(limitBytes) {}
 
 void TLogFile::AddSecret(const std::string& secret) {
+  const std::lock_guard<std::mutex> guard(lock_);
   if (!secret.empty()) secrets_.push_back(secret);
 }
 
 void TLogFile::Write(const std::string& line) {
   if (fileName_.empty()) return;
+  const std::lock_guard<std::mutex> guard(lock_);
   std::string text = line;
   for (const std::string& secret : secrets_) {
     for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + 4))

@@ -4,9 +4,11 @@
 // the file is never held between lines). Its size is bounded: when it reaches
 // the limit it becomes the one old file ("<name>.old.log") and a new one
 // starts. Writing never raises: a log that cannot be written must not stop the
-// program it describes.
+// program it describes. One log may be written from several threads (the
+// background update writes while the client runs).
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,7 @@ class TLogFile {
   std::string fileName_;
   std::uintmax_t limitBytes_;
   std::vector<std::string> secrets_;
+  std::mutex lock_;
 };
 
 // The name of the one old file: ".old" inserted before the extension of the
