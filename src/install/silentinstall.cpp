@@ -60,18 +60,29 @@ std::int32_t TSilentInstall::Run() {
   TInstallScope scope = TInstallScope::Machine;
   const std::string scopeError = ResolveInstallScope(c, options_.Scope, scope);
   if (!scopeError.empty()) return fail(scopeError, 2);
+  // Over an installation (the same folder, or no folder named) it is upgraded
+  // where it is, for whom it was made, its client folder and user data kept.
+  TInstallation existing;
+  const bool upgrade = FindInstallationToUpgrade(c, options_.Scope, existing) &&
+                       (options_.InstallDir.empty() || options_.InstallDir == existing.LauncherInstallDir);
+  if (upgrade) scope = existing.Scope;
   const TRegistryHive hive = ScopeHive(scope);
-  const std::string launcherDir = options_.InstallDir.empty() ? DefaultLauncherFolder(c, scope) : options_.InstallDir;
+  const std::string launcherDir = !options_.InstallDir.empty() ? options_.InstallDir
+                                  : upgrade                    ? existing.LauncherInstallDir
+                                                               : DefaultLauncherFolder(c, scope);
   if (!IsAbsoluteInstallPath(launcherDir) && !Utf8Path(launcherDir).is_absolute())
     return fail("Pasta de instalação inválida (informe um caminho completo): " + launcherDir, 2);
-  const std::string appDir = AppFolderFor(c, scope, launcherDir);
+  const std::string appDir = upgrade ? existing.AppInstallDir : AppFolderFor(c, scope, launcherDir);
   const std::string launcher = launcherDir + PathDelim + c.LauncherExecutablePath;
-  log.Write(std::string(scope == TInstallScope::User ? "Instalação somente para o usuário atual"
-                                                     : "Instalação para todos os usuários") +
+  log.Write(std::string(upgrade ? "Atualização da instalação existente " : "Instalação ") +
+            (scope == TInstallScope::User ? "somente para o usuário atual" : "para todos os usuários") +
             "; pasta do lançador: " + launcherDir + "; pasta da aplicação: " + appDir);
 
   TInstaller installer(c);
   installer.SetScope(scope);
+  if (upgrade) installer.SetUpgrade(existing);
+  installer.KeepProxySettings = upgrade;
+  installer.LauncherWaitMs = LauncherWaitMs;
   installer.OnProgressLine = [&log](const std::string& text) { log.Write(text); };
   installer.Synchronizer().OnUpdateProgress = [&installer](TFileSinchronizer* sender, const std::string& text,
                                                            std::int32_t value) {
@@ -83,7 +94,9 @@ std::int32_t TSilentInstall::Run() {
     log.Write("Proxy: " + proxy.Host + ":" + proxy.Port + (proxy.User.empty() ? "" : ", usuário " + proxy.User));
   } else {
     installer.ProxyConfig().Clear();
-    log.Write("Sem proxy");
+    // The proxy file of a client folder for all users may come from any of
+    // them: it is kept for the users, never used by this installation.
+    log.Write(upgrade ? "Sem proxy; a configuração de proxy da instalação é mantida" : "Sem proxy");
   }
 
   TBefore before;
