@@ -218,8 +218,7 @@ TEST_F(AdminTest, SilentInstallOverAnInstallationUpgradesItInPlace) {
   TRelease release("admin-upgrade");
   KIV_REQUIRE_SERVERS(release);
   configuration.InstallScope = TInstallScope::Ask;
-  for (const std::string& folder : {GetUserProgramsFolder(), GetUserDesktopFolder()})
-    std::filesystem::create_directories(Utf8Path(folder));
+  CreateUserShellFolders();
   const std::string entryName = UninstallEntryName("KIV Teste", "Talvor");
   const struct {
     const char* option;

@@ -128,14 +128,13 @@ TEST_F(InstallerTest, InstallsFromTheServerAndReports) {
 // folders (the client folder as recorded, not the package's default) and its
 // proxy settings; installing there keeps the client folder and its user data.
 TEST_F(InstallerTest, WizardOverAnInstallationStartsFromItAndUpgradesItInPlace) {
+  configuration.InstallScope = TInstallScope::Ask;
+  CreateUserShellFolders();
   TRelease release("installer-upgrade");
   KIV_REQUIRE_SERVERS(release);
   release.Add("kiv-cliente.exe", "client 2");
   release.Publish();
   configuration.BaseURL = release.BaseURL();
-  configuration.InstallScope = TInstallScope::Ask;
-  for (const std::string& folder : {GetUserProgramsFolder(), GetUserDesktopFolder()})
-    std::filesystem::create_directories(Utf8Path(folder));
   const std::string launcherDir = PathUtf8(root.Path() / "Meus" / "KIV");
   const std::string appDir = PathUtf8(root.Path() / "Meus" / "dados");
   WriteFile(Utf8Path(launcherDir) / "kiv-launcher.exe", "older launcher");
