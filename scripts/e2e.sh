@@ -14,7 +14,7 @@
 #   scripts/e2e.sh [scenario ...]     scenarios: selftest install firststart
 #                                     proxy version unique abort copy signedlist
 #                                     wpadstall admin install-user firststart-user
-#                                     admin-user
+#                                     admin-user upgrade
 # Builds: uses build/win64 (runs scripts/build.sh win64 when the programs are
 # missing) and the native kivpack/kivpublish of build/native when present.
 set -uo pipefail
@@ -660,6 +660,7 @@ fi
 
 source "$root/tests/e2e/admin-scenarios.sh"
 source "$root/tests/e2e/user-scenarios.sh"
+source "$root/tests/e2e/upgrade-scenarios.sh"
 
 ready=1
 echo "e2e: preparing releases and the launcher package"
@@ -703,7 +704,7 @@ fi
 wanted=("$@")
 [ ${#wanted[@]} -gt 0 ] ||
   wanted=(selftest install firststart proxy version unique abort copy signedlist wpadstall admin install-user
-    firststart-user admin-user)
+    firststart-user admin-user upgrade)
 for name in "${wanted[@]}"; do
   case $name in
     selftest) run_scenario selftest s_selftest "the driver on a window of its own" ;;
@@ -727,6 +728,7 @@ for name in "${wanted[@]}"; do
         install-user) run_scenario install-user s_install_user "the wizard installs for the current user only" ;;
         firststart-user) run_scenario firststart-user s_firststart_user "first start of the current user's installation" ;;
         admin-user) run_scenario admin-user s_admin_user "the current user's: wizard, uninstall, /S /CURRENTUSER, quiet uninstall" ;;
+        upgrade) run_scenario upgrade s_upgrade "/S over an older installation of either scope upgrades it in place" ;;
         *) echo "e2e: unknown scenario $name"; results+=("FAIL $name") ;;
       esac
       ;;

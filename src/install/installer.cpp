@@ -182,9 +182,14 @@ void TInstaller::InstallScopeChange() {
   TInstallerForm& form = *InstallerForm;
   const TInstallScope chosen = form.IsCurrentUserInstall() ? TInstallScope::User : TInstallScope::Machine;
   if (chosen == scope_) return;
-  // A folder the user typed or chose stays; the other choice's default does not fit.
-  if (form.GetInstallDir() == DefaultLauncherFolder(configuration_, scope_))
-    form.SetInstallDir(DefaultLauncherFolder(configuration_, chosen));
+  // A folder the user typed or chose stays; the other choice's default does
+  // not fit, nor does the folder of an installation made for the other
+  // choice. The installation of the chosen one, if any, is offered instead.
+  const std::string shown = form.GetInstallDir();
+  if (shown == DefaultLauncherFolder(configuration_, scope_) || IsUpgradeOf(shown))
+    form.SetInstallDir(upgrade_.Scope == chosen && !upgrade_.LauncherInstallDir.empty()
+                           ? upgrade_.LauncherInstallDir
+                           : DefaultLauncherFolder(configuration_, chosen));
   scope_ = chosen;
   appInstallDir_ = scope_ == TInstallScope::User ? AppFolderOf(form.GetInstallDir())
                                                  : configuration_.DefaultAppInstallDir;

@@ -158,8 +158,17 @@ TEST_F(InstallerTest, WizardOverAnInstallationStartsFromItAndUpgradesItInPlace) 
   EXPECT_EQ(installer.ProxyConfig().Password, testsupport::Env("KIV_PROXY_PASSWORD"));
 
   auto form = CreateForm<TInstallerForm>();
+  form->OnInstallScopeChange = [&] { installer.InstallScopeChange(); };
+  form->SetInstallScopeChoice(true, true);
   form->SetInstallDir(installer.LauncherInstallDir());
   form->CreateDesktopIconCheckBox.SetChecked(false);
+  form->Show();
+  form->InstallerPageControl.SetActivePageIndex(TInstallerForm::pgParams);
+  // The installation's folder is not offered for the other choice, and comes back with its own.
+  headless::Click(form->AllUsersRadioButton);
+  EXPECT_EQ(form->GetInstallDir(), configuration.DefaultLauncherInstallDir);
+  headless::Click(form->CurrentUserRadioButton);
+  EXPECT_EQ(form->GetInstallDir(), launcherDir);
   // The summary shows the recorded client folder.
   const auto lines = Summary(installer, *form);
   EXPECT_NE(std::find(lines.begin(), lines.end(), "\t" + appDir), lines.end());
