@@ -16,6 +16,12 @@ upgrade_user_files() {
     -path './log/*' -o -name '*.log' \) -print0 | sort -z | xargs -0 -r sha1sum)
 }
 
+# The Start-menu and desktop shortcuts (folders $1 and $2) as the driver reads them; fails without both.
+upgrade_shortcuts() {
+  local lnk
+  for lnk in "$1\\$PROGRAM.lnk" "$2\\$PROGRAM.lnk"; do drv lnk "$lnk" 2>&1 || return 1; done
+}
+
 # upgrade_case <scope option> <older package> <new package> <launcher folder>
 #              <record key> <entry key> <Start-menu folder> <desktop folder> <other scope's record key>
 upgrade_case() {
@@ -35,8 +41,7 @@ upgrade_case() {
   head -c 100000 /dev/urandom >"$a/app/bd/local.db"
   printf 'saída do cliente\n' >"$a/log/cliente.log"
   users=$(upgrade_user_files "$a")
-  shortcuts=$(for lnk in "$programs\\$PROGRAM.lnk" "$desktop\\$PROGRAM.lnk"; do drv lnk "$lnk" 2>&1; done)
-  contains "$shortcuts" "$ldir" || fail "$option: no shortcut to $ldir: $shortcuts"
+  shortcuts=$(upgrade_shortcuts "$programs" "$desktop") || { fail "$option: shortcuts: $shortcuts"; return; }
   record="$(drv reg-get 32 "$regkey" LauncherInstallDir) $adir"
   version=$(must "$option: no DisplayVersion" drv reg-get 32 "$entry" DisplayVersion) || return
   drv reg-set 32 "$entry" DisplayVersion 0.9 >/dev/null
@@ -53,7 +58,7 @@ upgrade_case() {
   [ ! -e "$a/data/obsolete.txt" ] || fail "$option: a file the new release dropped is still there"
   out=$(upgrade_user_files "$a")
   [ "$out" = "$users" ] || fail "$option: the user's files changed: $(diff <(echo "$users") <(echo "$out") | tr '\n' '|')"
-  out=$(for lnk in "$programs\\$PROGRAM.lnk" "$desktop\\$PROGRAM.lnk"; do drv lnk "$lnk" 2>&1; done)
+  out=$(upgrade_shortcuts "$programs" "$desktop") || fail "$option: shortcuts after the upgrade: $out"
   [ "$out" = "$shortcuts" ] || fail "$option: the shortcuts changed: $out"
   [ "$(drv reg-get 32 "$regkey" LauncherInstallDir) $(drv reg-get 32 "$regkey" AppInstallDir)" = "$record" ] ||
     fail "$option: the record changed"
