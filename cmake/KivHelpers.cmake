@@ -28,10 +28,12 @@ if(WIN32)
   add_link_options(-Wl,--gc-sections)
   # For the same reason the release builds (the shipped program, and the
   # benchmarks' build that times it) are optimised for size: -O3's inlining
-  # and unrolling made the launcher a fifth larger, in code that mostly
-  # waits for the network and the disk.
-  set(CMAKE_C_FLAGS_RELEASE "-Os -DNDEBUG")
-  set(CMAKE_CXX_FLAGS_RELEASE "-Os -DNDEBUG")
+  # and unrolling made the launcher a quarter larger, in code that mostly
+  # waits for the network and the disk. With debugging information, which
+  # the shipped launcher leaves in its symbols file (src/app), so that an
+  # exception report's addresses resolve to functions and lines.
+  set(CMAKE_C_FLAGS_RELEASE "-Os -g -DNDEBUG")
+  set(CMAKE_CXX_FLAGS_RELEASE "-Os -g -DNDEBUG")
 endif()
 
 # kiv_library(<name> <folder> [DEPS ...])
