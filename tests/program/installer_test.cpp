@@ -147,6 +147,10 @@ TEST_F(InstallerTest, WizardOverAnInstallationStartsFromItAndUpgradesItInPlace) 
   proxy.Save(appDir);
   const std::string proxyFile = ReadFile(Utf8Path(TProxyConfig::FilePath(appDir)));
   WriteInstallDirs(launcherDir, appDir, "KIV Teste", "Talvor", TRegistryHive::User);
+  // Under Wine the machine's record may hold another test's installation.
+  std::string machineLauncher, machineApp;
+  ReadInstallDirs(machineLauncher, machineApp, "KIV Teste", "Talvor", TRegistryHive::Machine);
+  const std::string machineRecord = machineLauncher + machineApp;
 
   TInstaller installer(configuration);
   installer.Synchronizer().Downloader().Pause = [](unsigned) {};
@@ -183,7 +187,12 @@ TEST_F(InstallerTest, WizardOverAnInstallationStartsFromItAndUpgradesItInPlace) 
   EXPECT_EQ(storedLauncher, launcherDir);
   EXPECT_EQ(storedApp, appDir);
   ReadInstallDirs(storedLauncher, storedApp, "KIV Teste", "Talvor", TRegistryHive::Machine);
-  EXPECT_EQ(storedLauncher + storedApp, "");
+  EXPECT_EQ(storedLauncher + storedApp, machineRecord) << "the machine's record was written";
+
+  // Under Wine these are the prefix's real registry and folders.
+  DeleteInstallRecord("KIV Teste", "Talvor", TRegistryHive::User);
+  DeleteUninstallEntry(TRegistryHive::User, UninstallEntryName("KIV Teste", "Talvor"));
+  std::filesystem::remove(Utf8Path(GetUserProgramsFolder()) / ShortcutFileName("KIV Teste"));
 }
 
 // The wizard's choice of whom the installation is for: the folder field and
