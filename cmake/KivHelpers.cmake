@@ -20,6 +20,20 @@ if(WIN32)
   # One file, no DLL beside it: the C and C++ runtimes and winpthread go in statically.
   add_link_options(-static -static-libgcc -static-libstdc++)
   add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
+  # Every function and object in a section of its own, and the sections
+  # nothing refers to left out: the launcher is what every new user downloads
+  # first. The cross-built libraries are compiled the same way
+  # (scripts/upstream-source.sh).
+  add_compile_options(-ffunction-sections -fdata-sections)
+  add_link_options(-Wl,--gc-sections)
+  # For the same reason the release builds (the shipped program, and the
+  # benchmarks' build that times it) are optimised for size: -O3's inlining
+  # and unrolling made the launcher a quarter larger, in code that mostly
+  # waits for the network and the disk. With debugging information, which
+  # the shipped launcher leaves in its symbols file (src/app), so that an
+  # exception report's addresses resolve to functions and lines.
+  set(CMAKE_C_FLAGS_RELEASE "-Os -g -DNDEBUG")
+  set(CMAKE_CXX_FLAGS_RELEASE "-Os -g -DNDEBUG")
 endif()
 
 # kiv_library(<name> <folder> [DEPS ...])

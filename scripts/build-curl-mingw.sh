@@ -10,7 +10,7 @@
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 source "$(dirname "$0")/upstream-source.sh"
-recipe=r4
+recipe=r5
 
 # Proxy sign-on goes through Windows' own SSPI: Negotiate (Kerberos) and
 # NTLM with the logged-on user's credentials, or with stored ones. NTLM is
@@ -45,8 +45,9 @@ for arch in x86_64 i686; do
   prefix="$KIV_CACHE/curl-$recipe-$arch"
   [ -f "$prefix/lib/libcurl.a" ] && continue
   echo "setup: building libcurl for $arch-w64-mingw32 (cached in $prefix)"
-  nghttp2="$KIV_CACHE/nghttp2-$arch"
-  zstd="$KIV_CACHE/zstd-$arch"
+  # The recipes of scripts/build-nghttp2-mingw.sh and build-zstd-mingw.sh.
+  nghttp2="$KIV_CACHE/nghttp2-r2-$arch"
+  zstd="$KIV_CACHE/zstd-r2-$arch"
   build="$KIV_CACHE/curl-build-$recipe-$arch"
   rm -rf "$build"; mkdir -p "$build"
   cmake -S "$src" -B "$build" -G Ninja \
@@ -57,7 +58,7 @@ for arch in x86_64 i686; do
     -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DCURL_USE_LIBSSH2=OFF -DCURL_USE_LIBPSL=OFF \
     -DUSE_LIBIDN2=OFF -DUSE_NGHTTP2=ON \
     -DNGHTTP2_INCLUDE_DIR="$nghttp2/include" -DNGHTTP2_LIBRARY="$nghttp2/lib/libnghttp2.a" \
-    -DCMAKE_C_FLAGS=-DNGHTTP2_STATICLIB -DCURL_BROTLI=OFF -DUSE_WIN32_IDN=OFF \
+    -DCMAKE_C_FLAGS="-DNGHTTP2_STATICLIB $KIV_CROSS_CFLAGS" -DCURL_BROTLI=OFF -DUSE_WIN32_IDN=OFF \
     -DCURL_ZSTD=ON -DZstd_INCLUDE_DIR="$zstd/include" -DZstd_LIBRARY="$zstd/lib/libzstd.a" \
     -DCURL_ZLIB=ON -DENABLE_UNIX_SOCKETS=OFF -DCURL_DISABLE_LDAP=ON \
     -DHTTP_ONLY=ON -DENABLE_THREADED_RESOLVER=ON -DCURL_WINDOWS_SSPI=ON -DCURL_DISABLE_NTLM=OFF \

@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Cross-builds a static nghttp2 (the library only: libcurl's HTTP/2) for both
 # Windows architectures from Debian's nghttp2 source package (Debian's patches
-# applied). The result is cached in $KIV_CACHE/nghttp2-<arch>; an existing
-# build is kept. scripts/build-curl-mingw.sh builds libcurl against it.
+# applied). The result is cached in $KIV_CACHE/nghttp2-<recipe>-<arch>; an
+# existing build is kept (the recipe: see upstream-source.sh).
+# scripts/build-curl-mingw.sh builds libcurl against it.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 source "$(dirname "$0")/upstream-source.sh"
 root=$(cd "$(dirname "$0")/.." && pwd)
+recipe=r2
 
 need=0
 for arch in x86_64 i686; do
-  [ -f "$KIV_CACHE/nghttp2-$arch/lib/libnghttp2.a" ] || need=1
+  [ -f "$KIV_CACHE/nghttp2-$recipe-$arch/lib/libnghttp2.a" ] || need=1
 done
 [ $need -eq 1 ] || exit 0
 
@@ -19,10 +21,10 @@ kiv_upstream_source nghttp2 "$KIV_CACHE/nghttp2-src"
 src=$KIV_SOURCE
 
 for arch in x86_64 i686; do
-  prefix="$KIV_CACHE/nghttp2-$arch"
+  prefix="$KIV_CACHE/nghttp2-$recipe-$arch"
   [ -f "$prefix/lib/libnghttp2.a" ] && continue
   echo "setup: building nghttp2 for $arch-w64-mingw32 (cached in $prefix)"
-  build="$KIV_CACHE/nghttp2-build-$arch"
+  build="$KIV_CACHE/nghttp2-build-$recipe-$arch"
   rm -rf "$build"; mkdir -p "$build"
   # The library alone: no applications, no tools, no shared library, so that
   # nothing of OpenSSL, libev or Python is looked for. MinGW has both
@@ -31,7 +33,7 @@ for arch in x86_64 i686; do
   cmake -S "$src" -B "$build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$([ $arch = x86_64 ] && echo win64 || echo win32).cmake" \
     -DCMAKE_CROSSCOMPILING_EMULATOR= \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_C_FLAGS="$KIV_CROSS_CFLAGS" \
     -DENABLE_LIB_ONLY=ON -DENABLE_STATIC_LIB=ON -DENABLE_SHARED_LIB=OFF \
     -DENABLE_APP=OFF -DENABLE_HPACK_TOOLS=OFF -DENABLE_EXAMPLES=OFF -DENABLE_FAILMALLOC=OFF \
     -DENABLE_DOC=OFF -DBUILD_TESTING=OFF -DWITH_LIBXML2=OFF -DWITH_JEMALLOC=OFF -DHAVE_CLOCK_GETTIME=OFF \

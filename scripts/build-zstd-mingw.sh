@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Cross-builds a static libzstd (the library only, no programs) for both
 # Windows architectures from Debian's libzstd source package (Debian's
-# patches applied). The result is cached in $KIV_CACHE/zstd-<arch>; an
-# existing build is kept.
+# patches applied). The result is cached in $KIV_CACHE/zstd-<recipe>-<arch>;
+# an existing build is kept (the recipe: see upstream-source.sh).
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 source "$(dirname "$0")/upstream-source.sh"
+recipe=r2
 
 need=0
 for arch in x86_64 i686; do
-  [ -f "$KIV_CACHE/zstd-$arch/lib/libzstd.a" ] || need=1
+  [ -f "$KIV_CACHE/zstd-$recipe-$arch/lib/libzstd.a" ] || need=1
 done
 [ $need -eq 1 ] || exit 0
 
@@ -30,17 +31,17 @@ fi
 src=$KIV_SOURCE
 
 for arch in x86_64 i686; do
-  prefix="$KIV_CACHE/zstd-$arch"
+  prefix="$KIV_CACHE/zstd-$recipe-$arch"
   [ -f "$prefix/lib/libzstd.a" ] && continue
   echo "setup: building libzstd for $arch-w64-mingw32 (cached in $prefix)"
-  build="$KIV_CACHE/zstd-build-$arch"
+  build="$KIV_CACHE/zstd-build-$recipe-$arch"
   rm -rf "$build" "$prefix"
   cp -a "$src/lib" "$build"
   # Single-threaded (the launcher applies one patch at a time), no legacy
   # formats, no hand-written assembly (its ELF-only sections), no stack
   # protector runtime (the launcher links no libssp).
   make -C "$build" -j"$(nproc)" libzstd.a CC="$arch-w64-mingw32-gcc-posix" AR="$arch-w64-mingw32-ar" \
-    ZSTD_LEGACY_SUPPORT=0 ZSTD_NO_ASM=1 CFLAGS="-O2 -fno-stack-protector" >"$build.log" 2>&1 ||
+    ZSTD_LEGACY_SUPPORT=0 ZSTD_NO_ASM=1 CFLAGS="-O2 -fno-stack-protector $KIV_CROSS_CFLAGS" >"$build.log" 2>&1 ||
     { tail -40 "$build.log"; exit 1; }
   mkdir -p "$prefix/lib" "$prefix/include"
   cp "$build/libzstd.a" "$prefix/lib/libzstd.a.tmp"

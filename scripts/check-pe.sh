@@ -40,8 +40,11 @@ for f in "$@"; do
   done
   # GNU ld leaves the delay import directory of the header empty; the
   # descriptors that dlltool's delay import libraries add are named in the
-  # symbol table (lib<name>.a -> <name>.dll).
-  delayed=$(x86_64-w64-mingw32-objdump -t "$f" | sed -n 's/.*__DELAY_IMPORT_DESCRIPTOR_.*lib\(.*\)_a$/\1.dll/p' | sort -u | tr '\n' ' ')
+  # symbol table (lib<name>.a -> <name>.dll); a stripped launcher's symbols
+  # are in the .debug file beside it.
+  symbols=$f
+  [ -f "${f%.exe}.debug" ] && symbols=${f%.exe}.debug
+  delayed=$(x86_64-w64-mingw32-objdump -t "$symbols" | sed -n 's/.*__DELAY_IMPORT_DESCRIPTOR_.*lib\(.*\)_a$/\1.dll/p' | sort -u | tr '\n' ' ')
   delayed=${delayed% }
   if LC_ALL=C grep -aq '/etc/ssl' "$f"; then
     echo "$f: carries the path /etc/ssl (a CA store of the build machine; Windows must use its certificate store)"

@@ -15,7 +15,7 @@
 #                                     proxy version unique abort copy signedlist
 #                                     wpadstall admin install-user firststart-user
 #                                     admin-user language selfupdate selfupdate-kill
-#                                     selfupdate-fail selfupdate-key
+#                                     selfupdate-fail selfupdate-key upgrade
 # Builds: uses build/win64 (runs scripts/build.sh win64 when the programs are
 # missing) and the native kivpack/kivpublish of build/native when present.
 set -uo pipefail
@@ -703,6 +703,7 @@ fi
 source "$root/tests/e2e/admin-scenarios.sh"
 source "$root/tests/e2e/user-scenarios.sh"
 source "$root/tests/e2e/selfupdate-scenarios.sh"
+source "$root/tests/e2e/upgrade-scenarios.sh"
 
 ready=1
 echo "e2e: preparing releases and the launcher package"
@@ -754,7 +755,7 @@ wanted=("$@")
 [ ${#wanted[@]} -gt 0 ] ||
   wanted=(selftest install firststart proxy version unique abort copy signedlist wpadstall admin install-user
     firststart-user admin-user language selfupdate selfupdate-kill selfupdate-fail
-    selfupdate-key)
+    selfupdate-key upgrade)
 for name in "${wanted[@]}"; do
   case $name in
     selftest) run_scenario selftest s_selftest "the driver on a window of its own" ;;
@@ -783,6 +784,7 @@ for name in "${wanted[@]}"; do
         selfupdate-kill) run_scenario selfupdate-kill s_selfupdate_kill "the swap cut at each point: the next start runs N or N+1" ;;
         selfupdate-fail) run_scenario selfupdate-fail s_selfupdate_fail "N+1 fails at once: N put back, not tried again; a damaged package refused" ;;
         selfupdate-key) run_scenario selfupdate-key s_selfupdate_key "key rotation A to B; a launcher that missed it names the key" ;;
+        upgrade) run_scenario upgrade s_upgrade "/S over an older installation of either scope upgrades it in place" ;;
         *) echo "e2e: unknown scenario $name"; results+=("FAIL $name") ;;
       esac
       ;;

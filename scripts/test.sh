@@ -53,6 +53,7 @@ step "build win64";   "$root/scripts/build.sh" win64
 step "build win32";   "$root/scripts/build.sh" win32
 step "check Windows executables"
 "$root/scripts/check-pe.sh" pe32 gui build/win32/src/app/kiv-launcher.exe
+"$root/scripts/check-size.sh" build/win32/src/app/kiv-launcher.exe
 "$root/scripts/check-pe.sh" pe32+ gui build/win64/src/app/kiv-launcher.exe
 for tool in build/win32/tools/*/*.exe; do [ -f "$tool" ] && "$root/scripts/check-pe.sh" pe32 console "$tool"; done
 for tool in build/win64/tools/*/*.exe; do [ -f "$tool" ] && "$root/scripts/check-pe.sh" pe32+ console "$tool"; done

@@ -12,6 +12,13 @@
 # apt has none. Needs env.sh (KIV_CACHE) sourced first. Without <version>,
 # the newest version apt knows.
 
+# How every cross-built library is compiled: each function and each object in
+# a section of its own, so that the launcher's link (--gc-sections) drops what
+# it never calls. A library's cache folder carries its recipe (curl-r5-i686):
+# change the recipe of every library whenever these flags change, so that no
+# machine keeps a library built the old way.
+KIV_CROSS_CFLAGS="-ffunction-sections -fdata-sections"
+
 KIV_SUDO=""
 [ "$(id -u)" -eq 0 ] || KIV_SUDO="sudo"
 

@@ -234,6 +234,9 @@ constexpr TCatalogueTexts kPortuguese{
     .sselectfoldertitle = "Selecionar Pasta",
     .scheckingstagedfiles = "Conferindo os arquivos da nova versão já baixados...",
     .sstagedlistoffline = "Servidor fora de alcance: instalando a versão baixada enquanto a aplicação estava aberta",
+    .ssilentlogupgradecurrentuser = "Atualização da instalação existente somente para o usuário atual",
+    .ssilentlogupgradeallusers = "Atualização da instalação existente para todos os usuários",
+    .ssilentlogkeptproxy = "Sem proxy; a configuração de proxy da instalação é mantida",
 };
 
 // The message names read through this table. It is process-wide because the

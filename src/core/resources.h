@@ -206,7 +206,11 @@ namespace kiv {
   X(sselectfoldertitle) \
   /* The release fetched in the background while the client runs. */ \
   X(scheckingstagedfiles) \
-  X(sstagedlistoffline)
+  X(sstagedlistoffline) \
+  /* An installation upgraded where it is. */ \
+  X(ssilentlogupgradecurrentuser) \
+  X(ssilentlogupgradeallusers) \
+  X(ssilentlogkeptproxy)
 
 enum class TMessageId : int {
 #define KIV_MESSAGE_ID(name) name,

@@ -218,6 +218,9 @@ constexpr TCatalogueTexts kEnglish{
     .sselectfoldertitle = "Select Folder",
     .scheckingstagedfiles = "Checking the files of the new version already downloaded...",
     .sstagedlistoffline = "Server out of reach: installing the version downloaded while the application was open",
+    .ssilentlogupgradecurrentuser = "Upgrade of the existing installation for the current user only",
+    .ssilentlogupgradeallusers = "Upgrade of the existing installation for all users",
+    .ssilentlogkeptproxy = "No proxy; the installation's proxy settings are kept",
 };
 
 }  // namespace

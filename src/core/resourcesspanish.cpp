@@ -225,6 +225,9 @@ constexpr TCatalogueTexts kSpanish{
     .sselectfoldertitle = "Seleccionar carpeta",
     .scheckingstagedfiles = "Comprobando los archivos de la nueva versión ya descargados...",
     .sstagedlistoffline = "Servidor fuera de alcance: instalando la versión descargada mientras la aplicación estaba abierta",
+    .ssilentlogupgradecurrentuser = "Actualización de la instalación existente solo para el usuario actual",
+    .ssilentlogupgradeallusers = "Actualización de la instalación existente para todos los usuarios",
+    .ssilentlogkeptproxy = "Sin proxy; se conserva la configuración de proxy de la instalación",
 };
 
 }  // namespace

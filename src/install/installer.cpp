@@ -38,14 +38,17 @@ void ForceFolder(const std::string& folder) {
 // Copies the running executable to `target` through a temporary file in the
 // target's folder, so an interrupted copy never leaves a half-written
 // launcher. The target folder is not created. A failure is raised: without
-// the launcher in place the installation is of no use.
-void CopyRunningExecutable(const std::string& target) {
+// the launcher in place the installation is of no use. Over an installation
+// the launcher there may be held for a while (running, being scanned): it is
+// tried again for `waitMs`, then the error names what holds it, and the old
+// launcher is left as it was.
+void CopyRunningExecutable(const std::string& target, unsigned waitMs) {
   const std::string source = ModuleFileName();
   if (IsSameFile(source, target)) return;
   const std::string temporary = target + ".kivtmp";
   try {
     CopyToNewFile(source, temporary);
-    MoveFileReplacing(temporary, target);
+    MoveFileReplacingRetrying(temporary, target, waitMs);
   } catch (const Exception&) {
     unsigned long ignored = 0;
     TryDeleteFile(temporary, ignored);
@@ -72,12 +75,25 @@ TInstaller::TInstaller(const TLauncherConfiguration& configuration)
 
 TInstaller::~TInstaller() = default;
 
-void TInstaller::Run() {
-  installed_ = false;
+bool TInstaller::LoadDefaults() {
   scope_ = DefaultInstallScope(configuration_);
   launcherInstallDir_ = DefaultLauncherFolder(configuration_, scope_);
   appInstallDir_ = scope_ == TInstallScope::User ? AppFolderFor(configuration_, scope_, launcherInstallDir_)
                                                  : configuration_.DefaultAppInstallDir;
+  if (!FindInstallationToUpgrade(configuration_, TInstallScope::Ask, upgrade_)) return false;
+  scope_ = upgrade_.Scope;
+  launcherInstallDir_ = upgrade_.LauncherInstallDir;
+  appInstallDir_ = upgrade_.AppInstallDir;
+  TProxyConfig kept;
+  kept.Load(appInstallDir_);
+  if (!kept.HasProxy()) return false;
+  proxyConfig_->SetProxy(kept);
+  return true;
+}
+
+void TInstaller::Run() {
+  installed_ = false;
+  const bool keptProxy = LoadDefaults();
   synchronizer_->OnUpdateProgress = [this](TFileSinchronizer* sender, const std::string& text, std::int32_t value) {
     UpdateProgress(sender, text, value);
   };
@@ -89,7 +105,7 @@ void TInstaller::Run() {
   form->SetInstallDir(launcherInstallDir_);
   form->SetInstallScopeChoice(configuration_.InstallScope == TInstallScope::Ask, scope_ == TInstallScope::User);
   form->OnInstallScopeChange = [this] { InstallScopeChange(); };
-  proxyConfig_->DetectSystemProxy();
+  if (!keptProxy) proxyConfig_->DetectSystemProxy();
   SetProxyFields(*form, *proxyConfig_);
   form->SetManualProxy(proxyConfig_->HasProxy());
   form->SetWelcomePicture(configuration_.WelcomePicture.get());
@@ -99,7 +115,8 @@ void TInstaller::Run() {
   // The wizard shows at once and fills it in when it is known. Started once
   // the window is up: the detection's first steps (loading WinHTTP, its
   // connections) would otherwise compete with the window's creation.
-  form->StartProxyDetection([url = configuration_.BaseURL] { return ProposeSystemProxy(url, false); });
+  if (!keptProxy)
+    form->StartProxyDetection([url = configuration_.BaseURL] { return ProposeSystemProxy(url, false); });
   Application().Run();
   synchronizer_->OnUpdateProgress = nullptr;
 }
@@ -108,7 +125,8 @@ void TInstaller::FillSummary() {
   TInstallerForm& form = *InstallerForm;
   launcherInstallDir_ = form.GetInstallDir();
   // The current user's client folder always follows the launcher folder: shown resolved.
-  if (scope_ == TInstallScope::User) appInstallDir_ = AppFolderFor(configuration_, scope_, launcherInstallDir_);
+  if (scope_ == TInstallScope::User || IsUpgradeOf(launcherInstallDir_))
+    appInstallDir_ = AppFolderOf(launcherInstallDir_);
   form.AddSummaryLine(ssummarydownloadfrom);
   form.AddSummaryLine("\t" + configuration_.BaseURL);
   form.AddSummaryLine("");
@@ -164,12 +182,28 @@ void TInstaller::InstallScopeChange() {
   TInstallerForm& form = *InstallerForm;
   const TInstallScope chosen = form.IsCurrentUserInstall() ? TInstallScope::User : TInstallScope::Machine;
   if (chosen == scope_) return;
-  // A folder the user typed or chose stays; the other choice's default does not fit.
-  if (form.GetInstallDir() == DefaultLauncherFolder(configuration_, scope_))
-    form.SetInstallDir(DefaultLauncherFolder(configuration_, chosen));
+  // A folder the user typed or chose stays; the other choice's default does
+  // not fit, nor does the folder of an installation made for the other
+  // choice. The installation of the chosen one, if any, is offered instead.
+  const std::string shown = form.GetInstallDir();
+  if (shown == DefaultLauncherFolder(configuration_, scope_) || IsUpgradeOf(shown))
+    form.SetInstallDir(upgrade_.Scope == chosen && !upgrade_.LauncherInstallDir.empty()
+                           ? upgrade_.LauncherInstallDir
+                           : DefaultLauncherFolder(configuration_, chosen));
   scope_ = chosen;
-  appInstallDir_ = scope_ == TInstallScope::User ? AppFolderFor(configuration_, scope_, form.GetInstallDir())
+  appInstallDir_ = scope_ == TInstallScope::User ? AppFolderOf(form.GetInstallDir())
                                                  : configuration_.DefaultAppInstallDir;
+}
+
+bool TInstaller::IsUpgradeOf(const std::string& launcherInstallDir) const {
+  // Plain character equality, as the launcher finds its own installation.
+  return !upgrade_.LauncherInstallDir.empty() && scope_ == upgrade_.Scope &&
+         launcherInstallDir == upgrade_.LauncherInstallDir;
+}
+
+std::string TInstaller::AppFolderOf(const std::string& launcherInstallDir) const {
+  return IsUpgradeOf(launcherInstallDir) ? upgrade_.AppInstallDir
+                                         : AppFolderFor(configuration_, scope_, launcherInstallDir);
 }
 
 void TInstaller::ProgressLine(const std::string& text) {
@@ -180,12 +214,18 @@ void TInstaller::ProgressLine(const std::string& text) {
 
 void TInstaller::InstallTo(const std::string& launcherInstallDir, bool createDesktopIcon) {
   launcherInstallDir_ = launcherInstallDir;
-  appInstallDir_ = AppFolderFor(configuration_, scope_, launcherInstallDir_);
+  appInstallDir_ = AppFolderOf(launcherInstallDir_);
   const std::string launcherPath = launcherInstallDir_ + PathDelim + configuration_.LauncherExecutablePath;
   try {
     ForceFolder(launcherInstallDir_);
     ForceFolder(appInstallDir_);
-    CopyRunningExecutable(launcherPath);
+    CopyRunningExecutable(launcherPath, LauncherWaitMs);
+    // Read before the synchronisation, which removes what the list does not
+    // name unless IgnoreFiles protects it; written back after it, as a
+    // fresh installation writes its proxy.
+    TProxyConfig kept;
+    const bool keepProxy = KeepProxySettings && IsUpgradeOf(launcherInstallDir_) && !proxyConfig_->HasProxy();
+    if (keepProxy) kept.Load(appInstallDir_);
     synchronizer_->UpdatePublicKey = configuration_.UpdatePublicKey;
     synchronizer_->Synchronize(configuration_.BaseURL, configuration_.IgnoreFiles, appInstallDir_, *proxyConfig_, "");
     pacer_.Flush();
@@ -194,9 +234,12 @@ void TInstaller::InstallTo(const std::string& launcherInstallDir, bool createDes
     if (proxyConfig_->HasProxy()) {
       ProgressLine(ssavingproxyconfiguration);
       proxyConfig_->Save(appInstallDir_);
-    } else {
+    } else if (!keepProxy) {
       ProgressLine(sdeletingproxyconfiguration);
       proxyConfig_->Delete(appInstallDir_);
+    } else if (kept.HasProxy()) {
+      ProgressLine(ssavingproxyconfiguration);
+      kept.Save(appInstallDir_);
     }
     // Only the shared folder of an installation for all users is opened to
     // them; the current user's own folder stays that user's.

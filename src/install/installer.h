@@ -18,6 +18,7 @@
 
 #include "core/launcherconfiguration.h"
 #include "gui/paintpacer.h"
+#include "install/installscope.h"
 #include "proxy/proxyconfig.h"
 #include "update/filesynchronizer.h"
 
@@ -35,6 +36,12 @@ class TInstaller {
 
   // Shows the wizard and returns when it has closed.
   void Run();
+  // The wizard's first values (Run): whom the installation is for, the
+  // folders; over a recorded installation (FindInstallationToUpgrade) its
+  // own, which it then upgrades in place (SetUpgrade), and its proxy settings
+  // in ProxyConfig(). True when the proxy comes from there (the system's is
+  // then not looked for).
+  bool LoadDefaults();
 
   // The wizard's requests (bound to its events by Run).
   void FillSummary();
@@ -45,6 +52,16 @@ class TInstaller {
   // `launcherInstallDir`, with or without the desktop shortcut, with the proxy
   // settings already in ProxyConfig(), for the scope set by SetScope.
   void InstallTo(const std::string& launcherInstallDir, bool createDesktopIcon);
+  // The recorded installation (FindInstallationToUpgrade) this one upgrades
+  // in place: an installation into its launcher folder for its scope keeps
+  // its client folder.
+  void SetUpgrade(const TInstallation& installation) { upgrade_ = installation; }
+  // An upgrade that was given no proxy (the silent one without /PROXY) keeps
+  // the proxy settings of the client folder as they are; otherwise an
+  // installation without a proxy removes them.
+  bool KeepProxySettings = false;
+  // How long a launcher already in the folder may hold out against its replacement.
+  unsigned LauncherWaitMs = 30000;
   // The wizard's choice of whom the installation is for changed: the folder
   // field follows when it still holds the other choice's default folder.
   void InstallScopeChange();
@@ -71,6 +88,9 @@ class TInstaller {
  private:
   const TLauncherConfiguration& configuration_;
   void ProgressLine(const std::string& text);
+  bool IsUpgradeOf(const std::string& launcherInstallDir) const;
+  // The client folder of an installation into `launcherInstallDir` for scope_.
+  std::string AppFolderOf(const std::string& launcherInstallDir) const;
   // The pacer's paint: the waiting status, lines and value into the wizard.
   void PaintProgress();
 
@@ -80,6 +100,8 @@ class TInstaller {
   std::string appInstallDir_;
   bool installed_ = false;
   TInstallScope scope_ = TInstallScope::Machine;
+  // The recorded installation the wizard upgrades (empty folders: none).
+  TInstallation upgrade_;
   std::string statusText_;  // the last non-empty task text, not yet shown when statusWaiting_
   bool statusWaiting_ = false;
   std::vector<std::string> waitingLines_;

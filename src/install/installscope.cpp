@@ -86,6 +86,23 @@ bool FindRunningInstallation(const TLauncherConfiguration& configuration, const 
   return false;
 }
 
+bool FindInstallationToUpgrade(const TLauncherConfiguration& configuration, TInstallScope requested,
+                               TInstallation& found) {
+  for (const TInstallScope scope : {TInstallScope::User, TInstallScope::Machine}) {
+    if (requested != TInstallScope::Ask && requested != scope) continue;
+    if (configuration.InstallScope != TInstallScope::Ask && configuration.InstallScope != scope) continue;
+    found = TInstallation();
+    found.Scope = scope;
+    ReadInstallDirs(found.LauncherInstallDir, found.AppInstallDir, configuration.ProgramName, configuration.Publisher,
+                    ScopeHive(scope));
+    if (found.LauncherInstallDir.empty()) continue;
+    if (found.AppInstallDir.empty()) found.AppInstallDir = AppFolderFor(configuration, scope, found.LauncherInstallDir);
+    return true;
+  }
+  found = TInstallation();
+  return false;
+}
+
 TInstallScope UninstallScope(const TLauncherConfiguration& configuration, const std::string& runningExecutable,
                              TInstallScope requested) {
   TInstallation running;

@@ -68,6 +68,13 @@ struct TInstallation {
 bool FindRunningInstallation(const TLauncherConfiguration& configuration, const std::string& runningExecutable,
                              TInstallation& found);
 
+// The recorded installation a setup run over it upgrades in place, for the
+// scope the command line asks for (`requested`; with Ask, the one with a
+// record, the current user's first), as the package allows. True and `found`
+// set; false when there is none.
+bool FindInstallationToUpgrade(const TLauncherConfiguration& configuration, TInstallScope requested,
+                               TInstallation& found);
+
 // Which installation an uninstallation removes: the one `runningExecutable`
 // is the launcher of; otherwise `requested` when it is Machine or User;
 // otherwise the one with a record, the current user's first; otherwise the

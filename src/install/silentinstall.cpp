@@ -61,17 +61,30 @@ std::int32_t TSilentInstall::Run() {
   TInstallScope scope = TInstallScope::Machine;
   const std::string scopeError = ResolveInstallScope(c, options_.Scope, scope);
   if (!scopeError.empty()) return fail(scopeError, 2);
+  // Over an installation (the same folder, or no folder named) it is upgraded
+  // where it is, for whom it was made, its client folder and user data kept.
+  TInstallation existing;
+  const bool upgrade = FindInstallationToUpgrade(c, options_.Scope, existing) &&
+                       (options_.InstallDir.empty() || options_.InstallDir == existing.LauncherInstallDir);
+  if (upgrade) scope = existing.Scope;
   const TRegistryHive hive = ScopeHive(scope);
-  const std::string launcherDir = options_.InstallDir.empty() ? DefaultLauncherFolder(c, scope) : options_.InstallDir;
+  const std::string launcherDir = !options_.InstallDir.empty() ? options_.InstallDir
+                                  : upgrade                    ? existing.LauncherInstallDir
+                                                               : DefaultLauncherFolder(c, scope);
   if (!IsAbsoluteInstallPath(launcherDir) && !Utf8Path(launcherDir).is_absolute())
     return fail(ssilentinvalidfolder + launcherDir, 2);
-  const std::string appDir = AppFolderFor(c, scope, launcherDir);
+  const std::string appDir = upgrade ? existing.AppInstallDir : AppFolderFor(c, scope, launcherDir);
   const std::string launcher = launcherDir + PathDelim + c.LauncherExecutablePath;
-  log.Write(std::string(scope == TInstallScope::User ? ssilentlogcurrentuser : ssilentlogallusers) +
-            FormatStr(FormatStr(ssilentlogfolders, launcherDir), appDir));
+  const char* const& scopeLine = scope == TInstallScope::User
+                                     ? (upgrade ? ssilentlogupgradecurrentuser : ssilentlogcurrentuser)
+                                     : (upgrade ? ssilentlogupgradeallusers : ssilentlogallusers);
+  log.Write(std::string(scopeLine) + FormatStr(FormatStr(ssilentlogfolders, launcherDir), appDir));
 
   TInstaller installer(c);
   installer.SetScope(scope);
+  if (upgrade) installer.SetUpgrade(existing);
+  installer.KeepProxySettings = upgrade;
+  installer.LauncherWaitMs = LauncherWaitMs;
   installer.OnProgressLine = [&log](const std::string& text) { log.Write(text); };
   installer.Synchronizer().OnUpdateProgress = [&installer](TFileSinchronizer* sender, const std::string& text,
                                                            std::int32_t value) {
@@ -83,7 +96,9 @@ std::int32_t TSilentInstall::Run() {
     log.Write(ssilentlogproxy + proxy.Host + ":" + proxy.Port + (proxy.User.empty() ? "" : ssilentlogproxyuser + proxy.User));
   } else {
     installer.ProxyConfig().Clear();
-    log.Write(ssummarynoproxy);
+    // The proxy file of a client folder for all users may come from any of
+    // them: it is kept for the users, never used by this installation.
+    log.Write(upgrade ? ssilentlogkeptproxy : ssummarynoproxy);
   }
 
   TBefore before;

@@ -1,5 +1,8 @@
 #pragma once
-// Return addresses of the calling thread's stack, innermost first.
+// Return addresses of the calling thread's stack, innermost first. On
+// Windows those in the program's own image are given as linked (at the
+// image's preferred base, wherever the loader put it), so that its kept
+// symbols resolve them (README: the exception report's addresses).
 
 #include <cstdint>
 #include <vector>

@@ -81,11 +81,14 @@ s_install_user() {
   must "proxy page not shown" drv wait-text "$WIZARD" "Acesso à Internet" 10 >/dev/null || return
   must "page 1 → 2" drv click "$WIZARD" "Próximo" 10 >/dev/null || return
   must "install folder page not shown" drv wait-text "$WIZARD" "Parâmetros de Instalação" 30 >/dev/null || return
-  # As administrator (always, under Wine) the choice starts at "all users" and its folder.
+  # As administrator (always, under Wine) the choice starts at "all users" and its folder:
+  # the default one, or the machine's installation's (admin-user), which the wizard offers to upgrade.
   [ "$(drv checked "$WIZARD" "Todos os usuários deste computador")" = 1 ] ||
     fail "\"Todos os usuários deste computador\" is not chosen at first as administrator"
   out=$(drv text "$WIZARD" "Instalar em:" 2>&1)
-  [ "$out" = "C:\\Program Files\\$PROGRAM" ] || fail "the folder for all users reads \"$out\""
+  expected="C:\\Program Files\\$PROGRAM"
+  [ -z "${machine_present:-}" ] || expected=$LDIR
+  [ "$out" = "$expected" ] || fail "the folder for all users reads \"$out\" (want $expected)"
   must "\"Somente para mim\"" drv click "$WIZARD" "Somente para mim (sem direitos de administrador)" 10 >/dev/null ||
     return
   sleep 0.3

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <system_error>
 
 #include "core/buildversion.h"
@@ -15,9 +16,11 @@
 #include "install/uninstaller.h"
 #include "platform/comapartment.h"
 #include "platform/elevation.h"
+#include "platform/filewalk.h"
 #include "platform/installrecord.h"
 #include "platform/modulefile.h"
 #include "platform/nativepath.h"
+#include "platform/paths.h"
 #include "platform/shortcut.h"
 #include "platform/specialfolder.h"
 #include "platform/systemfolders.h"
@@ -207,6 +210,95 @@ TEST_F(AdminTest, SilentInstallForTheCurrentUserAndItsUninstallation) {
   DeleteInstallRecord("KIV Teste", "Talvor", TRegistryHive::Machine);
   DeleteUninstallEntry(TRegistryHive::Machine, entryName);
   std::filesystem::remove(Shortcut(GetCommonProgramsFolder()));
+}
+
+// /S over an installation made by an older launcher, for either scope, with
+// no folder, scope or proxy named: the launcher is replaced where it is, the
+// client brought to the new release, and every file of the user's is left
+// as it was (the proxy settings with them); the entry is written again.
+TEST_F(AdminTest, SilentInstallOverAnInstallationUpgradesItInPlace) {
+  TRelease release("admin-upgrade");
+  KIV_REQUIRE_SERVERS(release);
+  configuration.InstallScope = TInstallScope::Ask;
+  CreateUserShellFolders();
+  const std::string entryName = UninstallEntryName("KIV Teste", "Talvor");
+  const struct {
+    const char* option;
+    TInstallScope scope;
+  } cases[] = {{"/ALLUSERS", TInstallScope::Machine}, {"/CURRENTUSER", TInstallScope::User}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.option);
+    release.Add("kiv-cliente.exe", "client 1");
+    release.Add("lib/a.dll", "library 1");
+    release.Publish();
+    configuration.BaseURL = release.BaseURL();
+    const std::string launcherDir = PathUtf8(root.Path() / "Escolhida" / c.option);
+    WriteFile(root.Path() / "running.exe", "older launcher");
+    const std::string proxyOption = "/PROXY=127.0.0.1:" + testsupport::Env("KIV_PROXY_PORT") + " /PROXYUSER=" +
+                                    testsupport::Env("KIV_PROXY_USER") + " /PROXYPASS=" +
+                                    testsupport::Env("KIV_PROXY_PASSWORD");
+    {
+      const TSetupOptions options = ParseSetupOptions(std::string("/S ") + c.option + " " + proxyOption + " /D=" + launcherDir);
+      TSilentInstall install(configuration, options);
+      ASSERT_EQ(install.Run(), 0) << install.FailureReason();
+    }
+    std::string recordedLauncher, appDir;
+    ReadInstallDirs(recordedLauncher, appDir, "KIV Teste", "Talvor", ScopeHive(c.scope));
+    ASSERT_EQ(recordedLauncher, launcherDir);
+    // The user's files: data under the ignored patterns, a client log, the proxy settings.
+    WriteFile(Utf8Path(appDir) / "conf" / "user.properties", "dados do usuário");
+    WriteFile(Utf8Path(appDir) / "cliente.log", "registro do cliente");
+    std::map<std::string, std::string> users;
+    for (std::string file : ListFilesRecursive(appDir)) {
+      file = ToForwardSlashes(file);
+      // Not the release's files, nor the copy of its list.
+      if (file != "kiv-cliente.exe" && file != "SHA1SUMS" && file.rfind("lib/", 0) != 0)
+        users[file] = ReadFile(Utf8Path(appDir) / Utf8Path(file));
+    }
+    ASSERT_EQ(users.count("app/conf/proxy.properties"), 1u);
+    const std::filesystem::path desktop = Shortcut(DesktopFolderFor(c.scope));
+    const std::filesystem::path programs = Shortcut(ProgramsFolderFor(c.scope));
+    ASSERT_TRUE(std::filesystem::exists(desktop));
+    TUninstallEntry entry;
+    const TRegistryHive entryHive = ReadUninstallEntry(TRegistryHive::User, entryName, entry) ? TRegistryHive::User
+                                                                                              : TRegistryHive::Machine;
+    ASSERT_TRUE(ReadUninstallEntry(entryHive, entryName, entry));
+    const TUninstallEntry fresh = entry;
+    entry.DisplayVersion = "0.9";
+    WriteUninstallEntry(entryHive, entryName, entry);
+
+    release.Add("kiv-cliente.exe", "client 2");
+    release.Publish();
+    WriteFile(root.Path() / "running.exe", "newer launcher");
+    const std::string logName = PathUtf8(root.Path() / "upgrade.log");
+    const TSetupOptions options = ParseSetupOptions("/S /LOG=" + logName);
+    TSilentInstall upgrade(configuration, options);
+    ASSERT_EQ(upgrade.Run(), 0) << upgrade.FailureReason();
+
+    EXPECT_EQ(ReadFile(Utf8Path(launcherDir) / "kiv-launcher.exe"), "newer launcher");
+    EXPECT_EQ(ReadFile(Utf8Path(appDir) / "kiv-cliente.exe"), "client 2");
+    for (const auto& [file, content] : users)
+      EXPECT_EQ(ReadFile(Utf8Path(appDir) / Utf8Path(file)), content) << file;
+    std::string storedLauncher, storedApp;
+    ReadInstallDirs(storedLauncher, storedApp, "KIV Teste", "Talvor", ScopeHive(c.scope));
+    EXPECT_EQ(storedLauncher, launcherDir);
+    EXPECT_EQ(storedApp, appDir);
+    const TInstallScope other = c.scope == TInstallScope::User ? TInstallScope::Machine : TInstallScope::User;
+    ReadInstallDirs(storedLauncher, storedApp, "KIV Teste", "Talvor", ScopeHive(other));
+    EXPECT_EQ(storedLauncher + storedApp, "") << "a second installation was made";
+    EXPECT_TRUE(std::filesystem::exists(desktop));
+    EXPECT_TRUE(std::filesystem::exists(programs));
+    ASSERT_TRUE(ReadUninstallEntry(entryHive, entryName, entry));
+    EXPECT_EQ(entry.DisplayVersion, fresh.DisplayVersion);
+    EXPECT_EQ(entry.InstallLocation, launcherDir);
+    const std::string log = ReadFile(Utf8Path(logName));
+    EXPECT_NE(log.find("Atualização da instalação existente"), std::string::npos) << log;
+
+    TUninstaller uninstaller(configuration, true);
+    uninstaller.WaitMs = 500;
+    EXPECT_EQ(uninstaller.Run(), urRemoved) << uninstaller.LastMessage;
+    std::filesystem::remove_all(Utf8Path(appDir));
+  }
 }
 
 TEST_F(AdminTest, SilentInstallRefusesTheScopeThePackageDoesNotAllow) {

@@ -124,6 +124,77 @@ TEST_F(InstallerTest, InstallsFromTheServerAndReports) {
   EXPECT_EQ(report.size(), progress.size() + 4);
 }
 
+// Over an installation the wizard starts from it: whom it is for, its
+// folders (the client folder as recorded, not the package's default) and its
+// proxy settings; installing there keeps the client folder and its user data.
+TEST_F(InstallerTest, WizardOverAnInstallationStartsFromItAndUpgradesItInPlace) {
+  configuration.InstallScope = TInstallScope::Ask;
+  CreateUserShellFolders();
+  TRelease release("installer-upgrade");
+  KIV_REQUIRE_SERVERS(release);
+  release.Add("kiv-cliente.exe", "client 2");
+  release.Publish();
+  configuration.BaseURL = release.BaseURL();
+  const std::string launcherDir = PathUtf8(root.Path() / "Meus" / "KIV");
+  const std::string appDir = PathUtf8(root.Path() / "Meus" / "dados");
+  WriteFile(Utf8Path(launcherDir) / "kiv-launcher.exe", "older launcher");
+  WriteFile(Utf8Path(appDir) / "kiv-cliente.exe", "client 1");
+  WriteFile(Utf8Path(appDir) / "app" / "conf" / "user.properties", "dados do usuário");
+  // The test proxy (with its sign-on): the wizard goes through it.
+  TProxyConfig proxy;
+  proxy.SetProxy({"127.0.0.1", testsupport::Env("KIV_PROXY_PORT"), testsupport::Env("KIV_PROXY_USER"),
+                  testsupport::Env("KIV_PROXY_PASSWORD")});
+  proxy.Save(appDir);
+  const std::string proxyFile = ReadFile(Utf8Path(TProxyConfig::FilePath(appDir)));
+  WriteInstallDirs(launcherDir, appDir, "KIV Teste", "Talvor", TRegistryHive::User);
+  // Under Wine the machine's record may hold another test's installation.
+  std::string machineLauncher, machineApp;
+  ReadInstallDirs(machineLauncher, machineApp, "KIV Teste", "Talvor", TRegistryHive::Machine);
+  const std::string machineRecord = machineLauncher + machineApp;
+
+  TInstaller installer(configuration);
+  installer.Synchronizer().Downloader().Pause = [](unsigned) {};
+  EXPECT_TRUE(installer.LoadDefaults());
+  EXPECT_EQ(installer.Scope(), TInstallScope::User);
+  EXPECT_EQ(installer.LauncherInstallDir(), launcherDir);
+  EXPECT_EQ(installer.AppInstallDir(), appDir);
+  EXPECT_EQ(installer.ProxyConfig().Host, "127.0.0.1");
+  EXPECT_EQ(installer.ProxyConfig().Password, testsupport::Env("KIV_PROXY_PASSWORD"));
+
+  auto form = CreateForm<TInstallerForm>();
+  form->OnInstallScopeChange = [&] { installer.InstallScopeChange(); };
+  form->SetInstallScopeChoice(true, true);
+  form->SetInstallDir(installer.LauncherInstallDir());
+  form->CreateDesktopIconCheckBox.SetChecked(false);
+  form->Show();
+  form->InstallerPageControl.SetActivePageIndex(TInstallerForm::pgParams);
+  // The installation's folder is not offered for the other choice, and comes back with its own.
+  headless::Click(form->AllUsersRadioButton);
+  EXPECT_EQ(form->GetInstallDir(), configuration.DefaultLauncherInstallDir);
+  headless::Click(form->CurrentUserRadioButton);
+  EXPECT_EQ(form->GetInstallDir(), launcherDir);
+  // The summary shows the recorded client folder.
+  const auto lines = Summary(installer, *form);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "\t" + appDir), lines.end());
+  installer.Install();
+  EXPECT_TRUE(installer.Installed());
+  EXPECT_EQ(ReadFile(Utf8Path(launcherDir) / "kiv-launcher.exe"), "the running launcher's bytes");
+  EXPECT_EQ(ReadFile(Utf8Path(appDir) / "kiv-cliente.exe"), "client 2");
+  EXPECT_EQ(ReadFile(Utf8Path(appDir) / "app" / "conf" / "user.properties"), "dados do usuário");
+  EXPECT_EQ(ReadFile(Utf8Path(TProxyConfig::FilePath(appDir))), proxyFile);
+  std::string storedLauncher, storedApp;
+  ReadInstallDirs(storedLauncher, storedApp, "KIV Teste", "Talvor", TRegistryHive::User);
+  EXPECT_EQ(storedLauncher, launcherDir);
+  EXPECT_EQ(storedApp, appDir);
+  ReadInstallDirs(storedLauncher, storedApp, "KIV Teste", "Talvor", TRegistryHive::Machine);
+  EXPECT_EQ(storedLauncher + storedApp, machineRecord) << "the machine's record was written";
+
+  // Under Wine these are the prefix's real registry and folders.
+  DeleteInstallRecord("KIV Teste", "Talvor", TRegistryHive::User);
+  DeleteUninstallEntry(TRegistryHive::User, UninstallEntryName("KIV Teste", "Talvor"));
+  std::filesystem::remove(Utf8Path(GetUserProgramsFolder()) / ShortcutFileName("KIV Teste"));
+}
+
 // The wizard's choice of whom the installation is for: the folder field and
 // the summary follow it; a folder the user typed stays.
 TEST_F(InstallerTest, ChoiceOfWhomForMovesTheDefaultFolderAndShowsInTheSummary) {

@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "gui/headless/headless.h"
 #include "platform/fspath.h"
 #include "platform/installrecord.h"
 #include "platform/modulefile.h"
+#include "platform/shortcut.h"
 #include "platform/specialfolder.h"
 #include "platform/uninstallentry.h"
 #include "releasefixture.h"
@@ -38,6 +40,12 @@ class ProgramTest : public ::testing::Test {
     SetInstallRecordRootForTesting("");
     SetUninstallEntryRootsForTesting("/var/lib/kiv-launcher/registry/Uninstall", "");
     SetSpecialFolderRootForTesting("");
+  }
+
+  // The current user's Start menu and desktop (the shell has them on every system).
+  static void CreateUserShellFolders() {
+    for (const std::string& folder : {GetUserProgramsFolder(), GetUserDesktopFolder()})
+      std::filesystem::create_directories(Utf8Path(folder));
   }
 
   // Makes a file of the root folder "the running launcher".

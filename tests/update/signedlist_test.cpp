@@ -440,5 +440,59 @@ TEST_F(MinisignInterop, OurSignaturesAndKeysWorkInMinisign) {
   EXPECT_EQ(Run("minisign -V -p " + locked.publicPath + " -m " + list), 0);
 }
 
+// Keys made by `minisign -G` sign releases here: unencrypted (-W, whose
+// checksum minisign leaves all zero) and encrypted with minisign's own
+// scrypt cost. A damaged unencrypted key is still refused.
+TEST_F(MinisignInterop, KeysMadeByMinisignSign) {
+  WriteFile(serverDir, "a.txt", "alpha");
+  const std::string list = JoinPath(serverDir, "SHA1SUMS");
+  struct Case {
+    const char* name;
+    std::string generate;  // the options of `minisign -G` and what it reads
+    std::string password;
+  };
+  const Case cases[] = {
+      {"unencrypted", "minisign -G -W", ""},
+      {"encrypted", "printf 'pw\\npw\\n' | minisign -G", "pw"},
+  };
+  std::uint64_t release = 30;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string sec = JoinPath(keyDir, std::string(c.name) + ".key");
+    const std::string pub = JoinPath(keyDir, std::string(c.name) + ".pub");
+    ASSERT_EQ(Run(c.generate + " -s " + sec + " -p " + pub), 0);
+    TPublishOptions options;
+    options.ReleaseDir = serverDir;
+    options.SignKeyPath = sec;
+    options.Release = ++release;
+    const std::string password = c.password;
+    options.SignKeyPassword = [password] { return password; };
+    Publish(options);
+    EXPECT_EQ(Run("minisign -V -p " + pub + " -m " + list), 0);
+    sync.UpdatePublicKey = FormatMinisignPublicKey(ParseMinisignPublicKey(ReadFile(pub)));
+    Synchronize();
+    EXPECT_EQ(AcceptedListRelease(localDir), release);
+  }
+
+  // One bit of the stored public half flipped: no checksum says so, the halves do.
+  const std::string sec = JoinPath(keyDir, "unencrypted.key");
+  const std::string text = ReadFile(sec);
+  const std::size_t lineStart = text.find('\n') + 1;
+  std::string bytes = *Base64Decode(text.substr(lineStart, text.find('\n', lineStart) - lineStart));
+  bytes[54 + 8 + 40] = static_cast<char>(bytes[54 + 8 + 40] ^ 1);
+  const std::string damaged = JoinPath(keyDir, "damaged.key");
+  WriteFile(damaged, text.substr(0, lineStart) + Base64Encode(bytes) + "\n");
+  TPublishOptions options;
+  options.ReleaseDir = serverDir;
+  options.SignKeyPath = damaged;
+  options.Release = ++release;
+  try {
+    Publish(options);
+    ADD_FAILURE() << "signed with a damaged key";
+  } catch (const ESigningError& error) {
+    EXPECT_NE(error.Message().find("chave secreta danificada"), std::string::npos) << error.Message();
+  }
+}
+
 }  // namespace
 }  // namespace kiv

@@ -69,6 +69,27 @@ std::string Checksum(const std::string& keyId, const std::string& secretKey) {
   return sum;
 }
 
+bool ChecksumMatches(const std::string& keyNum) {
+  const std::string sum = Checksum(keyNum.substr(0, 8), keyNum.substr(8, 64));
+  return sodium_memcmp(sum.data(), keyNum.data() + 72, sum.size()) == 0;
+}
+
+bool IsZero(const std::string& bytes) {
+  return sodium_is_zero(Bytes(bytes), bytes.size()) == 1;
+}
+
+// An unencrypted key of `minisign -G -W` carries an all-zero checksum (minisign
+// computes one only to encrypt, and checks it only after decrypting). Such a
+// key is still checked: the public half it stores must be the one its seed
+// gives, so a damaged key never signs lists no launcher would accept.
+bool HalvesMatch(const std::string& secretKey) {
+  std::string publicKey(crypto_sign_PUBLICKEYBYTES, '\0');
+  std::string derived(crypto_sign_SECRETKEYBYTES, '\0');
+  TWipe wipeDerived{derived};
+  crypto_sign_seed_keypair(Bytes(publicKey), Bytes(derived), Bytes(secretKey));
+  return sodium_memcmp(publicKey.data(), secretKey.data() + 32, publicKey.size()) == 0;
+}
+
 void WriteNewFile(const std::string& path, const std::string& text) {
   if (std::filesystem::exists(Utf8Path(path))) throw ESigningError("\"" + path + "\" já existe; não foi substituído");
   TFileStream file(path, TFileStream::fmCreate);
@@ -120,8 +141,9 @@ void ReadMinisignSecretKey(const std::string& path, const TPasswordSource& passw
   }
   key.KeyId = keyNum.substr(0, 8);
   key.SecretKey = keyNum.substr(8, 64);
-  const std::string sum = Checksum(key.KeyId, key.SecretKey);
-  if (sodium_memcmp(sum.data(), keyNum.data() + 72, sum.size()) != 0)
+  const bool checksummed = kdf == "Sc" || !IsZero(keyNum.substr(72));
+  const bool damaged = checksummed ? !ChecksumMatches(keyNum) : !HalvesMatch(key.SecretKey);
+  if (damaged)
     throw ESigningError(kdf == "Sc" ? "senha errada para a chave secreta \"" + path + "\""
                                     : "\"" + path + "\": chave secreta danificada (soma de verificação)");
 }

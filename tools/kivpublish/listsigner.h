@@ -8,6 +8,8 @@
 //   + salt (32) + opslimit (8, LE) + memlimit (8, LE)
 //   + [key id (8) + Ed25519 secret key (64) + BLAKE2b-256 checksum (32)],
 // the bracketed part XOR-ed with an scrypt stream of the password when encrypted.
+// `minisign -G -W` leaves the checksum of an unencrypted key all zero (and
+// salt and limits too); such a key is read, its two halves checked instead.
 
 #include <cstdint>
 #include <functional>

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Prints the size of the shipped launcher and fails when it is above the
+# limit: it is what every new user downloads first and what every update of
+# the launcher fetches.
+#   check-size.sh <kiv-launcher.exe> [limit in bytes, default 3 MB]
+set -euo pipefail
+file=$1 limit=${2:-$((3 * 1024 * 1024))}
+size=$(stat -c %s "$file")
+awk -v f="$file" -v s="$size" -v l="$limit" \
+  'BEGIN { printf "check-size: %s is %d bytes (%.2f MB; limit %.2f MB)\n", f, s, s / 1048576, l / 1048576 }'
+if [ "$size" -gt "$limit" ]; then
+  echo "check-size: $file is larger than $limit bytes" >&2
+  exit 1
+fi
