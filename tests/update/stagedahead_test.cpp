@@ -221,9 +221,11 @@ TEST_F(StagedAheadTest, AStagingKilledMidwayNeverPlacesAPartOfTheRelease) {
     if (seen < kSize / 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   KillProcess(child->Id());
-  ASSERT_NE(child->Wait(), 0) << "the staging ended before it was killed";
+  // The status of a killed process tells nothing here: Windows gives it the
+  // code the killer chose. What shows the cut is the record.
+  child->Wait();
+  ASSERT_FALSE(StagedWhole()) << "the staging ended before it was killed";
   EXPECT_EQ(Snapshot(), before) << "nothing of the new release is in place";
-  EXPECT_FALSE(StagedWhole());
 
   // The next start: the release placed whole.
   ASSERT_NO_THROW(sync.Synchronize(baseURL, {}, localDir, proxy, ""));
