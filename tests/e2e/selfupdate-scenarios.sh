@@ -68,7 +68,7 @@ self_start() {
   local runs=$1
   shift
   self_control 0 0
-  (cd "$(e2e_unix "$ULDIR")" && exec env "$@" "$WINE64" "$(self_exe)" >>"$artifacts/$scenario-launcher.log" 2>&1) &
+  (cd "$(e2e_unix "$ULDIR")" && exec "${E2E_UI_ENV[@]}" env "$@" "$WINE64" "$(self_exe)" >>"$artifacts/$scenario-launcher.log" 2>&1) &
   LAUNCHER_PID=$!
   e2e_wait_exit "$LAUNCHER_PID" 120 || { fail "the launcher did not end within 120s"; return 1; }
   drv wait-no-proc kiv-launcher.exe 120 >/dev/null || { fail "a launcher still runs after 120s"; return 1; }
@@ -118,7 +118,7 @@ s_selfupdate_kill() {
     self_seed || { fail "cannot seed the installation"; return; }
     serve self
     self_control 0 0
-    (cd "$(e2e_unix "$ULDIR")" && exec env KIV_TEST_HALT=$point "$WINE64" "$(self_exe)" \
+    (cd "$(e2e_unix "$ULDIR")" && exec "${E2E_UI_ENV[@]}" env KIV_TEST_HALT=$point "$WINE64" "$(self_exe)" \
       >>"$artifacts/$scenario-launcher.log" 2>&1) &
     LAUNCHER_PID=$!
     e2e_wait_exit "$LAUNCHER_PID" 120 || { fail "$point: the launcher did not end"; return; }
@@ -191,7 +191,7 @@ s_selfupdate_key() {
   self_seed || { fail "cannot seed the installation"; return; }
   serve self-b
   self_control 0 0
-  (cd "$(e2e_unix "$ULDIR")" && exec "$WINE64" "$(self_exe)" >>"$artifacts/$scenario-launcher.log" 2>&1) &
+  (cd "$(e2e_unix "$ULDIR")" && exec "${E2E_UI_ENV[@]}" "$WINE64" "$(self_exe)" >>"$artifacts/$scenario-launcher.log" 2>&1) &
   LAUNCHER_PID=$!
   local out
   out=$(must "no question after the list signed by another key" drv answer "Confirmação" "Não" 90) || return
