@@ -11,11 +11,8 @@
 # build/e2e-artifacts/. Every wait has a time-out and every process a scenario
 # starts is ended with it. Exit status: 0 when every scenario passed.
 #
-#   scripts/e2e.sh [scenario ...]     scenarios: selftest install firststart
-#                                     proxy version unique abort copy signedlist
-#                                     wpadstall admin install-user firststart-user
-#                                     admin-user language selfupdate selfupdate-kill
-#                                     selfupdate-fail selfupdate-key upgrade
+#   scripts/e2e.sh [scenario ...]     scenarios: tests/e2e/scenarios.txt
+#   KIV_E2E_JOBS=N scripts/e2e.sh     N runs side by side (tests/e2e/shards.sh)
 # Builds: uses build/win64 (runs scripts/build.sh win64 when the programs are
 # missing) and the native kivpack/kivpublish of build/native when present.
 set -uo pipefail
@@ -32,8 +29,13 @@ if [ ! -f "$E2E_BIN/e2e-driver.exe" ] || [ ! -f "$E2E_BIN/e2e-client.exe" ]; the
   exit 1
 fi
 
-work=$root/build/e2e
-artifacts=$root/build/e2e-artifacts
+if [ -z "${KIV_E2E_SHARD:-}" ] && [ "${KIV_E2E_JOBS:-1}" -gt 1 ]; then
+  exec "$root/tests/e2e/shards.sh" "$@"
+fi
+
+# A shard of a side-by-side run keeps its folders apart from the others'.
+work=$root/build/e2e${KIV_E2E_SHARD:+-shard-$KIV_E2E_SHARD}
+artifacts=$root/build/e2e-artifacts${KIV_E2E_SHARD:+/shard-$KIV_E2E_SHARD}
 rm -rf "$work" "$artifacts"
 mkdir -p "$work" "$artifacts"
 
@@ -752,10 +754,7 @@ if [ $ready = 1 ]; then
 fi
 
 wanted=("$@")
-[ ${#wanted[@]} -gt 0 ] ||
-  wanted=(selftest install firststart proxy version unique abort copy signedlist wpadstall admin install-user
-    firststart-user admin-user language selfupdate selfupdate-kill selfupdate-fail
-    selfupdate-key upgrade)
+[ ${#wanted[@]} -gt 0 ] || mapfile -t wanted < <(awk '!/^#/ && NF { print $1 }' "$root/tests/e2e/scenarios.txt")
 for name in "${wanted[@]}"; do
   case $name in
     selftest) run_scenario selftest s_selftest "the driver on a window of its own" ;;

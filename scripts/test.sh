@@ -90,5 +90,5 @@ ctest --test-dir build/win64 --output-on-failure
 "$WINESERVER" -k || true
 
 if [ -x "$root/scripts/fuzz.sh" ]; then step "fuzzers"; "$root/scripts/fuzz.sh"; fi
-if [ -x "$root/scripts/e2e.sh" ] && [ -z "${KIV_SKIP_E2E:-}" ]; then step "end-to-end tests under Wine"; "$root/scripts/e2e.sh"; fi
+if [ -x "$root/scripts/e2e.sh" ] && [ -z "${KIV_SKIP_E2E:-}" ]; then step "end-to-end tests under Wine"; KIV_E2E_JOBS=${KIV_E2E_JOBS:-3} "$root/scripts/e2e.sh"; fi
 step "all tests passed"

@@ -7,6 +7,8 @@
 #   KIV_E2E_BUILD    win64 build folder      (default <repo>/build/win64)
 #   KIV_E2E_NATIVE   native build folder     (default <repo>/build/native)
 #   KIV_E2E_DISPLAY  an X display to use instead of starting Xvfb
+#   KIV_E2E_DISPLAY_BASE  the first display number tried for Xvfb (default 90);
+#                    side-by-side runs start apart, so that none takes another's
 
 e2e_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 source "$e2e_root/scripts/env.sh"
@@ -103,7 +105,8 @@ e2e_display() {
     return 0
   fi
   local n
-  for n in $(seq 90 120); do
+  local first=${KIV_E2E_DISPLAY_BASE:-90}
+  for n in $(seq "$first" $((first + 30))); do
     [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
     Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
     E2E_XVFB_PID=$!
