@@ -47,9 +47,13 @@ for arch in x86_64 i686; do
   done
 done
 
-"$here/build-nghttp2-mingw.sh"
-"$here/build-curl-mingw.sh"
-"$here/build-sodium-mingw.sh"
-"$here/build-zstd-mingw.sh"
-"$here/wine-prefix.sh"
+# Side by side, since most of each is one configure script's single thread:
+# libcurl (which builds its nghttp2 and zstd first), libsodium, the Wine prefix.
+pids=()
+"$here/build-curl-mingw.sh" & pids+=($!)
+"$here/build-sodium-mingw.sh" & pids+=($!)
+"$here/wine-prefix.sh" & pids+=($!)
+status=0
+for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+[ $status = 0 ] || { echo "setup: failed (see above)" >&2; exit 1; }
 echo "setup: done"

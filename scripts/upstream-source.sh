@@ -29,6 +29,18 @@ kiv_own_cache() {
 }
 
 kiv_deb_src_entry() {
+  # Builds run side by side: one adds the entry and updates the lists, the
+  # others wait for it (two apt-get updates at once fail on apt's lock).
+  kiv_own_cache
+  exec 9>"$KIV_CACHE/.deb-src.lock"
+  flock 9
+  kiv_deb_src_entry_locked
+  local status=$?
+  exec 9>&-
+  return $status
+}
+
+kiv_deb_src_entry_locked() {
   grep -rqs '^Types: .*deb-src' /etc/apt/sources.list.d/ && return 0
   grep -qs '^deb-src' /etc/apt/sources.list && return 0
   echo "setup: adding deb-src entry for Debian sources"
