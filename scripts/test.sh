@@ -7,29 +7,41 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 source "$root/scripts/env.sh"
 
-# Each step's duration, printed as a table at the end (also after a failure,
-# so a slow or red run shows where its time went).
+# Each step's duration and how busy the processors were meanwhile (the
+# machine's share, all cores: a step far below 100% waits on something, and
+# could run beside another), printed as a table at the end (also after a
+# failure, so a slow or red run shows where its time went).
 step_names=()
 step_seconds=()
+step_busy=()
 step_started=$SECONDS
 run_started=$SECONDS
+# "busy total" jiffies of all processors since boot.
+cpu_ticks() { awk '/^cpu / { idle = $5 + $6; t = 0; for (i = 2; i <= NF; i++) t += $i; print t - idle, t; exit }' /proc/stat; }
+read -r step_cpu_busy step_cpu_total < <(cpu_ticks)
 close_step() {
   [ ${#step_names[@]} -gt 0 ] || return 0
+  local busy total
+  read -r busy total < <(cpu_ticks)
   step_seconds[${#step_names[@]}-1]=$((SECONDS - step_started))
+  step_busy[${#step_names[@]}-1]=$(( (busy - step_cpu_busy) * 100 / (total - step_cpu_total > 0 ? total - step_cpu_total : 1) ))
 }
 step() {
   close_step
   step_names+=("$*")
   step_seconds+=(0)
+  step_busy+=(0)
   step_started=$SECONDS
+  read -r step_cpu_busy step_cpu_total < <(cpu_ticks)
   printf '\n==== %s\n' "$*"
 }
 step_table() {
   local i total=$((SECONDS - run_started))
   close_step
-  printf '\n==== time per step\n'
+  printf '\n==== time per step (%d processors)\n' "$(nproc)"
+  printf '%-40s %7s %5s\n' "step" "time" "busy"
   for i in "${!step_names[@]}"; do
-    printf '%-40s %4d:%02d\n' "${step_names[$i]}" $((step_seconds[i] / 60)) $((step_seconds[i] % 60))
+    printf '%-40s %4d:%02d %4d%%\n' "${step_names[$i]}" $((step_seconds[i] / 60)) $((step_seconds[i] % 60)) "${step_busy[$i]}"
   done
   printf '%-40s %4d:%02d\n' "total" $((total / 60)) $((total % 60))
 }
