@@ -51,6 +51,7 @@ struct THTTPMultiplexer::Impl {
   std::vector<TTransfer*> adding;                 // handed over, not yet in the multi handle
   std::unordered_map<CURL*, TTransfer*> running;  // in the multi handle (driving thread only)
   bool stopping = false;
+  long hostLimit = 0;  // connections per server asked for, not yet set (0: none)
   std::thread thread;
 
   // Notifies under the lock: the caller's TTransfer ends with its Perform,
@@ -65,11 +66,15 @@ struct THTTPMultiplexer::Impl {
   void Drive() {
     for (;;) {
       std::vector<TTransfer*> added;
+      long limit = 0;
       {
         std::lock_guard lock(mutex);
         if (stopping) break;
         added.swap(adding);
+        std::swap(limit, hostLimit);
       }
+      // Options of the multi handle change only here, between its calls.
+      if (limit > 0) curl_multi_setopt(multi.get(), CURLMOPT_MAX_HOST_CONNECTIONS, limit);
       for (TTransfer* transfer : added) {
         // An exception on this thread would end the process: the caller gets the failure instead.
         try {
@@ -145,6 +150,14 @@ THTTPMultiplexer::~THTTPMultiplexer() {
 }
 
 void THTTPMultiplexer::Wake() noexcept { curl_multi_wakeup(impl_->multi.get()); }
+
+void THTTPMultiplexer::LimitConnectionsPerServer(long connections) {
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->hostLimit = connections;
+  }
+  curl_multi_wakeup(impl_->multi.get());
+}
 
 int THTTPMultiplexer::Perform(void* handle, const TReceiver& receiver, const std::atomic<bool>* cancel) {
   TTransfer transfer;

@@ -62,6 +62,14 @@ class THTTPMultiplexer {
   // Any thread may call it.
   void Wake() noexcept;
 
+  // At most `connections` connections to one server from now on: a request
+  // beyond them waits for a stream or a connection to free up. Without it, a
+  // request that finds every HTTP/2 connection at its stream limit opens a
+  // connection of its own, however many are being opened already (libcurl 7.88
+  // did so on a busy machine: 17 connections for 120 requests). Any
+  // thread may call it; it takes effect before the next request is added.
+  void LimitConnectionsPerServer(long connections);
+
   // For the header and write callbacks of a transfer run with a receiver (on
   // the multiplexer's thread): queues a copy of the part for the receiver,
   // first waiting, for a body part, while kQueuedBodyBytes of the transfer's

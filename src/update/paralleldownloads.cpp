@@ -97,7 +97,12 @@ void TParallelDownloads::Work() {
     }
     if (downloader) {
       downloader->OnStatus = nullptr;
-      if (multiplexer_ && streams_ > 0 && downloader->HTTPSender().HTTPVersion() >= 20) pool_.Grow(streams_);
+      if (multiplexer_ && streams_ > 0 && downloader->HTTPSender().HTTPVersion() >= 20) {
+        // Before the batch grows past one connection's streams: the rest share one more.
+        multiplexer_->LimitConnectionsPerServer(
+            (streams_ + THTTPMultiplexer::kStreamsPerConnection - 1) / THTTPMultiplexer::kStreamsPerConnection);
+        pool_.Grow(streams_);
+      }
     }
     const bool failed = static_cast<bool>(outcome.Error);
     pool_.Finish(index, std::move(outcome), failed);
