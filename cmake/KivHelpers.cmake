@@ -63,16 +63,33 @@ function(kiv_library name folder)
   endif()
 endfunction()
 
-# kiv_test(<name> SOURCES ... DEPS ...)
+# kiv_test(<name> SOURCES ... DEPS ... [SHARDS n])
 # One test executable per folder: one process per executable keeps Wine's
 # start-up cost to one per folder. Runs through the cross-compiling emulator.
+# SHARDS n splits a long executable into n tests of one n-th of its cases each
+# (GoogleTest's sharding), which `ctest -j` runs side by side. Their cases
+# share only what is made to be shared (the test servers, which keep no state
+# between requests; folders and names of their own). Tests that are not
+# shards hold one lock: those that set up the machine as a whole (registry,
+# shortcuts, the user's folders) never run beside each other.
 function(kiv_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${KIV_WARNINGS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} kiv_test_support)
-  add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
-  set_tests_properties(${name} PROPERTIES TIMEOUT 900
-    ENVIRONMENT "KIV_SOURCE_DIR=${CMAKE_SOURCE_DIR};KIV_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  set(environment "KIV_SOURCE_DIR=${CMAKE_SOURCE_DIR};KIV_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  if(ARG_SHARDS)
+    math(EXPR last "${ARG_SHARDS} - 1")
+    foreach(index RANGE ${last})
+      math(EXPR number "${index} + 1")
+      set(test ${name}_${number}of${ARG_SHARDS})
+      add_test(NAME ${test} COMMAND ${name} --gtest_color=no)
+      set_tests_properties(${test} PROPERTIES TIMEOUT 900
+        ENVIRONMENT "${environment};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${index}")
+    endforeach()
+  else()
+    add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+    set_tests_properties(${name} PROPERTIES TIMEOUT 900 ENVIRONMENT "${environment}" RESOURCE_LOCK kiv_machine)
+  endif()
 endfunction()

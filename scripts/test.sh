@@ -87,7 +87,7 @@ fi
 # still built whole (its warnings differ, and the tools and benchmarks come
 # from it).
 step "native unit tests (sanitizers)"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build/asan --output-on-failure
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build/asan --output-on-failure -j"$(nproc)"
 
 step "win64 unit tests under wine64"
 # One persistent server for the run: each test process starts fast. A server
@@ -98,7 +98,7 @@ step "win64 unit tests under wine64"
 # here with no output, they never hold a test's output pipe open (ctest would
 # wait for it to close).
 "$WINE64" cmd /c exit </dev/null >/dev/null 2>&1 || true
-ctest --test-dir build/win64 --output-on-failure
+ctest --test-dir build/win64 --output-on-failure -j"$(nproc)"
 "$WINESERVER" -k || true
 
 if [ -x "$root/scripts/fuzz.sh" ]; then step "fuzzers"; "$root/scripts/fuzz.sh"; fi
