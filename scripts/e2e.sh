@@ -16,6 +16,7 @@
 #                                     wpadstall admin install-user firststart-user
 #                                     admin-user language selfupdate selfupdate-kill
 #                                     selfupdate-fail selfupdate-key upgrade
+#                                     upgrade-running
 # Builds: uses build/win64 (runs scripts/build.sh win64 when the programs are
 # missing) and the native kivpack/kivpublish of build/native when present.
 set -uo pipefail
@@ -755,7 +756,7 @@ wanted=("$@")
 [ ${#wanted[@]} -gt 0 ] ||
   wanted=(selftest install firststart proxy version unique abort copy signedlist wpadstall admin install-user
     firststart-user admin-user language selfupdate selfupdate-kill selfupdate-fail
-    selfupdate-key upgrade)
+    selfupdate-key upgrade upgrade-running)
 for name in "${wanted[@]}"; do
   case $name in
     selftest) run_scenario selftest s_selftest "the driver on a window of its own" ;;
@@ -785,6 +786,7 @@ for name in "${wanted[@]}"; do
         selfupdate-fail) run_scenario selfupdate-fail s_selfupdate_fail "N+1 fails at once: N put back, not tried again; a damaged package refused" ;;
         selfupdate-key) run_scenario selfupdate-key s_selfupdate_key "key rotation A to B; a launcher that missed it names the key" ;;
         upgrade) run_scenario upgrade s_upgrade "/S over an older installation of either scope upgrades it in place" ;;
+        upgrade-running) run_scenario upgrade-running s_upgrade_running "/S while the installed launcher runs its client: moved aside, removed at the next start" ;;
         *) echo "e2e: unknown scenario $name"; results+=("FAIL $name") ;;
       esac
       ;;
