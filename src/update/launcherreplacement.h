@@ -26,7 +26,8 @@ std::string LauncherAsideName(const std::string& name);
 // again for `waitMs` (MoveReplacingRetrying), then raises EFileInUse naming
 // it. Raises EOSError for any other failure. On a failure the launcher at
 // `name` is the one that was there and `staged` is left for the caller.
-// True when the old launcher was moved aside.
+// True when the old launcher was moved aside; otherwise a file that an
+// earlier swap left aside is removed when nothing runs it any more.
 bool PlaceLauncherExecutable(const TFolderHandle& folder, const std::string& staged, const std::string& name,
                              unsigned waitMs);
 

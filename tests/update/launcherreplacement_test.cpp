@@ -61,8 +61,8 @@ TEST(LauncherReplacement, TheNewLauncherTakesTheNameWhateverStoodThere) {
     EXPECT_FALSE(PlaceLauncherExecutable(folder, kStaged, kName, 0)) << "moved aside what could be replaced";
     EXPECT_EQ(ReadFile(dir, kName), "new build");
     EXPECT_FALSE(Exists(JoinPath(dir, kStaged)));
-    // Only a swap's own leftover stands aside, for the next start to remove.
-    EXPECT_EQ(Exists(aside), c.aside);
+    // An earlier swap's leftover, which nothing runs, goes with it.
+    EXPECT_FALSE(Exists(aside));
   }
 }
 
