@@ -254,15 +254,15 @@ start() {
     return 1
   fi
   t0=$(cat "$work/t0")
-  if tail -n +"$((mark + 1))" "$access_log" | grep -v -e '/SHA1SUMS' -e '/VERSAOINFO' | grep -q .; then
+  if tail -n +"$((mark + 1))" "$access_log" | grep -F "/$site/" | grep -v -e '/SHA1SUMS' -e '/VERSAOINFO' | grep -q .; then
     echo "winstart: $which ($caches, $page): files were downloaded: the client was not in step" >&2
     return 1
   fi
-  if tail -n +"$((mark + 1))" "$access_log" | grep -q -e '/SHA1SUMS.launcher' -e '/kivlauncher/'; then
+  if tail -n +"$((mark + 1))" "$access_log" | grep -F "/$site/" | grep -q -e '/SHA1SUMS.launcher' -e '/kivlauncher/'; then
     echo "winstart: $which ($caches, $page): the launcher's own build was fetched though none is newer" >&2
     return 1
   fi
-  tail -n +"$((mark + 1))" "$access_log" | wc -l >"$work/requests-$which"
+  tail -n +"$((mark + 1))" "$access_log" | grep -F "/$site/" | wc -l >"$work/requests-$which"
   t1=$(date -r "$calls" +%s.%N)
   if [ "$which" != client ]; then
     rm -rf "$saved" && mkdir -p "$saved"
