@@ -30,8 +30,10 @@ case "$name" in
   # The test build of Windows is unoptimised (quicker to build); the shipped
   # 32-bit program is built for release.
   win64) args+=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$name.cmake" -DCMAKE_BUILD_TYPE=Debug) ;;
-  win32) args+=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$name.cmake" -DCMAKE_BUILD_TYPE=Release) ;;
-  win64-release) args+=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-win64.cmake" -DCMAKE_BUILD_TYPE=Release) ;;
+  # Both are the shipped program: no test halt points in them.
+  win32) args+=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$name.cmake" -DCMAKE_BUILD_TYPE=Release -DKIV_TEST_HALTS=OFF) ;;
+  win64-release) args+=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-win64.cmake" -DCMAKE_BUILD_TYPE=Release
+    -DKIV_TEST_HALTS=OFF) ;;
   *) echo "unknown build $name" >&2; exit 2 ;;
 esac
 [ "$name" = win32 ] && args+=(-DKIV_TESTS=OFF)

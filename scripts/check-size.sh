@@ -12,3 +12,7 @@ if [ "$size" -gt "$limit" ]; then
   echo "check-size: $file is larger than $limit bytes" >&2
   exit 1
 fi
+if grep -qaF KIV_TEST_HALT "$file"; then
+  echo "check-size: $file reads KIV_TEST_HALT: built with the test halt points (KIV_TEST_HALTS=ON)" >&2
+  exit 1
+fi

@@ -784,6 +784,7 @@ for name in "${wanted[@]}"; do
         selfupdate-fail) run_scenario selfupdate-fail s_selfupdate_fail "N+1 fails at once: N put back, not tried again; a damaged package refused" ;;
         selfupdate-key) run_scenario selfupdate-key s_selfupdate_key "key rotation A to B; a launcher that missed it names the key" ;;
         upgrade) run_scenario upgrade s_upgrade "/S over an older installation of either scope upgrades it in place" ;;
+        upgrade-running) run_scenario upgrade-running s_upgrade_running "/S while the installed launcher runs its client: moved aside, removed at the next start" ;;
         *) echo "e2e: unknown scenario $name"; results+=("FAIL $name") ;;
       esac
       ;;

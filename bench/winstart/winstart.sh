@@ -37,7 +37,11 @@
 # The release is signed and publishes this launcher's own build
 # (kivpublish --launcher) and the launchers carry the key: each start checks
 # for a newer launcher, which must add no request (checked, and the requests
-# of the last start printed).
+# of the last start printed). What that check costs: the same launcher packed
+# without UpdatePublicKey (self-update off; it then neither fetches nor checks
+# the list's signature, so the difference bounds the check from above) is
+# one more row, warm and cold, in the per-user folder, and the summary gives
+# the ratio of the two.
 # With KIV_BENCH_TRACE=1 one more start of this launcher runs with Wine's file
 # trace and the calls that name the client's files are counted (slow).
 #
@@ -45,6 +49,7 @@
 # Environment (all optional):
 #   KIV_BENCH_OLD_LAUNCHER  reference kiv-launcher.exe (else the argument, else built)
 #   KIV_BENCH_OLD_COMMIT    commit the reference is built from (default 6617121)
+#   KIV_BENCH_OLD           0: no rows of the reference launcher (nor its build)
 #   KIV_BENCH_RUNS          rounds (default 1; 0: build and prepare only). The old
 #                           launcher alone took over a minute a start on 2 busy cores.
 #   KIV_BENCH_WORK          work folder; keeps the generated release (default build/bench-winstart)
@@ -97,7 +102,8 @@ build_reference() {
     mv "$old_launcher.tmp" "$old_launcher" || die "cannot store the reference in $out"
   rm -rf "$src"
 }
-[ -f "$old_launcher" ] || build_reference
+with_old=${KIV_BENCH_OLD:-1}
+[ "$with_old" = 0 ] || [ -f "$old_launcher" ] || build_reference
 
 # --- servers, prefix, display ----------------------------------------------------------
 port_open() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
@@ -135,12 +141,14 @@ local_appdata=$(e2e_unix "$(drv folder 28 | tr -d '\r')")
 
 # --- release, installed client, packages ------------------------------------------------
 release=$work/release
-if [ ! -f "$release/.published" ]; then
+# The marker stays outside the release: the signed publication below would list it.
+rm -f "$release/.published"
+if [ ! -f "$work/release.published" ]; then
   "$noopcheck" --generate "$release" || die "cannot generate the client"
   rm -f "$release/SHA1SUMS" "$release/.complete"
   cp "$E2E_BIN/e2e-client.exe" "$release/kiv-cliente.exe"
   e2e_publish "$release" || die "kivpublish failed"
-  touch "$release/.published"
+  touch "$work/release.published"
 fi
 ln -s "$release" "$KIV_TEST_WWW/$site"
 
@@ -153,7 +161,7 @@ l=$(e2e_unix "$LDIR")
 a=$(e2e_unix "$ADIR")
 mkdir -p "$l"
 # The client folder as installed: hard links to the release (same content, no second GiB).
-mkdir -p "$a" && cp -al "$release/." "$a/" && rm -f "$a/VERSAOINFO" "$a/.published" || die "cannot install the client"
+mkdir -p "$a" && cp -al "$release/." "$a/" && rm -f "$a/VERSAOINFO" || die "cannot install the client"
 e2e_conf "$work/launcher.conf" "$PROGRAM" "$PUBLISHER" "http://127.0.0.1:$KIV_HTTP_PORT/$site"
 # Signed, with this launcher's own build published beside the list: every
 # start checks for a newer launcher, and finding none must cost no request
@@ -166,7 +174,10 @@ e2e_pictures "$work/pictures" >/dev/null 2>&1 || die "cannot draw the pictures"
 e2e_pack "$work/new.exe" "$work/launcher.conf" "$work/pictures" >/dev/null || die "cannot pack the launcher"
 e2e_publish --sign "$work/bench.key" --launcher "$work/new.exe" "$release" || die "kivpublish --launcher failed"
 rm -rf "$a/kivlauncher" "$a/SHA1SUMS.launcher" "$a/SHA1SUMS.launcher.minisig"
-E2E_LAUNCHER=$old_launcher e2e_pack "$work/old.exe" "$work/launcher.conf" "$work/pictures" >/dev/null ||
+# Self-update off: this launcher without the key.
+grep -v '^UpdatePublicKey=' "$work/launcher.conf" >"$work/launcher-nokey.conf"
+e2e_pack "$work/nokey.exe" "$work/launcher-nokey.conf" "$work/pictures" >/dev/null || die "cannot pack the keyless launcher"
+[ "$with_old" = 0 ] || E2E_LAUNCHER=$old_launcher e2e_pack "$work/old.exe" "$work/launcher.conf" "$work/pictures" >/dev/null ||
   die "cannot pack the reference launcher"
 drv reg-set 32 "HKLM\\Software\\$PUBLISHER\\$PROGRAM" LauncherInstallDir "$LDIR" >/dev/null &&
   drv reg-set 32 "HKLM\\Software\\$PUBLISHER\\$PROGRAM" AppInstallDir "$ADIR" >/dev/null || die "cannot write the registry"
@@ -243,15 +254,15 @@ start() {
     return 1
   fi
   t0=$(cat "$work/t0")
-  if tail -n +"$((mark + 1))" "$access_log" | grep -v -e '/SHA1SUMS' -e '/VERSAOINFO' | grep -q .; then
+  if tail -n +"$((mark + 1))" "$access_log" | grep -F "/$site/" | grep -v -e '/SHA1SUMS' -e '/VERSAOINFO' | grep -q .; then
     echo "winstart: $which ($caches, $page): files were downloaded: the client was not in step" >&2
     return 1
   fi
-  if tail -n +"$((mark + 1))" "$access_log" | grep -q -e '/SHA1SUMS.launcher' -e '/kivlauncher/'; then
+  if tail -n +"$((mark + 1))" "$access_log" | grep -F "/$site/" | grep -q -e '/SHA1SUMS.launcher' -e '/kivlauncher/'; then
     echo "winstart: $which ($caches, $page): the launcher's own build was fetched though none is newer" >&2
     return 1
   fi
-  tail -n +"$((mark + 1))" "$access_log" | wc -l >"$work/requests-$which"
+  tail -n +"$((mark + 1))" "$access_log" | grep -F "/$site/" | wc -l >"$work/requests-$which"
   t1=$(date -r "$calls" +%s.%N)
   if [ "$which" != client ]; then
     rm -rf "$saved" && mkdir -p "$saved"
@@ -263,18 +274,22 @@ start() {
   awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f\n", b - a }'
 }
 
-rows=("client keep warm" "old keep warm machine" "new keep warm user" "new keep warm machine"
-  "new nodigests warm user" "client keep cold" "old keep cold machine" "new keep cold user" "new keep cold machine")
+rows=("client keep warm" "old keep warm machine" "new keep warm user" "nokey keep warm user" "new keep warm machine"
+  "new nodigests warm user" "client keep cold" "old keep cold machine" "new keep cold user" "nokey keep cold user"
+  "new keep cold machine")
+[ "$with_old" != 0 ] || rows=("${rows[@]//old keep */}")
 declare -A best=()
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 echo "winstart: warming up (Wine's session processes, the digest cache)..." >&2
 rm -rf "$work"/caches-*
 start client keep warm >/dev/null && shoot=${KIV_BENCH_SCREENSHOT:-} start new none warm user >/dev/null &&
-  start new none warm machine >/dev/null && start old none warm machine >/dev/null ||
+  start new none warm machine >/dev/null && start nokey none warm user >/dev/null &&
+  { [ "$with_old" = 0 ] || start old none warm machine >/dev/null; } ||
   die "the warm-up start failed (see $work/wine.log)"
 for round in $(seq "$runs"); do
   line="round $round:"
   for row in "${rows[@]}"; do
+    [ -n "$row" ] || continue
     # shellcheck disable=SC2086
     seconds=$(start $row) || die "a start failed (see $work/wine.log)"
     echo "winstart: $row: $seconds s" >&2
@@ -318,6 +333,7 @@ label() {
     "client keep "*) echo "Wine floor: the client alone" ;;
     "old keep "*) echo "old launcher ($old_commit), folder opened to all" ;;
     "new nodigests "*) echo "this launcher, files hashed (no digest cache)" ;;
+    "nokey keep "*) echo "this launcher, self-update off (no key), user's own" ;;
     "new keep "*user) echo "this launcher, digest cache, user's own folder" ;;
     "new keep "*machine) echo "this launcher, digest cache, opened to all" ;;
   esac
@@ -328,19 +344,22 @@ printf "  launcher process started -> client process started (the splash's one-s
 printf '  load average before %s, after %s; cold: %s\n' "$load_before" "$load_after" "$cold_how"
 for page in warm cold; do
   floor=${best["client keep $page"]}
-  old=${best["old keep $page machine"]}
+  old=${best["old keep $page machine"]:-}
   printf '  %-5s page cache%-38s %8s %8s %8s\n' "$page" "" seconds /floor /old
   for row in "${rows[@]}"; do
     [[ " $row " == *" $page "* ]] || continue
     printf '    %-50s %8.3f %8s %8s\n' "$(label "$row")" "${best[$row]}" "$(ratio "${best[$row]}" "$floor")" \
-      "$(ratio "${best[$row]}" "$old")"
+      "$([ -z "$old" ] && echo - || ratio "${best[$row]}" "$old")"
   done
+  printf '    self-update on / off (digest cache, user'"'"'s own folder): %s\n' \
+    "$(ratio "${best["new keep $page user"]}" "${best["nokey keep $page user"]}")"
 done
 warm=${best["new keep warm user"]}
 target=$(awk -v f="${best["client keep warm"]}" 'BEGIN { t = 10 * f; printf "%.3f", (t > 3 ? t : 3) }')
 printf '  requests of a no-op start of this launcher: %s (the list and its signature: its own build is\n' \
   "$(cat "$work/requests-new" 2>/dev/null)"
-printf '    published, and the signature names it, so the launcher description is never fetched)\n'
+printf '    published, and the signature names it, so the launcher description is never fetched);\n'
+printf '    self-update off: %s\n' "$(cat "$work/requests-nokey" 2>/dev/null)"
 printf '  target (warm, digest cache, per-user folder): <= %s s (3 s, or 10x the floor when larger): %s\n' "$target" \
   "$(awk -v s="$warm" -v t="$target" 'BEGIN { print (s <= t) ? "met" : "not met" }')"
 [ -z "$trace_counts" ] || printf '  file calls of one warm start (Wine trace): %s\n' "$trace_counts"

@@ -8,8 +8,8 @@
 #include "install/uninstaller.h"
 #include "platform/fileidentity.h"
 #include "platform/fileops.h"
-#include "platform/fileretry.h"
 #include "platform/filewalk.h"
+#include "platform/folderhandle.h"
 #include "platform/folderpermission.h"
 #include "platform/installrecord.h"
 #include "platform/modulefile.h"
@@ -20,6 +20,7 @@
 #include "platform/temporaryfolder.h"
 #include "proxy/proxydetection.h"
 #include "proxy/proxyformunit.h"
+#include "update/launcherreplacement.h"
 #include "update/proxychoice.h"
 
 namespace kiv {
@@ -39,19 +40,23 @@ void ForceFolder(const std::string& folder) {
 // target's folder, so an interrupted copy never leaves a half-written
 // launcher. The target folder is not created. A failure is raised: without
 // the launcher in place the installation is of no use. Over an installation
-// the launcher there may be held for a while (running, being scanned): it is
+// the launcher there usually runs (it stays beside the client): it is moved
+// aside (update/launcherreplacement.h). One held otherwise (being scanned) is
 // tried again for `waitMs`, then the error names what holds it, and the old
 // launcher is left as it was.
 void CopyRunningExecutable(const std::string& target, unsigned waitMs) {
   const std::string source = ModuleFileName();
   if (IsSameFile(source, target)) return;
-  const std::string temporary = target + ".kivtmp";
+  const std::string folderPath = ExtractFileDir(target);
+  const std::string name = target.substr(folderPath.size() + 1);
+  const std::string temporary = name + ".kivtmp";
+  const TFolderHandle folder = TFolderHandle::OpenTop(folderPath);
   try {
-    CopyToNewFile(source, temporary);
-    MoveFileReplacingRetrying(temporary, target, waitMs);
+    CopyToNewFile(source, JoinPath(folderPath, temporary));
+    PlaceLauncherExecutable(folder, temporary, name, waitMs);
   } catch (const Exception&) {
     unsigned long ignored = 0;
-    TryDeleteFile(temporary, ignored);
+    folder.TryDelete(temporary, ignored);
     throw;
   }
 }

@@ -3,7 +3,10 @@
 // would, to show that every cut of a multi-step change leaves something that
 // starts: the process ends at once (no unwinding, no handler, exit status
 // kTestHaltStatus) when the environment variable KIV_TEST_HALT names the
-// point. Unset, nothing happens.
+// point. Unset, nothing happens. Only in builds with the CMake option
+// KIV_TEST_HALTS (on by default, for the test builds); the shipped build
+// turns it off and compiles testhalt/none.cpp, which never reads the
+// environment.
 
 namespace kiv {
 

@@ -15,13 +15,13 @@
 #include "platform/processlist.h"
 #include "platform/sleep.h"
 #include "platform/testhalt.h"
+#include "update/launcherreplacement.h"
 #include "update/launcherswapstate.h"
 
 namespace kiv {
 namespace {
 
 constexpr char kNewSuffix[] = ".kivnew";
-constexpr char kOldSuffix[] = ".kivold";
 constexpr char kFailedSuffix[] = ".kivfailed";
 constexpr unsigned kPollMs = 100;
 
@@ -64,10 +64,10 @@ bool TLauncherSelfUpdate::ConfirmStart() {
   if (confirmed) return true;
   try {
     const TFolderHandle folder = TFolderHandle::OpenTop(folder_);
-    for (const char* suffix : {kOldSuffix, kNewSuffix, kFailedSuffix}) {
+    for (const std::string& left : {LauncherAsideName(name_), name_ + kNewSuffix, name_ + kFailedSuffix}) {
       unsigned long code = 0;
-      if (folder.KindOf(name_ + suffix) == TPathKind::File && folder.TryDelete(name_ + suffix, code))
-        Log("Autoatualização: removido " + name_ + suffix);
+      if (folder.KindOf(left) == TPathKind::File && folder.TryDelete(left, code))
+        Log("Autoatualização: removido " + left);
     }
   } catch (const Exception&) {
   }
@@ -168,7 +168,7 @@ void TLauncherSelfUpdate::Refuse(const TBuildVersion& build) {
 bool TLauncherSelfUpdate::TryRelease(TFileSinchronizer& synchronizer, const TLauncherRelease& release) {
   const TFolderHandle folder = TFolderHandle::OpenTop(folder_);
   const std::string staged = name_ + kNewSuffix;
-  const std::string aside = name_ + kOldSuffix;
+  const std::string aside = LauncherAsideName(name_);
   unsigned long code = 0;
   folder.TryDelete(staged, code);
   // Whether this process may write the folder at all: an installation for all

@@ -8,6 +8,11 @@
 #            client the new release, every file of the user's as it was (file
 #            by file), shortcuts and record as they were, the "Apps &
 #            features" entry written again, nothing made for the other scope.
+#   upgrade-running  the same /S while the installed launcher runs beside its
+#            client: the running executable is moved aside and the new one
+#            takes its name at once, the client and the old launcher keep
+#            running, the user's files stay; the next start removes the old
+#            executable.
 
 # The files of a client folder that are the user's (the patterns of
 # IgnoreFiles): "<sha1>  <path>" lines.
@@ -80,4 +85,56 @@ s_upgrade() {
   reset_state >/dev/null 2>&1
   upgrade_case /CURRENTUSER "$work/kiv-launcher-ask-old.exe" "$work/kiv-launcher-ask.exe" 'C:\KIV E2E\Usuário' \
     "$UREGKEY" "$U_UNINSTALL_KEY" "$user_programs_dir" "$user_desktop_dir" "$REGKEY"
+}
+
+s_upgrade_running() {
+  local log='C:\kiv-upgrade.log' ldir=$LDIR adir a l users running out
+  [ -f "$work/kiv-launcher-old.exe" ] || {
+    e2e_pictures "$work/pictures-old" OLD >/dev/null 2>&1
+    e2e_pack "$work/kiv-launcher-old.exe" "$work/launcher.conf" "$work/pictures-old" >/dev/null 2>&1 ||
+      { fail "kivpack failed for the older package"; return; }
+  }
+  SILENT_PACKAGE=$work/kiv-launcher-old.exe admin_silent /S /ALLUSERS "/D=$ldir"
+  [ "$SILENT_RC" = 0 ] || { fail "the older package's /S ended with $SILENT_RC"; return; }
+  adir=$(must "no AppInstallDir" drv reg-get 32 "$REGKEY" AppInstallDir) || return
+  a=$(e2e_unix "$adir")
+  l=$(e2e_unix "$ldir")
+  mkdir -p "$a/app/conf" "$a/app/bd"
+  printf 'dados do usuário\n' >"$a/app/conf/user.properties"
+  head -c 100000 /dev/urandom >"$a/app/bd/local.db"
+  # The user's data (the logs grow while the client runs).
+  users=$(upgrade_user_files "$a" | grep -v '\.log$')
+
+  # The installed launcher starts the client and stays beside it.
+  printf '%s\n' stay:120 0 >"$a/client-control.log"
+  start_launcher "$LEXE" "$l"
+  running=$LAUNCHER_PID
+  must "the client did not start" drv wait-proc kiv-cliente.exe 60 >/dev/null || return
+
+  serve v2
+  SILENT_PACKAGE=$work/kiv-launcher.exe admin_silent /S "/LOG=$log"
+  [ "$SILENT_RC" = 0 ] || fail "/S over the running installation ended with $SILENT_RC: $(tail -n 3 "$(e2e_unix "$log")")"
+  cmp -s "$l/kiv-launcher.exe" "$work/kiv-launcher.exe" || fail "the new launcher is not at the launcher's name"
+  cmp -s "$l/kiv-launcher.exe.kivold" "$work/kiv-launcher-old.exe" || fail "the running launcher was not moved aside"
+  [ ! -e "$l/kiv-launcher.exe.kivtmp" ] || fail "the launcher's temporary copy is left"
+  file_has "$a/data/changed.txt" "versão 2" || fail "the client is not the new release"
+  out=$(upgrade_user_files "$a" | grep -v '\.log$')
+  [ "$out" = "$users" ] || fail "the user's files changed: $(diff <(echo "$users") <(echo "$out") | tr '\n' '|')"
+  drv wait-proc kiv-cliente.exe 1 >/dev/null || fail "the client did not keep running"
+  kill -0 "$running" 2>/dev/null || fail "the old launcher did not keep running"
+  rm -f "$(e2e_unix "$log")"
+
+  # The client ends, and with it the old launcher (once its report of the
+  # client's end, killed, is answered).
+  drv kill kiv-cliente.exe >/dev/null 2>&1
+  must "the old launcher did not report the client's end" drv answer "$PROGRAM" OK 60 >/dev/null || return
+  LAUNCHER_PID=$running
+  wait_launcher_exit 60 "Erro" || return
+  [ -e "$l/kiv-launcher.exe.kivold" ] || fail "the old executable went before the next start"
+  # The next start: the new launcher, which removes the old one.
+  printf '0\n' >"$a/client-control.log"
+  start_launcher "$LEXE" "$l"
+  wait_launcher_exit 120 "Erro" "$PROGRAM" || return
+  [ ! -e "$l/kiv-launcher.exe.kivold" ] || fail "the next start left the old executable"
+  cmp -s "$l/kiv-launcher.exe" "$work/kiv-launcher.exe" || fail "the next start changed the launcher"
 }
