@@ -32,13 +32,18 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # Packaged servers must not keep running as system services; tests start their own.
+# Stopped when this run installed them (the packages start them): a Debian init
+# script stops every process of its program, the test servers of a run going on
+# beside this one included.
 # (squid-openssl: squid with ssl-bump and the auth helpers; krb5-*: a test realm for
 # Negotiate; winbind: Samba's ntlm_auth, through which Wine's SSPI speaks NTLM;
 # openbox: the window manager of the Wine start benchmark's display.)
-for svc in nginx tinyproxy squid krb5-kdc krb5-admin-server winbind; do
-  if command -v systemctl >/dev/null 2>&1; then $SUDO systemctl disable --now "$svc" >/dev/null 2>&1 || true; fi
-  $SUDO service "$svc" stop >/dev/null 2>&1 || true
-done
+if [ ${#missing[@]} -gt 0 ]; then
+  for svc in nginx tinyproxy squid krb5-kdc krb5-admin-server winbind; do
+    if command -v systemctl >/dev/null 2>&1; then $SUDO systemctl disable --now "$svc" >/dev/null 2>&1 || true; fi
+    $SUDO service "$svc" stop >/dev/null 2>&1 || true
+  done
+fi
 
 # MinGW: the posix thread model is required for std::thread.
 for arch in x86_64 i686; do
