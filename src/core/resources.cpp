@@ -316,6 +316,9 @@ constexpr TCatalogueTexts kPortuguese{
     .slistedlaunchername = "Lista de arquivos recusada: o nome \"%s\" é do launcher",
     .sstagingcancelled = "preparação da versão baixada interrompida",
     .swriteoutsidefolder = "Não foi possível gravar \"%s\" fora de \"%s\"",
+    .sinvalidproxyport = "Porta de proxy inválida \"%s\"",
+    .sresponsetoolarge = "%s resposta maior que o limite de %s bytes; transferência interrompida",
+    .sencodedcontinuation = "%s Content-Encoding: %s numa continuação pedida sem codificação",
 };
 
 // The message names read through this table. It is process-wide because the

@@ -286,7 +286,10 @@ namespace kiv {
   X(spatchdigestmismatch) \
   X(slistedlaunchername) \
   X(sstagingcancelled) \
-  X(swriteoutsidefolder)
+  X(swriteoutsidefolder) \
+  X(sinvalidproxyport) \
+  X(sresponsetoolarge) \
+  X(sencodedcontinuation)
 
 enum class TMessageId : int {
 #define KIV_MESSAGE_ID(name) name,

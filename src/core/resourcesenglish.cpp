@@ -299,6 +299,9 @@ constexpr TCatalogueTexts kEnglish{
     .slistedlaunchername = "File list refused: the name \"%s\" belongs to the launcher",
     .sstagingcancelled = "preparation of the downloaded version interrupted",
     .swriteoutsidefolder = "Cannot write \"%s\" outside \"%s\"",
+    .sinvalidproxyport = "Invalid proxy port \"%s\"",
+    .sresponsetoolarge = "%s answer larger than the limit of %s bytes; transfer stopped",
+    .sencodedcontinuation = "%s Content-Encoding: %s in a continuation asked for without encoding",
 };
 
 }  // namespace

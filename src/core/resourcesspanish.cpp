@@ -306,6 +306,9 @@ constexpr TCatalogueTexts kSpanish{
     .slistedlaunchername = "Lista de archivos rechazada: el nombre \"%s\" pertenece al launcher",
     .sstagingcancelled = "preparación de la versión descargada interrumpida",
     .swriteoutsidefolder = "No se puede escribir \"%s\" fuera de \"%s\"",
+    .sinvalidproxyport = "Puerto de proxy no válido \"%s\"",
+    .sresponsetoolarge = "%s respuesta mayor que el límite de %s bytes; transferencia interrumpida",
+    .sencodedcontinuation = "%s Content-Encoding: %s en una continuación pedida sin codificación",
 };
 
 }  // namespace

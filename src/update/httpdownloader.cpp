@@ -536,13 +536,12 @@ void THTTPDownloader::Run(const std::string& URL, TDownloadTarget& target) {
       Notify(TDownloadStatus::Erro, text);
       throw EDownloadFailed(text, TDownloadStatus::Erro, http.ResultCode());
     } catch (const TEncodedRange&) {
-      const std::string text = StatusText() + " Content-Encoding: " + FieldValue(http.Headers(), "content-encoding:") +
-                               " numa continuação pedida sem codificação";
+      const std::string text =
+          Formatted(sencodedcontinuation, {StatusText(), FieldValue(http.Headers(), "content-encoding:")});
       Notify(TDownloadStatus::Erro, text);
       throw EDownloadFailed(text, TDownloadStatus::Erro, http.ResultCode());
     } catch (const TTooLarge&) {
-      const std::string text = StatusText() + " resposta maior que o limite de " + std::to_string(SizeLimit) +
-                               " bytes; transferência interrompida";
+      const std::string text = Formatted(sresponsetoolarge, {StatusText(), std::to_string(SizeLimit)});
       Notify(TDownloadStatus::Erro, text);
       throw EDownloadTooLarge(text, SizeLimit, http.ResultCode());
     }
