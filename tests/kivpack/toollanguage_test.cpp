@@ -61,69 +61,67 @@ std::string Shown(const TLocaleCase& c) {
 }
 
 // What each tool says in each language: the first words of its help, an
-// unknown option, and a file it cannot open (a text of the layers below the
-// tools, which follows the same choice).
+// unknown option, and what a third call (`Third`, ending with `ThirdExit`)
+// prints: for kivpack a file it cannot open, a text of the layers below the
+// tools, which follows the same choice.
 struct TExpected {
   const char* Help;
   const char* Unknown;
-  const char* Missing;
+  const char* Third;
 };
 
-TEST(ToolLanguage, KivpackFollowsTheLocale) {
-  const std::map<std::string, TExpected> expected = {
-      {"en",
-       {"Usage:\n  kivpack --launcher LAUNCHER.exe",
-        "kivpack: unknown option: --bogus\n(kivpack --help shows the usage)", "Cannot open the file"}},
-      {"pt",
-       {"Uso:\n  kivpack --launcher LANCADOR.exe",
-        "kivpack: opção desconhecida: --bogus\n(kivpack --help mostra o uso)", "Não foi possível abrir o arquivo"}},
-      {"es",
-       {"Uso:\n  kivpack --launcher LAUNCHER.exe",
-        "kivpack: opción desconocida: --bogus\n(kivpack --help muestra el uso)", "No se puede abrir el archivo"}},
-  };
-  const std::string missing = JoinPath(testsupport::Env("KIV_BINARY_DIR"), "no-such-package.exe");
-  for (const TLocaleCase& c : kLocales) {
-    SCOPED_TRACE(Shown(c));
-    const TExpected& e = expected.at(c.Language);
-    TRun run = RunTool("kivpack", c.Locale, {"--help"});
-    EXPECT_EQ(run.Exit, 0);
-    EXPECT_TRUE(run.Output.starts_with(e.Help)) << run.Output.substr(0, 80);
-    run = RunTool("kivpack", c.Locale, {"--bogus"});
-    EXPECT_EQ(run.Exit, 2);
-    EXPECT_NE(run.Output.find(e.Unknown), std::string::npos) << run.Output;
-    run = RunTool("kivpack", c.Locale, {"--show", missing});
-    EXPECT_EQ(run.Exit, 1);
-    EXPECT_NE(run.Output.find(e.Missing), std::string::npos) << run.Output;
-  }
-}
+struct TToolCase {
+  const char* Tool;
+  std::vector<std::string> Third;
+  std::int32_t ThirdExit;
+  std::map<std::string, TExpected> Expected;
+};
 
-TEST(ToolLanguage, KivpublishFollowsTheLocale) {
-  const std::map<std::string, TExpected> expected = {
-      {"en",
-       {"Usage: kivpublish [options] RELEASE_FOLDER",
-        "kivpublish: unknown option \"--bogus\"\nUse kivpublish --help for help.",
-        "kivpublish: missing the release folder"}},
-      {"pt",
-       {"Uso: kivpublish [opções] PASTA_DA_VERSAO",
-        "kivpublish: opção desconhecida \"--bogus\"\nUse kivpublish --help para ajuda.",
-        "kivpublish: falta a pasta da versão"}},
-      {"es",
-       {"Uso: kivpublish [opciones] CARPETA_DE_VERSION",
-        "kivpublish: opción desconocida \"--bogus\"\nUse kivpublish --help para obtener ayuda.",
-        "kivpublish: falta la carpeta de la versión"}},
+TEST(ToolLanguage, TheToolsFollowTheLocale) {
+  const std::string missing = JoinPath(testsupport::Env("KIV_BINARY_DIR"), "no-such-package.exe");
+  const TToolCase tools[] = {
+      {"kivpack",
+       {"--show", missing},
+       1,
+       {{"en",
+         {"Usage:\n  kivpack --launcher LAUNCHER.exe",
+          "kivpack: unknown option: --bogus\n(kivpack --help shows the usage)", "Cannot open the file"}},
+        {"pt",
+         {"Uso:\n  kivpack --launcher LANCADOR.exe",
+          "kivpack: opção desconhecida: --bogus\n(kivpack --help mostra o uso)", "Não foi possível abrir o arquivo"}},
+        {"es",
+         {"Uso:\n  kivpack --launcher LAUNCHER.exe",
+          "kivpack: opción desconocida: --bogus\n(kivpack --help muestra el uso)", "No se puede abrir el archivo"}}}},
+      {"kivpublish",
+       {"-q"},
+       2,
+       {{"en",
+         {"Usage: kivpublish [options] RELEASE_FOLDER",
+          "kivpublish: unknown option \"--bogus\"\nUse kivpublish --help for help.",
+          "kivpublish: missing the release folder"}},
+        {"pt",
+         {"Uso: kivpublish [opções] PASTA_DA_VERSAO",
+          "kivpublish: opção desconhecida \"--bogus\"\nUse kivpublish --help para ajuda.",
+          "kivpublish: falta a pasta da versão"}},
+        {"es",
+         {"Uso: kivpublish [opciones] CARPETA_DE_VERSION",
+          "kivpublish: opción desconocida \"--bogus\"\nUse kivpublish --help para obtener ayuda.",
+          "kivpublish: falta la carpeta de la versión"}}}},
   };
-  for (const TLocaleCase& c : kLocales) {
-    SCOPED_TRACE(Shown(c));
-    const TExpected& e = expected.at(c.Language);
-    TRun run = RunTool("kivpublish", c.Locale, {"--help"});
-    EXPECT_EQ(run.Exit, 0);
-    EXPECT_TRUE(run.Output.starts_with(e.Help)) << run.Output.substr(0, 80);
-    run = RunTool("kivpublish", c.Locale, {"--bogus"});
-    EXPECT_EQ(run.Exit, 2);
-    EXPECT_NE(run.Output.find(e.Unknown), std::string::npos) << run.Output;
-    run = RunTool("kivpublish", c.Locale, {"-q"});
-    EXPECT_EQ(run.Exit, 2);
-    EXPECT_NE(run.Output.find(e.Missing), std::string::npos) << run.Output;
+  for (const TToolCase& tool : tools) {
+    for (const TLocaleCase& c : kLocales) {
+      SCOPED_TRACE(std::string(tool.Tool) + " " + Shown(c));
+      const TExpected& e = tool.Expected.at(c.Language);
+      TRun run = RunTool(tool.Tool, c.Locale, {"--help"});
+      EXPECT_EQ(run.Exit, 0);
+      EXPECT_TRUE(run.Output.starts_with(e.Help)) << run.Output.substr(0, 80);
+      run = RunTool(tool.Tool, c.Locale, {"--bogus"});
+      EXPECT_EQ(run.Exit, 2);
+      EXPECT_NE(run.Output.find(e.Unknown), std::string::npos) << run.Output;
+      run = RunTool(tool.Tool, c.Locale, tool.Third);
+      EXPECT_EQ(run.Exit, tool.ThirdExit);
+      EXPECT_NE(run.Output.find(e.Third), std::string::npos) << run.Output;
+    }
   }
 }
 
