@@ -35,7 +35,7 @@ items=("$@")
 if [ ${#items[@]} -eq 0 ]; then
   items=(
     proxy-manual proxy-none splash wizard-0 wizard-1 wizard-2 wizard-2-scope wizard-3 wizard-4 wizard-5
-    dialog-warning dialog-error dialog-held dialog-information dialog-confirmation dialog-killprevious message folder
+    dialog-warning dialog-error dialog-oserror dialog-held dialog-information dialog-confirmation dialog-killprevious message folder
   )
 fi
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/resources.h"
 #include "platform/asciicase.h"
 #include "platform/filestream.h"
 
@@ -139,14 +140,14 @@ std::int64_t FindEndHeader(TStream& archive) {
 void TInflater::DeCompress() {
   std::uint32_t reg = 0xFFFFFFFFu;
   ZStream stream;
-  if (inflateInit2(&stream.z, -MAX_WBITS) != Z_OK) throw EDecompressionError("Decompression error: out of memory");
+  if (inflateInit2(&stream.z, -MAX_WBITS) != Z_OK) throw EDecompressionError(FormatStr(szipdataerror, "out of memory"));
   stream.open = true;
   std::vector<unsigned char> in(bufferSize_);
   std::vector<unsigned char> out(bufferSize_);
   bool finished = false;
   while (!finished) {
     const std::size_t got = input_.Read(in.data(), in.size());
-    if (got == 0) throw EDecompressionError("Decompression error: unexpected end of compressed data");
+    if (got == 0) throw EDecompressionError(FormatStr(szipdataerror, "unexpected end of compressed data"));
     stream.z.next_in = in.data();
     stream.z.avail_in = static_cast<uInt>(got);
     // inflate stops when its input is used up or its output is full; keep
@@ -156,8 +157,8 @@ void TInflater::DeCompress() {
       stream.z.avail_out = static_cast<uInt>(out.size());
       const int rc = inflate(&stream.z, Z_NO_FLUSH);
       if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
-        throw EDecompressionError(std::string("Decompression error: ") +
-                                  (stream.z.msg ? stream.z.msg : (rc == Z_MEM_ERROR ? "out of memory" : "data error")));
+        throw EDecompressionError(FormatStr(
+            szipdataerror, stream.z.msg ? stream.z.msg : (rc == Z_MEM_ERROR ? "out of memory" : "data error")));
       }
       const std::size_t produced = out.size() - stream.z.avail_out;
       if (produced > 0) {
@@ -198,7 +199,7 @@ std::unique_ptr<TStream> TUnZipper::OpenInput() {
 void TUnZipper::ReadZipDirectory(TStream& archive) {
   entries_.clear();
   const std::int64_t endPos = FindEndHeader(archive);
-  if (endPos < 0) throw EZipError("Embedded ZIP file not Found");
+  if (endPos < 0) throw EZipError(szipnotfound);
   unsigned char end[kEndHeaderSize];
   archive.Seek(endPos);
   archive.ReadBuffer(end, kEndHeaderSize);
@@ -207,13 +208,13 @@ void TUnZipper::ReadZipDirectory(TStream& archive) {
   const std::uint32_t directoryOffset = Le32(end + 16);
   baseOffset_ = endPos - static_cast<std::int64_t>(directorySize) - static_cast<std::int64_t>(directoryOffset);
   const std::int64_t directoryStart = baseOffset_ + static_cast<std::int64_t>(directoryOffset);
-  if (directoryStart < 0) throw EZipError("Corrupt ZIP file " + fileName_);
+  if (directoryStart < 0) throw EZipError(FormatStr(szipcorrupt, fileName_));
   archive.Seek(directoryStart);
   entries_.reserve(count);
   for (unsigned i = 0; i < count; ++i) {
     unsigned char header[kCentralHeaderSize];
     archive.ReadBuffer(header, kCentralHeaderSize);
-    if (Le32(header) != kCentralHeaderSignature) throw EZipError("Corrupt ZIP file " + fileName_);
+    if (Le32(header) != kCentralHeaderSignature) throw EZipError(FormatStr(szipcorrupt, fileName_));
     TFullZipFileEntry entry;
     entry.OS = header[5];
     entry.CRC32 = Le32(header + 16);
@@ -233,7 +234,7 @@ void TUnZipper::ReadZipDirectory(TStream& archive) {
 
 void TUnZipper::UnZipOneFile(TStream& archive, TFullZipFileEntry& entry) {
   const std::int64_t headerPos = baseOffset_ + entry.HdrPos;
-  if (headerPos < 0) throw EZipError("Corrupt ZIP file " + fileName_);
+  if (headerPos < 0) throw EZipError(FormatStr(szipcorrupt, fileName_));
   archive.Seek(headerPos);
   unsigned char header[kLocalHeaderSize];
   archive.ReadBuffer(header, kLocalHeaderSize);
@@ -285,9 +286,9 @@ void TUnZipper::UnZipOneFile(TStream& archive, TFullZipFileEntry& entry) {
         inflater.DeCompress();
         computed = inflater.Crc32Val();
       } else {
-        throw EZipError("Unsupported compression format " + std::to_string(method));
+        throw EZipError(FormatStr(szipmethod, std::to_string(method)));
       }
-      if (computed != entry.CRC32) throw EZipError("Invalid CRC checksum while unzipping " + entry.ArchiveFileName);
+      if (computed != entry.CRC32) throw EZipError(FormatStr(szipcrc, entry.ArchiveFileName));
     }
     complete = true;
   } catch (...) {

@@ -4,8 +4,10 @@
 #include <utility>
 
 #include "core/minisign.h"
+#include "core/resources.h"
 #include "core/unembed.h"
 #include "platform/asciicase.h"
+#include "platform/messagetext.h"
 #include "platform/modulefile.h"
 #include "platform/specialfolder.h"
 
@@ -50,7 +52,7 @@ bool ParseNumber(const std::string& text, bool& zero) {
 std::string DefaultFolder(int csidl, const char* what, const std::string& programName) {
   const std::string folder = GetSpecialFolder(csidl);
   // Joining a name to an empty folder would address the root of the drive.
-  if (folder.empty()) throw EConfigurationError(std::string("Cannot determine the ") + what + " folder");
+  if (folder.empty()) throw EConfigurationError(FormatStr(sconfignofolder, what));
   return folder + "\\" + programName;
 }
 
@@ -107,22 +109,22 @@ bool StrToBool(const std::string& value) {
   if (EqualsIgnoringCase(value, "false")) return false;
   bool zero = false;
   if (ParseNumber(value, zero)) return !zero;
-  throw EConvertError("\"" + value + "\" is not a valid boolean.");
+  throw EConvertError(FormatStr(sinvalidboolean, value));
 }
 
 std::int32_t StrToInt(const std::string& value) {
   std::size_t i = 0;
   bool negative = false;
   if (i < value.size() && (value[i] == '+' || value[i] == '-')) negative = value[i++] == '-';
-  if (i >= value.size()) throw EConvertError("\"" + value + "\" is an invalid integer");
+  if (i >= value.size()) throw EConvertError(FormatStr(sinvalidinteger, value));
   long long result = 0;
   for (; i < value.size(); ++i) {
-    if (!IsDigit(value[i])) throw EConvertError("\"" + value + "\" is an invalid integer");
+    if (!IsDigit(value[i])) throw EConvertError(FormatStr(sinvalidinteger, value));
     result = result * 10 + (value[i] - '0');
-    if (result > static_cast<long long>(INT32_MAX) + 1) throw EConvertError("\"" + value + "\" is an invalid integer");
+    if (result > static_cast<long long>(INT32_MAX) + 1) throw EConvertError(FormatStr(sinvalidinteger, value));
   }
   if (negative) result = -result;
-  if (result > INT32_MAX || result < INT32_MIN) throw EConvertError("\"" + value + "\" is an invalid integer");
+  if (result > INT32_MAX || result < INT32_MIN) throw EConvertError(FormatStr(sinvalidinteger, value));
   return static_cast<std::int32_t>(result);
 }
 
@@ -159,11 +161,10 @@ void TLauncherConfiguration::LoadFromLines(const std::vector<std::string>& lines
   else if (EqualsIgnoringCase(scope, "ask"))
     InstallScope = TInstallScope::Ask;
   else
-    throw EConfigurationError("InstallScope: \"" + scope + "\" is not machine, user or ask");
+    throw EConfigurationError(FormatStr(sconfiginstallscope, scope));
   // An installation for one user must never ask for administrator rights, and
   // one made elevated would land in the administrator's profile.
-  if (OnlyAdmin && InstallScope != TInstallScope::Machine)
-    throw EConfigurationError("OnlyAdmin=true goes with InstallScope=machine only");
+  if (OnlyAdmin && InstallScope != TInstallScope::Machine) throw EConfigurationError(sconfigonlyadmin);
 
   DefaultLauncherInstallDir = ReadConfigValue(lines, "DefaultLauncherInstallDir");
   if (DefaultLauncherInstallDir.empty())
@@ -182,7 +183,7 @@ void TLauncherConfiguration::LoadFromLines(const std::vector<std::string>& lines
     const std::string value = ReadConfigValue(lines, name);
     if (value.empty()) continue;
     *field = StrToInt(value);
-    if (*field < 0) throw EConfigurationError(std::string(name) + ": \"" + value + "\" is negative");
+    if (*field < 0) throw EConfigurationError(Formatted(sconfignegative, {name, value}));
   }
 
   // A key that does not read would leave the list unchecked: refused here.
@@ -200,7 +201,7 @@ void TLauncherConfiguration::LoadFromLines(const std::vector<std::string>& lines
 void TLauncherConfiguration::LoadFromFile(const std::string& fileName) {
   TUnEmbedder unEmbedder(fileName);
   const std::optional<std::vector<std::string>> lines = unEmbedder.ExtractText("launcher.conf");
-  if (!lines) throw EConfigurationError("launcher.conf not found in the embedded ZIP file of " + fileName);
+  if (!lines) throw EConfigurationError(FormatStr(sconfignotfound, fileName));
   LoadFromLines(*lines);
   IconPicture = unEmbedder.ExtractPicture("icon.png");
   SplashPicture = unEmbedder.ExtractPicture("splash.png");

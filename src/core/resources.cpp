@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/messagetext.h"
+
 namespace kiv {
 namespace {
 
@@ -237,6 +239,86 @@ constexpr TCatalogueTexts kPortuguese{
     .ssilentlogupgradecurrentuser = "Atualização da instalação existente somente para o usuário atual",
     .ssilentlogupgradeallusers = "Atualização da instalação existente para todos os usuários",
     .ssilentlogkeptproxy = "Sem proxy; a configuração de proxy da instalação é mantida",
+    .scannotmove = "Não foi possível mover \"%s\" para \"%s\"",
+    .scannotreplace = "Não foi possível substituir \"%s\"",
+    .scannotcopy = "Não foi possível copiar \"%s\" para \"%s\"",
+    .scannotdelete = "Não foi possível apagar \"%s\"",
+    .scannotrename = "Não foi possível renomear \"%s\" para \"%s\"",
+    .scannotopenfile = "Não foi possível abrir o arquivo \"%s\"",
+    .scannotcreatefile = "Não foi possível criar o arquivo \"%s\"",
+    .scannotwritefile = "Não foi possível gravar o arquivo \"%s\"",
+    .scannotreadfile = "Não foi possível ler o arquivo \"%s\"",
+    .scannotsavefile = "Não foi possível salvar no disco \"%s\"",
+    .sstreamreaderror = "Stream read error",
+    .sstreamwriteerror = "Stream write error",
+    .sstreamseekerror = "Stream seek error",
+    .sinvalidstreamposition = "Invalid stream position",
+    .scannotopenfolder = "Não foi possível abrir a pasta \"%s\"",
+    .scannotcreatefolder = "Não foi possível criar a pasta \"%s\"",
+    .snotafolder = "\"%s\" não é uma pasta",
+    .sinvalidpath = "Caminho inválido \"%s\"",
+    .sfolderchangedwhileread = "Não foi possível abrir a pasta \"%s\": \"%s\" mudou enquanto era lido",
+    .slinkedfolder = "A pasta \"%s\" é um link (%s) criado por outro usuário; por segurança o launcher não a usa.",
+    .slinkedfolderowner =
+        "A pasta \"%s\" não é usada: \"%s\" é um link simbólico criado por outro usuário (uid %s), que poderia levar a "
+        "atualização a gravar ou apagar arquivos fora da pasta da aplicação.",
+    .snotasymlink = "\"%s\" não é um link simbólico",
+    .scannotcreatelink = "Não foi possível criar o link \"%s\"",
+    .scannotswitchlink = "Não é possível trocar \"%s\" num só passo no Windows",
+    .scannotstart = "Não foi possível iniciar \"%s\"",
+    .scannotstartadmin = "Não foi possível iniciar \"%s\" como administrador",
+    .scannotprepareprocess = "Não foi possível preparar o início de um programa",
+    .scannotwaitprocess = "Não foi possível aguardar o fim de um programa",
+    .scannotreadexitcode = "Não foi possível ler o código de saída de um programa",
+    .scannotendprocess = "Não foi possível encerrar o processo %s",
+    .scannotopenlockfile = "Não foi possível abrir o arquivo de bloqueio \"%s\"",
+    .scannotlock = "Não foi possível bloquear \"%s\"",
+    .stempfoldermissing = "Não foi possível encontrar a pasta temporária",
+    .scannotcreatetempfolder = "Não foi possível criar uma pasta em \"%s\"",
+    .scannotcopylaunchertemp = "Não foi possível copiar o launcher para a pasta temporária",
+    .scannotstartremoval = "Não foi possível iniciar a remoção do launcher",
+    .sregistrykeynotcreated = "Não foi possível criar a chave do registro \"%s\"",
+    .sregistrykeynotdeleted = "Não foi possível apagar a chave do registro \"%s\"",
+    .sregistryvaluenotset = "Não foi possível gravar o valor do registro \"%s\"",
+    .sregistryvaluetype = "O valor do registro \"%s\" não é do tipo esperado",
+    .scannotcreateshortcut = "Não foi possível criar o atalho \"%s\"",
+    .sshortcutnofolder = "Não foi possível criar o atalho \"%s\": o Windows não informou a pasta dele",
+    .siconpictureempty = "A imagem do ícone está vazia",
+    .scannotwriteicon = "Não foi possível gravar o arquivo de ícone \"%s\"",
+    .sunknownpicture = "Formato de imagem desconhecido: %s",
+    .stransfercancelled = "transferência cancelada",
+    .szipnotfound = "Embedded ZIP file not Found",
+    .szipcorrupt = "Corrupt ZIP file %s",
+    .szipcrc = "Invalid CRC checksum while unzipping %s",
+    .szipmethod = "Unsupported compression format %s",
+    .szipdataerror = "Decompression error: %s",
+    .sinvalidboolean = "\"%s\" is not a valid boolean.",
+    .sinvalidinteger = "\"%s\" is an invalid integer",
+    .sconfignotfound = "launcher.conf não encontrado no arquivo ZIP embutido de %s",
+    .sconfignegative = "%s: \"%s\" é negativo",
+    .sconfiginstallscope = "InstallScope: \"%s\" não é machine, user nem ask",
+    .sconfigonlyadmin = "OnlyAdmin=true só combina com InstallScope=machine",
+    .sconfignofolder = "Não foi possível determinar a pasta %s",
+    .scannotcreatelogfolder = "Não foi possível criar a pasta de log \"%s\"",
+    .scannotopenlogfile = "Não foi possível abrir o arquivo de log \"%s\"",
+    .sfolderinplaceoffile = "A pasta \"%s\" está no lugar de um arquivo da versão anterior",
+    .sfileinplaceoffolder = "O arquivo \"%s\" está no lugar de uma pasta da nova versão",
+    .slinkinplaceoffile = "O link \"%s\" está no lugar de um arquivo da nova versão e não pôde ser apagado",
+    .sfullfolderinplaceoffile = "A pasta \"%s\" está no lugar de um arquivo da nova versão e não está vazia",
+    .sfileinthewaykept =
+        "O arquivo \"%s\" está no lugar de \"%s\" da nova versão e não é apagado: é um arquivo listado ou protegido "
+        "pelos padrões ignorados",
+    .sfiledigestmismatch =
+        "O arquivo \"%s\" recebido do servidor não confere com a lista de arquivos: SHA-1 esperado %s, obtido %s",
+    .sarchivemissesfile = "O arquivo \"%s\" listado não veio no arquivo compactado \"%s\"",
+    .spatchwrongsize = "o patch não tem o tamanho do índice",
+    .spatchdigestmismatch = "o resultado não confere com a lista: SHA-1 esperado %s, obtido %s",
+    .slistedlaunchername = "Lista de arquivos recusada: o nome \"%s\" é do launcher",
+    .sstagingcancelled = "preparação da versão baixada interrompida",
+    .swriteoutsidefolder = "Não foi possível gravar \"%s\" fora de \"%s\"",
+    .sinvalidproxyport = "Porta de proxy inválida \"%s\"",
+    .sresponsetoolarge = "%s resposta maior que o limite de %s bytes; transferência interrompida",
+    .sencodedcontinuation = "%s Content-Encoding: %s numa continuação pedida sem codificação",
 };
 
 // The message names read through this table. It is process-wide because the
@@ -261,6 +343,18 @@ constexpr const char* kNames[kMessageCount] = {KIV_MESSAGES(KIV_MESSAGE_NAME)};
 #define KIV_MESSAGE_DEFINE(name) const char* const& name = activeTexts[static_cast<int>(TMessageId::name)];
 KIV_MESSAGES(KIV_MESSAGE_DEFINE)
 #undef KIV_MESSAGE_DEFINE
+
+namespace {
+
+// The layers below the catalogue name their messages (platform/messagetext.h):
+// they read the catalogue in use from the start of the program on.
+const char* LookUpMessage(const char* name) {
+  const int index = MessageIndex(name);
+  return index < 0 ? nullptr : activeTexts[index];
+}
+[[maybe_unused]] const bool lowerLayersLookUpHere = (SetMessageLookup(&LookUpMessage), true);
+
+}  // namespace
 
 const TCatalogueTexts& PortugueseTexts() { return kPortuguese; }
 

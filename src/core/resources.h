@@ -210,7 +210,86 @@ namespace kiv {
   /* An installation upgraded where it is. */ \
   X(ssilentlogupgradecurrentuser) \
   X(ssilentlogupgradeallusers) \
-  X(ssilentlogkeptproxy)
+  X(ssilentlogkeptproxy) \
+  /* What a file, folder or program operation said when it failed: the system's */ \
+  /* own text follows each. */ \
+  X(scannotmove) \
+  X(scannotreplace) \
+  X(scannotcopy) \
+  X(scannotdelete) \
+  X(scannotrename) \
+  X(scannotopenfile) \
+  X(scannotcreatefile) \
+  X(scannotwritefile) \
+  X(scannotreadfile) \
+  X(scannotsavefile) \
+  X(sstreamreaderror) \
+  X(sstreamwriteerror) \
+  X(sstreamseekerror) \
+  X(sinvalidstreamposition) \
+  X(scannotopenfolder) \
+  X(scannotcreatefolder) \
+  X(snotafolder) \
+  X(sinvalidpath) \
+  X(sfolderchangedwhileread) \
+  X(slinkedfolder) \
+  X(slinkedfolderowner) \
+  X(snotasymlink) \
+  X(scannotcreatelink) \
+  X(scannotswitchlink) \
+  X(scannotstart) \
+  X(scannotstartadmin) \
+  X(scannotprepareprocess) \
+  X(scannotwaitprocess) \
+  X(scannotreadexitcode) \
+  X(scannotendprocess) \
+  X(scannotopenlockfile) \
+  X(scannotlock) \
+  X(stempfoldermissing) \
+  X(scannotcreatetempfolder) \
+  X(scannotcopylaunchertemp) \
+  X(scannotstartremoval) \
+  X(sregistrykeynotcreated) \
+  X(sregistrykeynotdeleted) \
+  X(sregistryvaluenotset) \
+  X(sregistryvaluetype) \
+  X(scannotcreateshortcut) \
+  X(sshortcutnofolder) \
+  X(siconpictureempty) \
+  X(scannotwriteicon) \
+  X(sunknownpicture) \
+  X(stransfercancelled) \
+  /* The package's own archive and configuration. */ \
+  X(szipnotfound) \
+  X(szipcorrupt) \
+  X(szipcrc) \
+  X(szipmethod) \
+  X(szipdataerror) \
+  X(sinvalidboolean) \
+  X(sinvalidinteger) \
+  X(sconfignotfound) \
+  X(sconfignegative) \
+  X(sconfiginstallscope) \
+  X(sconfigonlyadmin) \
+  X(sconfignofolder) \
+  X(scannotcreatelogfolder) \
+  X(scannotopenlogfile) \
+  /* A release that could not be put in place as published. */ \
+  X(sfolderinplaceoffile) \
+  X(sfileinplaceoffolder) \
+  X(slinkinplaceoffile) \
+  X(sfullfolderinplaceoffile) \
+  X(sfileinthewaykept) \
+  X(sfiledigestmismatch) \
+  X(sarchivemissesfile) \
+  X(spatchwrongsize) \
+  X(spatchdigestmismatch) \
+  X(slistedlaunchername) \
+  X(sstagingcancelled) \
+  X(swriteoutsidefolder) \
+  X(sinvalidproxyport) \
+  X(sresponsetoolarge) \
+  X(sencodedcontinuation)
 
 enum class TMessageId : int {
 #define KIV_MESSAGE_ID(name) name,

@@ -4,6 +4,7 @@
 
 #include "core/embeddedunzipper.h"
 #include "core/peimage.h"
+#include "core/resources.h"
 
 namespace kiv {
 namespace {
@@ -56,10 +57,10 @@ std::size_t TStreamPrefix::Read(void* buffer, std::size_t count) {
   return got;
 }
 
-void TStreamPrefix::Write(const void*, std::size_t) { throw EWriteError("Stream write error"); }
+void TStreamPrefix::Write(const void*, std::size_t) { throw EWriteError(sstreamwriteerror); }
 
 void TStreamPrefix::Seek(std::int64_t position) {
-  if (position < 0) throw EStreamError("Invalid stream position");
+  if (position < 0) throw EStreamError(sinvalidstreamposition);
   position_ = position;
 }
 

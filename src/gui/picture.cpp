@@ -3,6 +3,8 @@
 #include <climits>
 #include <memory>
 
+#include "platform/messagetext.h"
+
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
 #define STBI_NO_STDIO
@@ -18,9 +20,9 @@ struct StbFree {
 }  // namespace
 
 TPicture::TPicture(std::string bytes) : bytes_(std::move(bytes)) {
-  if (bytes_.empty()) throw EInvalidGraphic("Unknown picture format: no data");
+  if (bytes_.empty()) throw EInvalidGraphic(MessageText("sunknownpicture", {"no data"}));
   if (bytes_.size() > static_cast<std::size_t>(INT_MAX))
-    throw EInvalidGraphic("Unknown picture format: data too large");
+    throw EInvalidGraphic(MessageText("sunknownpicture", {"data too large"}));
   int width = 0;
   int height = 0;
   int channels = 0;
@@ -29,7 +31,7 @@ TPicture::TPicture(std::string bytes) : bytes_(std::move(bytes)) {
                                                                  &channels, STBI_rgb_alpha));
   if (!pixels) {
     const char* reason = stbi_failure_reason();
-    throw EInvalidGraphic(std::string("Unknown picture format: ") + (reason ? reason : "not a picture"));
+    throw EInvalidGraphic(MessageText("sunknownpicture", {reason ? reason : "not a picture"}));
   }
   width_ = width;
   height_ = height;

@@ -11,6 +11,7 @@
 
 #include "net/httpmultiplexer.h"
 #include "platform/asciicase.h"
+#include "platform/messagetext.h"
 
 namespace kiv {
 
@@ -353,7 +354,7 @@ void THTTPClient::Clear() {
 bool THTTPClient::HTTPMethod(const std::string& method, const std::string& url) {
   CURL* c = impl_->curl.get();
   Clear();
-  if (Cancelled()) throw ETransferCancelled("transferência cancelada antes de começar");
+  if (Cancelled()) throw ETransferCancelled(MessageText("stransfercancelled"));
   if (!(Proxy == impl_->lastProxy)) {
     // libcurl keeps the scheme the last proxy chose and would send it at
     // once to the next one (Basic: the password in the clear to a proxy
@@ -411,7 +412,7 @@ bool THTTPClient::HTTPMethod(const std::string& method, const std::string& url) 
     const long port = ParsePort(Proxy.Port);
     if (port == 0) {
       socketError_ = CURLE_COULDNT_RESOLVE_PROXY;
-      socketErrorText_ = "Invalid proxy port \"" + Proxy.Port + "\"";
+      socketErrorText_ = MessageText("sinvalidproxyport", {Proxy.Port});
       return false;
     }
     Check(curl_easy_setopt(c, CURLOPT_PROXY, Proxy.Host.c_str()), "PROXY");
@@ -451,7 +452,7 @@ bool THTTPClient::HTTPMethod(const std::string& method, const std::string& url) 
     impl_->callbackError = nullptr;
     std::rethrow_exception(error);
   }
-  if (code != CURLE_OK && Cancelled()) throw ETransferCancelled("transferência cancelada");
+  if (code != CURLE_OK && Cancelled()) throw ETransferCancelled(MessageText("stransfercancelled"));
   long serverCode = 0;
   long connectCode = 0;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &serverCode);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/childprocessimpl.h"
+#include "platform/messagetext.h"
 #include "platform/oserror.h"
 
 namespace kiv {
@@ -20,7 +21,7 @@ std::unique_ptr<TChildProcess> TChildProcess::Start(const std::string& executabl
                                                     const std::vector<std::string>& arguments, TChildOutput output) {
   // Both systems would otherwise go looking for a program of no name (a
   // search, or the folder itself); the answer is the same every time.
-  if (executable.empty()) RaiseOSError("Cannot start a program without a name", NoSuchFileCode());
+  if (executable.empty()) RaiseOSError(MessageText("scannotstart", {""}), NoSuchFileCode());
   return std::unique_ptr<TChildProcess>(new TChildProcess(SpawnChild(executable, arguments, output)));
 }
 

@@ -14,7 +14,7 @@ class TFileStream : public TStream {
   enum TMode { fmOpenRead, fmCreate, fmCreateNew };
 
   // fmOpenRead: an existing file, read only, others may read it too; raises
-  // EFOpenError "Unable to open file \"<path>\": <system text>".
+  // EFOpenError, scannotopenfile with the path, ": " and the system's text.
   // fmCreate: creates or truncates the file for writing; raises EFCreateError.
   // fmCreateNew: creates the file for writing only when nothing (not even a
   // link) stands at the path, so that a name chosen for a temporary file in a

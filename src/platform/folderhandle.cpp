@@ -2,6 +2,7 @@
 
 #include "platform/fileinuse.h"
 #include "platform/fileretry.h"
+#include "platform/messagetext.h"
 #include "platform/oserror.h"
 
 namespace kiv {
@@ -81,7 +82,7 @@ std::vector<std::string> PathComponents(const std::string& relative) {
     parts.push_back(relative.substr(start, end == std::string::npos ? std::string::npos : end - start));
     const std::string& part = parts.back();
     if (part.empty() || part == "." || part == "..")
-      RaiseOSError("Invalid path \"" + relative + "\"", InvalidNameErrorCode());
+      RaiseOSError(MessageText("sinvalidpath", {relative}), InvalidNameErrorCode());
     if (end == std::string::npos) return parts;
     start = end + 1;
   }
@@ -121,8 +122,8 @@ void DeleteBelowOrRaise(const TFolderHandle& top, const std::string& relative, u
   TFileBlock block = TFileBlock::Unknown;
   if (DeleteHeld(folder, parent.Name, retryMs, code, block)) return;
   const std::string path = JoinPath(folder.Path(), parent.Name);
-  const std::string message = "Unable to delete \"" + path + "\": " + SystemErrorMessage(code) + " (" +
-                              std::to_string(code) + ")";
+  const std::string message =
+      MessageText("scannotdelete", {path}) + ": " + SystemErrorMessage(code) + " (" + std::to_string(code) + ")";
   // A folder standing there is refused as a folder, not as a held file.
   if (!IsFileBusyError(code) || folder.KindOf(parent.Name) == TPathKind::Folder) throw EOSError(message, code);
   RaiseFileInUse(message, code, path, block);

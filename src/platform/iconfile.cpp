@@ -7,6 +7,7 @@
 
 #include "platform/fileops.h"
 #include "platform/fspath.h"
+#include "platform/messagetext.h"
 #include "platform/nativepath.h"
 
 namespace kiv {
@@ -59,7 +60,7 @@ std::vector<std::uint8_t> ScaleDown(const std::uint8_t* rgba, int width, int hei
 }  // namespace
 
 std::vector<std::uint8_t> EncodeIconFile(const std::uint8_t* rgba, int width, int height) {
-  if (rgba == nullptr || width <= 0 || height <= 0) throw EIconFileError("The icon picture is empty");
+  if (rgba == nullptr || width <= 0 || height <= 0) throw EIconFileError(MessageText("siconpictureempty"));
 
   std::vector<std::uint8_t> scaled;
   if (width > kMaxIconSide || height > kMaxIconSide) {
@@ -131,7 +132,7 @@ std::vector<std::uint8_t> EncodeIconFile(const std::uint8_t* rgba, int width, in
 
 std::string WriteIconFile(const std::uint8_t* rgba, int width, int height, const std::string& folder,
                           const std::string& name) {
-  if (folder.empty()) throw EIconFileError("Cannot write the icon file \"" + name + ".ico\": no folder given");
+  if (folder.empty()) throw EIconFileError(MessageText("scannotwriteicon", {name + ".ico"}));
   const std::vector<std::uint8_t> bytes = EncodeIconFile(rgba, width, height);
   const std::string path = folder + PathDelim + name + ".ico";
   const std::string temp = path + ".tmp";
@@ -153,7 +154,7 @@ std::string WriteIconFile(const std::uint8_t* rgba, int width, int height, const
     }
   }
   std::filesystem::remove(Utf8Path(temp), ignored);
-  throw EIconFileError("Cannot write the icon file \"" + path + "\"");
+  throw EIconFileError(MessageText("scannotwriteicon", {path}));
 }
 
 }  // namespace kiv

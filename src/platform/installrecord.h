@@ -15,9 +15,9 @@
 
 namespace kiv {
 
-// Raised by the registry access with the registry class's own texts:
-// "Failed to create key: "<key>"", "Failed to set data for value "<name>"",
-// "Invalid registry data type: "<name>"".
+// Raised by the registry access, worded by the catalogue's messages
+// sregistrykeynotcreated, sregistrykeynotdeleted, sregistryvaluenotset and
+// sregistryvaluetype with the key's or value's name.
 KIV_DECLARE_EXCEPTION(ERegistryException, Exception);
 
 // The machine's hive (HKEY_LOCAL_MACHINE) or the current user's (HKEY_CURRENT_USER).

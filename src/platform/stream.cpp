@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/messagetext.h"
+
 namespace kiv {
 
 void TStream::ReadBuffer(void* buffer, std::size_t count) {
   auto* out = static_cast<unsigned char*>(buffer);
   while (count > 0) {
     const std::size_t got = Read(out, count);
-    if (got == 0) throw EReadError("Stream read error");
+    if (got == 0) throw EReadError(MessageText("sstreamreaderror"));
     out += got;
     count -= got;
   }
@@ -33,7 +35,7 @@ void TMemoryStream::Write(const void* buffer, std::size_t count) {
 }
 
 void TMemoryStream::Seek(std::int64_t position) {
-  if (position < 0) throw EStreamError("Invalid stream position");
+  if (position < 0) throw EStreamError(MessageText("sinvalidstreamposition"));
   position_ = position;
 }
 

@@ -36,7 +36,7 @@ class TStream {
   virtual std::int64_t Position() const = 0;
   virtual std::int64_t Size() const = 0;
 
-  // Reads exactly `count` bytes or raises EReadError "Stream read error".
+  // Reads exactly `count` bytes or raises EReadError (sstreamreaderror).
   void ReadBuffer(void* buffer, std::size_t count);
 };
 

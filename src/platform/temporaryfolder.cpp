@@ -7,6 +7,7 @@
 
 #include "platform/filewalk.h"
 #include "platform/fspath.h"
+#include "platform/messagetext.h"
 #include "platform/oserror.h"
 
 namespace kiv {
@@ -14,7 +15,7 @@ namespace kiv {
 TTemporaryFolder::TTemporaryFolder(const std::string& tag) {
   std::error_code error;
   const std::filesystem::path base = std::filesystem::temp_directory_path(error);
-  if (error) RaiseOSError("Cannot find the temporary folder", static_cast<unsigned long>(error.value()));
+  if (error) RaiseOSError(MessageText("stempfoldermissing"), static_cast<unsigned long>(error.value()));
   std::random_device random;
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::filesystem::path candidate = base / Utf8Path(tag + "-" + std::to_string(random()));
@@ -23,10 +24,10 @@ TTemporaryFolder::TTemporaryFolder(const std::string& tag) {
       return;
     }
     if (error) {
-      RaiseOSError("Cannot create a folder in \"" + PathUtf8(base) + "\"", static_cast<unsigned long>(error.value()));
+      RaiseOSError(MessageText("scannotcreatetempfolder", {PathUtf8(base)}), static_cast<unsigned long>(error.value()));
     }
   }
-  RaiseOSError("Cannot create a folder in \"" + PathUtf8(base) + "\"", static_cast<unsigned long>(EEXIST));
+  RaiseOSError(MessageText("scannotcreatetempfolder", {PathUtf8(base)}), static_cast<unsigned long>(EEXIST));
 }
 
 TTemporaryFolder::~TTemporaryFolder() {

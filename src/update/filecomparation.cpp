@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/resources.h"
 #include "platform/asciicase.h"
 #include "platform/fileidentity.h"
 #include "platform/filewalk.h"
@@ -123,10 +124,10 @@ std::string FormatFileHashLine(const TFileHash& entry) {
 
 bool IsLauncherVersionCurrent(const std::string& fileName, const std::string& version) {
   std::ifstream file(Utf8Path(fileName), std::ios::binary);
-  if (!file) RaiseOSError("Cannot open \"" + fileName + "\"", errno ? static_cast<unsigned long>(errno) : 2);
+  if (!file) RaiseOSError(FormatStr(scannotopenfile, fileName), errno ? static_cast<unsigned long>(errno) : 2);
   std::string line;
   std::getline(file, line);
-  if (file.bad()) RaiseOSError("Cannot read \"" + fileName + "\"", static_cast<unsigned long>(errno));
+  if (file.bad()) RaiseOSError(FormatStr(scannotreadfile, fileName), static_cast<unsigned long>(errno));
   static const std::string key = "launcherVersion";
   const std::string head = line.substr(0, 20);
   return head.compare(0, key.size(), key) == 0 && head.size() >= key.size() + version.size() &&

@@ -170,7 +170,7 @@ void TFileSinchronizer::Synchronize(const std::string& BaseURL, const std::vecto
   run_.IgnorePatterns.insert(run_.IgnorePatterns.end(), IgnoreFiles.begin(), IgnoreFiles.end());
 
   DoProgress(screatingdirectories, kListPhase.Start);
-  if (LocalDir.empty()) RaiseOSError("Cannot create the folder \"\"", LastOSErrorCode() ? LastOSErrorCode() : 2);
+  if (LocalDir.empty()) RaiseOSError(FormatStr(scannotcreatefolder, ""), LastOSErrorCode() ? LastOSErrorCode() : 2);
   ForceDirectories(LocalDir);
   if (!UpgradeSourceDir.empty()) ForceDirectories(UpgradeSourceDir);
   // Opened once, refused when another user put a link in its place (or on
@@ -304,7 +304,7 @@ void TFileSinchronizer::Synchronize(const std::string& BaseURL, const std::vecto
     for (auto waited = std::chrono::milliseconds(0); waited <= TDigestCache::kSettle;
          waited += std::chrono::milliseconds(kLockPollMs)) {
       const std::atomic<bool>* cancel = downloader_->HTTPSender().Cancel;
-      if (cancel != nullptr && cancel->load()) throw ETransferCancelled("preparação da versão baixada interrompida");
+      if (cancel != nullptr && cancel->load()) throw ETransferCancelled(sstagingcancelled);
       SleepMs(kLockPollMs);
     }
     RememberStagedFiles(run_.Top, LocalDir, run_.ToDownload);

@@ -2,9 +2,11 @@
 
 #include <unordered_set>
 
+#include "core/resources.h"
 #include "platform/fileretry.h"
 #include "platform/filewalk.h"
 #include "platform/folderhandle.h"
+#include "platform/messagetext.h"
 #include "platform/oserror.h"
 #include "platform/paths.h"
 
@@ -17,8 +19,7 @@ bool EndsWith(const std::string& text, const std::string& tail) {
 }
 
 [[noreturn]] void RaiseInTheWay(const std::string& blocking, const std::string& target) {
-  throw EFileInTheWay("O arquivo \"" + blocking + "\" está no lugar de \"" + target +
-                      "\" da nova versão e não é apagado: é um arquivo listado ou protegido pelos padrões ignorados");
+  throw EFileInTheWay(Formatted(sfileinthewaykept, {blocking, target}));
 }
 
 }  // namespace

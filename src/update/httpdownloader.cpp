@@ -7,12 +7,14 @@
 #include <system_error>
 #include <vector>
 
+#include "core/resources.h"
 #include "platform/asciicase.h"
 #include "platform/fileops.h"
 #include "platform/fileretry.h"
 #include "platform/filewalk.h"
 #include "platform/folderhandle.h"
 #include "platform/fspath.h"
+#include "platform/messagetext.h"
 #include "platform/oserror.h"
 #include "platform/sha1.h"
 #include "platform/sleep.h"
@@ -200,7 +202,7 @@ class TFileTarget final : public TDownloadTarget {
     if (!leaf_.empty()) return;
     const std::string relative = RelativeBelow(within_->Path(), fileName_);
     if (relative.empty())
-      RaiseOSError("Cannot write \"" + fileName_ + "\" outside \"" + within_->Path() + "\"", InvalidNameErrorCode());
+      RaiseOSError(Formatted(swriteoutsidefolder, {fileName_, within_->Path()}), InvalidNameErrorCode());
     const std::size_t slash = relative.rfind('/');
     if (slash != std::string::npos && !folder_.Valid()) folder_ = within_->MakeFolders(relative.substr(0, slash));
     leaf_ = relative.substr(slash == std::string::npos ? 0 : slash + 1);
@@ -534,13 +536,12 @@ void THTTPDownloader::Run(const std::string& URL, TDownloadTarget& target) {
       Notify(TDownloadStatus::Erro, text);
       throw EDownloadFailed(text, TDownloadStatus::Erro, http.ResultCode());
     } catch (const TEncodedRange&) {
-      const std::string text = StatusText() + " Content-Encoding: " + FieldValue(http.Headers(), "content-encoding:") +
-                               " numa continuação pedida sem codificação";
+      const std::string text =
+          Formatted(sencodedcontinuation, {StatusText(), FieldValue(http.Headers(), "content-encoding:")});
       Notify(TDownloadStatus::Erro, text);
       throw EDownloadFailed(text, TDownloadStatus::Erro, http.ResultCode());
     } catch (const TTooLarge&) {
-      const std::string text = StatusText() + " resposta maior que o limite de " + std::to_string(SizeLimit) +
-                               " bytes; transferência interrompida";
+      const std::string text = Formatted(sresponsetoolarge, {StatusText(), std::to_string(SizeLimit)});
       Notify(TDownloadStatus::Erro, text);
       throw EDownloadTooLarge(text, SizeLimit, http.ResultCode());
     }

@@ -87,8 +87,7 @@ void Forward(const TFolderHandle& top, const TPlacementPlan& plan, unsigned retr
     if (KindBelow(top, aside) != TPathKind::None) continue;  // moved already
     const TPathKind kind = KindBelow(top, path);
     if (kind == TPathKind::None) continue;  // gone already
-    if (kind == TPathKind::Folder)
-      throw EFileInTheWay("A pasta \"" + ToNativeSlashes(path) + "\" está no lugar de um arquivo da versão anterior");
+    if (kind == TPathKind::Folder) throw EFileInTheWay(FormatStr(sfolderinplaceoffile, ToNativeSlashes(path)));
     MoveBelowReplacing(top, path, aside, retryMs);
     changed.insert(ParentOf(path));
     Step(step);
@@ -102,16 +101,13 @@ void Forward(const TFolderHandle& top, const TPlacementPlan& plan, unsigned retr
     for (const std::string& folder : FoldersOnTheWay(entry.FileName)) {
       const TPathKind kind = KindBelow(top, folder);
       if (kind == TPathKind::None) break;
-      if (kind != TPathKind::Folder)
-        throw EFileInTheWay("O arquivo \"" + ToNativeSlashes(folder) + "\" está no lugar de uma pasta da nova versão");
+      if (kind != TPathKind::Folder) throw EFileInTheWay(FormatStr(sfileinplaceoffolder, ToNativeSlashes(folder)));
     }
     const TPathKind there = KindBelow(top, entry.FileName);
     if (there == TPathKind::Link && !DeleteBelow(top, entry.FileName, retryMs))
-      throw EFileInTheWay("O link \"" + ToNativeSlashes(entry.FileName) +
-                          "\" está no lugar de um arquivo da nova versão e não pôde ser apagado");
+      throw EFileInTheWay(FormatStr(slinkinplaceoffile, ToNativeSlashes(entry.FileName)));
     if (there == TPathKind::Folder && !RemoveEmptyFolders(top, entry.FileName))
-      throw EFileInTheWay("A pasta \"" + ToNativeSlashes(entry.FileName) +
-                          "\" está no lugar de um arquivo da nova versão e não está vazia");
+      throw EFileInTheWay(FormatStr(sfullfolderinplaceoffile, ToNativeSlashes(entry.FileName)));
     MoveBelowReplacing(top, staged, entry.FileName, retryMs);
     for (const std::string& folder : FoldersOnTheWay(entry.FileName)) changed.insert(folder);
     Step(step);

@@ -76,7 +76,7 @@ void TStaging::Prepare(bool keepStaged) const {
       empty = false;
     }
   }
-  if (!empty) RaiseLastOSError("Cannot create the folder \"" + folder_ + "\"");
+  if (!empty) RaiseLastOSError(FormatStr(scannotcreatefolder, folder_));
 }
 
 TFolderHandle TStaging::OpenPartials() const {

@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "core/embeddedunzipper.h"
+#include "core/resources.h"
 #include "platform/filestream.h"
 #include "platform/filewalk.h"
 #include "platform/folderhandle.h"
+#include "platform/messagetext.h"
 #include "platform/paths.h"
 #include "update/foldercleanup.h"
 #include "update/staging.h"
@@ -94,8 +96,7 @@ void TFileSinchronizer::ExtractArchive(const std::string& archivePath, const std
   for (const auto& [key, entry] : wanted) {
     const auto found = chosen.find(key);
     if (found == chosen.end())
-      throw EFileVerificationFailed("O arquivo \"" + entry->FileName + "\" listado não veio no arquivo compactado \"" +
-                                    archiveName + "\"");
+      throw EFileVerificationFailed(Formatted(sarchivemissesfile, {entry->FileName, archiveName}));
     declared += entries[found->second].Size;
   }
   CheckRoomForStaging(static_cast<std::int64_t>(declared));

@@ -118,8 +118,8 @@ void TFileSinchronizer::CheckListedNames(const TFileHashList& remote) {
           FormatStr(sdownloaddescriptorfailed, FormatStr(sduplicatelistedname, "\"" + entry.FileName + "\"")));
     const std::string top = key.substr(0, key.find('/'));
     if (std::find(std::begin(reserved), std::end(reserved), top) != std::end(reserved))
-      throw EDescriptorDownloadFailed(FormatStr(
-          sdownloaddescriptorfailed, "Lista de arquivos recusada: o nome \"" + entry.FileName + "\" é do launcher"));
+      throw EDescriptorDownloadFailed(
+          FormatStr(sdownloaddescriptorfailed, FormatStr(slistedlaunchername, entry.FileName)));
   }
 }
 

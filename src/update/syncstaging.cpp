@@ -21,6 +21,7 @@
 #include "platform/filewalk.h"
 #include "platform/folderhandle.h"
 #include "platform/freespace.h"
+#include "platform/messagetext.h"
 #include "platform/oserror.h"
 #include "platform/uniquefile.h"
 #include "update/byteprogress.h"
@@ -342,12 +343,10 @@ bool TFileSinchronizer::StageByPatch(const TFileHash& entry, std::int32_t progre
       const TAnnouncedLengthCheck room(*downloader_, [this](std::int64_t length) { CheckRoomForStaging(length); });
       downloader_->Download(run_.BaseURL + "/" + EncodeURLPath(delta->Path), patchPath);
     }
-    if (static_cast<std::int64_t>(FileSizeOf(patchPath)) != delta->Size)
-      throw EDeltaPatchError("o patch não tem o tamanho do índice");
+    if (static_cast<std::int64_t>(FileSizeOf(patchPath)) != delta->Size) throw EDeltaPatchError(spatchwrongsize);
     const TSHA1Digest actual = ApplyDeltaPatch(base, patchPath, resultPath);
     if (actual != entry.Digest)
-      throw EDeltaPatchError("o resultado não confere com a lista: SHA-1 esperado " + SHA1ToHex(entry.Digest) +
-                             ", obtido " + SHA1ToHex(actual));
+      throw EDeltaPatchError(Formatted(spatchdigestmismatch, {SHA1ToHex(entry.Digest), SHA1ToHex(actual)}));
     MoveBelowReplacing(run_.Top, TStaging::RelativeOf(resultName), TStaging::RelativeOf(name), FileRetryTimeoutMs);
   } catch (const Exception& error) {
     failure = ErrorText(error);

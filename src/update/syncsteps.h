@@ -9,7 +9,9 @@
 #include <random>
 #include <string>
 
+#include "core/resources.h"
 #include "platform/fileretry.h"
+#include "platform/messagetext.h"
 #include "update/filesynchronizer.h"
 
 namespace kiv::syncsteps {
@@ -60,9 +62,7 @@ inline std::string RandomHex() {
 }
 
 inline void RaiseMismatch(const std::string& name, const TSHA1Digest& expected, const TSHA1Digest& actual) {
-  throw EFileVerificationFailed("O arquivo \"" + name +
-                                "\" recebido do servidor não confere com a lista de arquivos: SHA-1 esperado " +
-                                SHA1ToHex(expected) + ", obtido " + SHA1ToHex(actual));
+  throw EFileVerificationFailed(Formatted(sfiledigestmismatch, {name, SHA1ToHex(expected), SHA1ToHex(actual)}));
 }
 
 inline void DeleteQuietly(const std::string& path) {

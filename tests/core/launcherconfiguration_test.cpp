@@ -205,15 +205,15 @@ TEST(LauncherConfigurationKeys, InstallScopeValues) {
       {{"InstallScope=user"}, TInstallScope::User, ""},
       {{"InstallScope=Ask"}, TInstallScope::Ask, ""},
       {{"InstallScope=machine", "OnlyAdmin=true"}, TInstallScope::Machine, ""},
-      {{"InstallScope= user"}, TInstallScope::Machine, "InstallScope: \" user\" is not machine, user or ask"},
-      {{"InstallScope=everyone"}, TInstallScope::Machine, "InstallScope: \"everyone\" is not machine, user or ask"},
+      {{"InstallScope= user"}, TInstallScope::Machine, "InstallScope: \" user\" não é machine, user nem ask"},
+      {{"InstallScope=everyone"}, TInstallScope::Machine, "InstallScope: \"everyone\" não é machine, user nem ask"},
       // One user's installation never asks for administrator rights.
       {{"InstallScope=user", "OnlyAdmin=true"},
        TInstallScope::User,
-       "OnlyAdmin=true goes with InstallScope=machine only"},
+       "OnlyAdmin=true só combina com InstallScope=machine"},
       {{"InstallScope=ask", "OnlyAdmin=true"},
        TInstallScope::Ask,
-       "OnlyAdmin=true goes with InstallScope=machine only"},
+       "OnlyAdmin=true só combina com InstallScope=machine"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.lines.empty() ? "" : c.lines[0]);

@@ -20,6 +20,8 @@
 #include "gui/application.h"
 #include "gui/dialogs.h"
 #include "install/installerformunit.h"
+#include "platform/exception.h"
+#include "platform/fileops.h"
 #include "platform/uilanguages.h"
 #include "platform/windows/wide.h"
 #include "proxy/proxyformunit.h"
@@ -112,6 +114,17 @@ std::map<std::string, TItem> Items() {
     // The server's status line is the server's own text, in no catalogue.
     AskAfterError(FormatStr(supdatefailed, "EDownloadFailed HTTP/1.1 503 Service Unavailable"), RetryGiveUpButtons());
   };
+  items["dialog-oserror"] = [] {
+    // A real failure of the platform layer: its words from the catalogue,
+    // then the system's own text in the system's language.
+    std::string detail;
+    try {
+      MoveFileReplacing("C:\\KIV Desktop\\bin\\kivcore.dll.kivnew", "C:\\KIV Desktop\\bin\\kivcore.dll");
+    } catch (const std::exception& e) {
+      detail = ErrorText(e);
+    }
+    AskAfterError(FormatStr(supdatefailed, detail), RetryGiveUpButtons());
+  };
   items["dialog-held"] = [] {
     const std::string held = FormatStr(FormatStr(sfileinuse, "C:\\Program Files\\KIV Desktop\\bin\\kivcore.dll"),
                                        FormatStr(FormatStr(sfileholder, "Antivírus Corporativo"), "4312"));
@@ -128,7 +141,7 @@ std::map<std::string, TItem> Items() {
                 YesNaoButtons());
   };
   items["message"] = [] {
-    ShowMessage(BuildExceptionReport("EZipError", "Embedded ZIP file not Found", {0x0040A1B2, 0x0040C3D4, 0x00401000}));
+    ShowMessage(BuildExceptionReport("EZipError", szipnotfound, {0x0040A1B2, 0x0040C3D4, 0x00401000}));
   };
   items["proxy-manual"] = [] { ShowProxyForm(true); };
   items["proxy-none"] = [] { ShowProxyForm(false); };

@@ -37,8 +37,8 @@ TEST(KivPack, ConfigChecksNameTheKeyAtFault) {
       {" UpdatePublicKey =RWQ\n" + kConf, "linha 1: a chave UpdatePublicKey"},
       {kConf + "InstallScope=user\n", ""},
       {kConf + "InstallScope=Ask\n", ""},
-      {kConf + "InstallScope=todos\n", "InstallScope: \"todos\" is not machine, user or ask"},
-      {kConf + "InstallScope=ask\nOnlyAdmin=true\n", "OnlyAdmin=true goes with InstallScope=machine only"},
+      {kConf + "InstallScope=todos\n", "InstallScope: \"todos\" não é machine, user nem ask"},
+      {kConf + "InstallScope=ask\nOnlyAdmin=true\n", "OnlyAdmin=true só combina com InstallScope=machine"},
       {"InstallScope = user\n" + kConf, "linha 1: a chave InstallScope"},
   };
   for (const auto& [text, expected] : cases) {

@@ -5,6 +5,7 @@
 
 #include "platform/installrecord.h"
 #include "platform/installrecordstore.h"
+#include "platform/messagetext.h"
 #include "support/testsupport.h"
 
 namespace kiv {
@@ -41,7 +42,7 @@ TEST_F(InstallRecordStoreTest, KeyThatCannotBeCreatedRaises) {
     WriteInstallDirs("/a", "/b", "Prog", "");
     FAIL() << "no exception";
   } catch (const ERegistryException& e) {
-    EXPECT_EQ(e.Message(), "Failed to create key: \"\\SOFTWARE\\Prog\"");
+    EXPECT_EQ(e.Message(), MessageText("sregistrykeynotcreated", {"\\SOFTWARE\\Prog"}));
   }
 }
 
@@ -53,7 +54,7 @@ TEST_F(InstallRecordStoreTest, ValueThatCannotBeWrittenRaises) {
     WriteInstallDirs("/a", "/b", "Prog", "");
     FAIL() << "no exception";
   } catch (const ERegistryException& e) {
-    EXPECT_EQ(e.Message(), "Failed to set data for value \"AppInstallDir\"");
+    EXPECT_EQ(e.Message(), MessageText("sregistryvaluenotset", {"AppInstallDir"}));
   }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/installrecordstore.h"
+#include "platform/messagetext.h"
 
 namespace kiv {
 namespace {
@@ -98,7 +99,7 @@ TEST_F(InstallRecordTest, ValueOfAnotherTypeRaisesNamingIt) {
     FAIL() << "no exception";
   } catch (const ERegistryException& e) {
     EXPECT_EQ(e.ClassName(), "ERegistryException");
-    EXPECT_EQ(e.Message(), "Invalid registry data type: \"AppInstallDir\"");
+    EXPECT_EQ(e.Message(), MessageText("sregistryvaluetype", {"AppInstallDir"}));
   }
 }
 

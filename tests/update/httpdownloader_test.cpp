@@ -405,7 +405,7 @@ TEST_F(HTTPDownloaderTest, OnlyHTTPIsFetched) {
 TEST_F(HTTPDownloaderTest, ProxyPortThatIsNotANumberFailsWithoutARequest) {
   downloader_.Proxy = {"127.0.0.1", "80a", "", ""};
   const EDownloadFailed error = ExpectFailure(FaultURL("ok/10"), Target());
-  EXPECT_EQ(error.Message(), "500  Invalid proxy port \"80a\"");
+  EXPECT_EQ(error.Message(), "500  Porta de proxy inválida \"80a\"");
   EXPECT_FALSE(fs::exists(Utf8Path(Target())));
 }
 

@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "platform/childprocessimpl.h"
+#include "platform/messagetext.h"
 #include "platform/oserror.h"
 #include "platform/posix/fd.h"
 
@@ -21,14 +22,14 @@ namespace {
 // put in place by dup2, which clears the flag on the copy.
 void MakePipe(TFd& parentEnd, TFd& childEnd, bool childReads) {
   int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) RaiseLastOSError("Cannot create a pipe");
+  if (pipe2(fds, O_CLOEXEC) != 0) RaiseLastOSError(MessageText("scannotprepareprocess"));
   parentEnd.Reset(childReads ? fds[1] : fds[0]);
   childEnd.Reset(childReads ? fds[0] : fds[1]);
 }
 
 // The posix_spawn functions return their error number instead of setting errno.
 void CheckSpawnCall(int result) {
-  if (result != 0) RaiseOSError("Cannot prepare a process start", static_cast<unsigned long>(result));
+  if (result != 0) RaiseOSError(MessageText("scannotprepareprocess"), static_cast<unsigned long>(result));
 }
 
 class TSpawnActions {
@@ -117,7 +118,7 @@ TChildImplPtr SpawnChild(const std::string& executable, const std::vector<std::s
   argv.push_back(nullptr);
 
   const int result = posix_spawn(&impl->pid, executable.c_str(), actions.Get(), nullptr, argv.data(), environ);
-  if (result != 0) RaiseOSError("Cannot start \"" + executable + "\"", static_cast<unsigned long>(result));
+  if (result != 0) RaiseOSError(MessageText("scannotstart", {executable}), static_cast<unsigned long>(result));
   if (output == TChildOutput::Pipes) impl->ended = OpenProcessFd(impl->pid);
   // The parent's input end closes here: a child reading its input sees the end.
   return impl;
@@ -135,7 +136,7 @@ void AwaitChildOutput(TChildImpl& child, std::optional<std::chrono::milliseconds
       {child.output.Get(), POLLIN, 0}, {child.error.Get(), POLLIN, 0}, {watchEnd ? child.ended.Get() : -1, POLLIN, 0}};
   if (poll(fds, 3, static_cast<int>(waitMs)) < 0) {
     if (errno == EINTR) return;
-    RaiseLastOSError("Cannot wait for the output of a process");
+    RaiseLastOSError(MessageText("scannotwaitprocess"));
   }
   char buffer[kChildOutputChunk];
   TFd* pipes[2] = {&child.output, &child.error};
@@ -156,7 +157,7 @@ bool ChildEnded(TChildImpl& child) {
   int status = 0;
   pid_t result;
   while ((result = waitpid(child.pid, &status, WNOHANG)) < 0) {
-    if (errno != EINTR) RaiseLastOSError("Cannot wait for a process");
+    if (errno != EINTR) RaiseLastOSError(MessageText("scannotwaitprocess"));
   }
   if (result != child.pid) return false;
   child.Reap(status);
@@ -173,7 +174,7 @@ std::int32_t WaitChild(TChildImpl& child) {
   if (child.reaped) return child.exitCode;
   int status = 0;
   while (waitpid(child.pid, &status, 0) < 0) {
-    if (errno != EINTR) RaiseLastOSError("Cannot wait for a process");
+    if (errno != EINTR) RaiseLastOSError(MessageText("scannotwaitprocess"));
   }
   child.Reap(status);
   return child.exitCode;

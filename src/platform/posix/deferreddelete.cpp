@@ -8,6 +8,7 @@
 
 #include "platform/fileretry.h"
 #include "platform/fspath.h"
+#include "platform/messagetext.h"
 #include "platform/oserror.h"
 #include "platform/sleep.h"
 
@@ -15,7 +16,7 @@ namespace kiv {
 
 void DeleteAfterExit(const std::string& file, const std::string& folder, const std::string&) {
   unsigned long code = 0;
-  if (!TryDeleteFile(file, code)) RaiseOSError("Cannot delete \"" + file + "\"", code);
+  if (!TryDeleteFile(file, code)) RaiseOSError(MessageText("scannotdelete", {file}), code);
   std::error_code error;
   if (!folder.empty()) std::filesystem::remove(Utf8Path(folder), error);
 }

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <deque>
 
+#include "platform/messagetext.h"
 #include "platform/oserror.h"
 #include "platform/posix/fd.h"
 #include "platform/posix/folderlisting.h"
@@ -38,9 +39,7 @@ std::string Joined(const std::string& folder, const std::string& name) {
 bool TrustedOwner(uid_t owner) { return owner == 0 || owner == ::geteuid(); }
 
 [[noreturn]] void RaiseLinked(const std::string& path, const std::string& link, uid_t owner) {
-  throw ELinkedFolder("A pasta \"" + path + "\" não é usada: \"" + link +
-                      "\" é um link simbólico criado por outro usuário (uid " + std::to_string(owner) +
-                      "), que poderia levar a atualização a gravar ou apagar arquivos fora da pasta da aplicação.");
+  throw ELinkedFolder(MessageText("slinkedfolderowner", {path, link, std::to_string(owner)}));
 }
 
 // One component opened as a real folder below `parent`; a link or anything
@@ -60,11 +59,10 @@ TFd OpenFolders(int at, std::string& path, const std::string& relative, bool cre
     TFd next = OpenChildFolder(at, part);
     if (create && !next.Valid() && errno == ENOENT) {
       if (::mkdirat(at, part.c_str(), 0777) != 0 && errno != EEXIST)
-        RaiseLastOSError("Cannot create the folder \"" + path + "\"");
+        RaiseLastOSError(MessageText("scannotcreatefolder", {path}));
       next = OpenChildFolder(at, part);
     }
-    if (!next.Valid())
-      RaiseLastOSError(std::string(create ? "Cannot create" : "Cannot open") + " the folder \"" + path + "\"");
+    if (!next.Valid()) RaiseLastOSError(MessageText(create ? "scannotcreatefolder" : "scannotopenfolder", {path}));
     current = std::move(next);
     at = current.Get();
   }
@@ -131,7 +129,7 @@ void TFolderHandle::Close() noexcept {
 bool TFolderHandle::Valid() const noexcept { return native_ >= 0; }
 
 TFolderHandle TFolderHandle::OpenTop(const std::string& path) {
-  if (path.empty()) RaiseOSError("Cannot open the folder \"\"", ENOENT);
+  if (path.empty()) RaiseOSError(MessageText("scannotopenfolder", {""}), ENOENT);
   // Component by component from the root (or the current folder): each link
   // on the way is judged by its owner before its target is taken apart the
   // same way.
@@ -139,7 +137,7 @@ TFolderHandle TFolderHandle::OpenTop(const std::string& path) {
   SplitInto(path, parts, false);
   const bool absolute = path[0] == '/';
   TFd current(::open(absolute ? "/" : ".", kFolderFlags));
-  if (!current.Valid()) RaiseLastOSError("Cannot open the folder \"" + path + "\"");
+  if (!current.Valid()) RaiseLastOSError(MessageText("scannotopenfolder", {path}));
   std::string reached = absolute ? "/" : "";
   int hops = 0;
   while (!parts.empty()) {
@@ -148,7 +146,7 @@ TFolderHandle TFolderHandle::OpenTop(const std::string& path) {
     if (part == ".") continue;
     struct stat info {};
     if (part != ".." && ::fstatat(current.Get(), part.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-      RaiseLastOSError("Cannot open the folder \"" + path + "\"");
+      RaiseLastOSError(MessageText("scannotopenfolder", {path}));
     if (part != ".." && S_ISLNK(info.st_mode)) {
       const std::string link = Joined(reached, part);
       if (!TrustedOwner(info.st_uid)) RaiseLinked(path, link, info.st_uid);
@@ -157,8 +155,8 @@ TFolderHandle TFolderHandle::OpenTop(const std::string& path) {
       // The link read must be the one whose owner was judged.
       if (target.empty() || ::fstatat(current.Get(), part.c_str(), &again, AT_SYMLINK_NOFOLLOW) != 0 ||
           !SameEntry(info, again))
-        RaiseOSError("Cannot open the folder \"" + path + "\": \"" + link + "\" changed while it was read", EAGAIN);
-      if (++hops > kMaxLinkHops) RaiseOSError("Cannot open the folder \"" + path + "\"", ELOOP);
+        RaiseOSError(MessageText("sfolderchangedwhileread", {path, link}), EAGAIN);
+      if (++hops > kMaxLinkHops) RaiseOSError(MessageText("scannotopenfolder", {path}), ELOOP);
       if (target[0] == '/') {
         current.Reset(::open("/", kFolderFlags));
         reached = "/";
@@ -167,7 +165,7 @@ TFolderHandle TFolderHandle::OpenTop(const std::string& path) {
       continue;
     }
     TFd next = OpenChildFolder(current.Get(), part);
-    if (!next.Valid()) RaiseLastOSError("Cannot open the folder \"" + path + "\"");
+    if (!next.Valid()) RaiseLastOSError(MessageText("scannotopenfolder", {path}));
     current = std::move(next);
     reached = part == ".." ? reached.substr(0, std::max<std::size_t>(1, reached.rfind('/'))) : Joined(reached, part);
   }
@@ -233,7 +231,7 @@ bool TFolderHandle::CreateFolder(const std::string& name) const {
 }
 
 void TFolderHandle::MoveReplacing(const std::string& from, const TFolderHandle& target, const std::string& to) const {
-  const std::string context = "Cannot move \"" + Joined(path_, from) + "\" to \"" + Joined(target.path_, to) + "\"";
+  const std::string context = MessageText("scannotmove", {Joined(path_, from), Joined(target.path_, to)});
   struct stat info {};
   if (::fstatat(Fd(*this), from.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) RaiseLastOSError(context);
   if (S_ISDIR(info.st_mode)) RaiseOSError(context, EISDIR);
@@ -247,7 +245,7 @@ std::unique_ptr<TFileStream> TFolderHandle::CreateNew(const std::string& name) c
   // O_EXCL with O_NOFOLLOW: nothing that stands at the name, a link least of all, is opened.
   TFd file(::openat(Fd(*this), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
   if (!file.Valid())
-    throw EFCreateError("Unable to create file \"" + path + "\": " + SystemErrorMessage(LastOSErrorCode()));
+    throw EFCreateError(MessageText("scannotcreatefile", {path}) + ": " + SystemErrorMessage(LastOSErrorCode()));
   return std::make_unique<TFileStream>(path, static_cast<std::intptr_t>(file.Release()));
 }
 
@@ -255,11 +253,11 @@ void TFolderHandle::FlushFile(const std::string& name) const {
   // O_NOFOLLOW: a link put at the name is refused (ELOOP), never followed.
   TFd file(::openat(Fd(*this), name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   if (!file.Valid() || ::fsync(file.Get()) != 0)
-    RaiseLastOSError("Cannot flush the file \"" + Joined(path_, name) + "\"");
+    RaiseLastOSError(MessageText("scannotsavefile", {Joined(path_, name)}));
 }
 
 void TFolderHandle::Flush() const {
-  if (::fsync(Fd(*this)) != 0) RaiseLastOSError("Cannot flush the folder \"" + path_ + "\"");
+  if (::fsync(Fd(*this)) != 0) RaiseLastOSError(MessageText("scannotsavefile", {path_}));
 }
 
 std::unique_ptr<TFileStream> TFolderHandle::OpenPlainFile(const std::string& name) const {
@@ -269,11 +267,11 @@ std::unique_ptr<TFileStream> TFolderHandle::OpenPlainFile(const std::string& nam
   if (!file.Valid()) {
     // ELOOP: a link; EISDIR: a folder; ENXIO: a device or socket without a counterpart.
     if (errno == ENOENT || errno == ELOOP || errno == EISDIR || errno == ENXIO) return nullptr;
-    throw EFOpenError("Unable to open file \"" + path + "\": " + SystemErrorMessage(LastOSErrorCode()));
+    throw EFOpenError(MessageText("scannotopenfile", {path}) + ": " + SystemErrorMessage(LastOSErrorCode()));
   }
   struct stat info {};
   if (::fstat(file.Get(), &info) != 0)
-    throw EFOpenError("Unable to open file \"" + path + "\": " + SystemErrorMessage(LastOSErrorCode()));
+    throw EFOpenError(MessageText("scannotopenfile", {path}) + ": " + SystemErrorMessage(LastOSErrorCode()));
   if (!S_ISREG(info.st_mode) || info.st_nlink != 1) return nullptr;
   const int flags = ::fcntl(file.Get(), F_GETFL);
   if (flags >= 0) ::fcntl(file.Get(), F_SETFL, flags & ~O_NONBLOCK);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/messagetext.h"
 #include "platform/oserror.h"
 
 namespace kiv {
@@ -15,15 +16,15 @@ namespace kiv {
 void SwitchFolderLink(const std::string& link, const std::string& target) {
   struct stat info {};
   if (lstat(link.c_str(), &info) == 0 && !S_ISLNK(info.st_mode))
-    RaiseOSError("\"" + link + "\" is not a symbolic link", EEXIST);
+    RaiseOSError(MessageText("snotasymlink", {link}), EEXIST);
   // A name of our own beside the link: same folder, so the rename is one step.
   const std::string fresh = link + ".kivswitch-" + std::to_string(getpid()) + "-" +
                             std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
-  if (symlink(target.c_str(), fresh.c_str()) != 0) RaiseLastOSError("Cannot create the link \"" + fresh + "\"");
+  if (symlink(target.c_str(), fresh.c_str()) != 0) RaiseLastOSError(MessageText("scannotcreatelink", {fresh}));
   if (std::rename(fresh.c_str(), link.c_str()) != 0) {
     const unsigned long code = LastOSErrorCode();
     unlink(fresh.c_str());
-    RaiseOSError("Cannot rename \"" + fresh + "\" to \"" + link + "\"", code);
+    RaiseOSError(MessageText("scannotrename", {fresh, link}), code);
   }
 }
 

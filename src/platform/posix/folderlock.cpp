@@ -5,6 +5,7 @@
 
 #include <cerrno>
 
+#include "platform/messagetext.h"
 #include "platform/oserror.h"
 #include "platform/posix/fd.h"
 
@@ -19,10 +20,10 @@ std::unique_ptr<TFolderLock> TFolderLock::TryAcquire(const std::string& lockFile
   // serves every user who can read it.
   auto handle = std::make_unique<THandle>();
   handle->fd.Reset(::open(lockFile.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
-  if (!handle->fd.Valid()) RaiseLastOSError("Cannot open the lock file \"" + lockFile + "\"");
+  if (!handle->fd.Valid()) RaiseLastOSError(MessageText("scannotopenlockfile", {lockFile}));
   while (::flock(handle->fd.Get(), LOCK_EX | LOCK_NB) != 0) {
     if (errno == EWOULDBLOCK) return nullptr;
-    if (errno != EINTR) RaiseLastOSError("Cannot lock \"" + lockFile + "\"");
+    if (errno != EINTR) RaiseLastOSError(MessageText("scannotlock", {lockFile}));
   }
   return std::unique_ptr<TFolderLock>(new TFolderLock(std::move(handle)));
 }

@@ -14,6 +14,8 @@
 #include <iterator>
 #include <system_error>
 
+#include "platform/messagetext.h"
+
 namespace kiv {
 namespace {
 
@@ -68,8 +70,7 @@ std::string ReadString(const std::filesystem::path& folder, const std::string& n
   if (in.bad()) return "";
   const size_t lineEnd = content.find('\n');
   const std::string type = content.substr(0, lineEnd);
-  if (type != "REG_SZ" && type != "REG_EXPAND_SZ")
-    throw ERegistryException("Invalid registry data type: \"" + name + "\"");
+  if (type != "REG_SZ" && type != "REG_EXPAND_SZ") throw ERegistryException(MessageText("sregistryvaluetype", {name}));
   return content.substr(lineEnd + 1);
 }
 
@@ -88,7 +89,7 @@ void WriteString(const std::filesystem::path& folder, const std::string& name, c
   if (written) std::filesystem::rename(temp, target, error);
   if (!written || error) {
     std::filesystem::remove(temp, error);
-    throw ERegistryException("Failed to set data for value \"" + name + "\"");
+    throw ERegistryException(MessageText("sregistryvaluenotset", {name}));
   }
 }
 
@@ -113,7 +114,7 @@ void WriteInstallDirs(const std::string& launcherInstallDir, const std::string& 
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error || !std::filesystem::is_directory(folder, error) || access(folder.c_str(), W_OK) != 0)
-    throw ERegistryException("Failed to create key: \"" + InstallRecordKey(programName, publisher) + "\"");
+    throw ERegistryException(MessageText("sregistrykeynotcreated", {InstallRecordKey(programName, publisher)}));
   WriteString(folder, "LauncherInstallDir", launcherInstallDir);
   WriteString(folder, "AppInstallDir", appInstallDir);
 }
@@ -123,7 +124,8 @@ bool DeleteInstallRecord(const std::string& programName, const std::string& publ
   std::error_code error;
   if (!std::filesystem::is_directory(folder, error)) return false;
   std::filesystem::remove_all(folder, error);
-  if (error) throw ERegistryException("Failed to delete key: \"" + InstallRecordKey(programName, publisher) + "\"");
+  if (error)
+    throw ERegistryException(MessageText("sregistrykeynotdeleted", {InstallRecordKey(programName, publisher)}));
   if (!publisher.empty()) std::filesystem::remove(folder.parent_path(), error);  // only when empty
   return true;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/filewalk.h"
+#include "platform/messagetext.h"
 #include "platform/oserror.h"
 
 namespace kiv {
@@ -78,7 +79,7 @@ void KillProcess(TProcessId processId) {
   // An ended child that is not yet reaped still takes the signal; ESRCH is
   // only for a process that is gone.
   if (kill(static_cast<pid_t>(processId), SIGKILL) != 0 && errno != ESRCH)
-    RaiseLastOSError("Cannot end process " + std::to_string(processId));
+    RaiseLastOSError(MessageText("scannotendprocess", {std::to_string(processId)}));
 }
 
 }  // namespace kiv

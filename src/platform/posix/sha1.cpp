@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/messagetext.h"
 #include "platform/oserror.h"
 #include "platform/posix/fd.h"
 
@@ -53,7 +54,7 @@ TSHA1Digest SHA1OfFile(const std::string& path, std::vector<unsigned char>& buff
     if (got < 0) {
       if (errno == EINTR) continue;
       if (errno == EISDIR) return context.Final();  // a folder opens but cannot be read: no content
-      RaiseLastOSError("Cannot read \"" + path + "\"");
+      RaiseLastOSError(MessageText("scannotreadfile", {path}));
     }
     context.Update(buffer.data(), static_cast<std::size_t>(got));
   }

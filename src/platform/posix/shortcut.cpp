@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/fileops.h"
+#include "platform/messagetext.h"
 
 namespace kiv {
 namespace {
@@ -62,8 +63,7 @@ std::string ShortcutFileName(const std::string& name) { return name + ".desktop"
 
 void CreateShortcut(const std::string& target, const std::string& arguments, const std::string& folder,
                     const std::string& name, const std::string& iconFile) {
-  if (folder.empty())
-    throw EShortcutError("Cannot create the shortcut \"" + name + "\": the shell did not give its folder");
+  if (folder.empty()) throw EShortcutError(MessageText("sshortcutnofolder", {name}));
 
   std::string exec = QuoteExecProgram(target);
   if (!arguments.empty()) exec += " " + DoublePercent(arguments);

@@ -9,6 +9,8 @@
 #include <iterator>
 #include <system_error>
 
+#include "platform/messagetext.h"
+
 namespace kiv {
 namespace {
 
@@ -40,7 +42,7 @@ void WriteValue(const std::filesystem::path& folder, const std::string& name, co
   std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
   out << type << '\n' << data;
   out.flush();
-  if (!out) throw ERegistryException("Failed to set data for value \"" + name + "\"");
+  if (!out) throw ERegistryException(MessageText("sregistryvaluenotset", {name}));
 }
 
 std::string ReadValue(const std::filesystem::path& folder, const std::string& name) {
@@ -63,7 +65,7 @@ void WriteUninstallEntry(TRegistryHive hive, const std::string& entryName, const
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (!std::filesystem::is_directory(folder, error))
-    throw ERegistryException("Failed to create key: \"" + folder.string() + "\"");
+    throw ERegistryException(MessageText("sregistrykeynotcreated", {folder.string()}));
   WriteValue(folder, "DisplayName", "REG_SZ", entry.DisplayName);
   WriteValue(folder, "Publisher", "REG_SZ", entry.Publisher);
   WriteValue(folder, "DisplayVersion", "REG_SZ", entry.DisplayVersion);
@@ -97,7 +99,7 @@ bool DeleteUninstallEntry(TRegistryHive hive, const std::string& entryName) {
   std::error_code error;
   if (!std::filesystem::exists(folder, error)) return false;
   std::filesystem::remove_all(folder, error);
-  if (error) throw ERegistryException("Failed to delete key: \"" + folder.string() + "\"");
+  if (error) throw ERegistryException(MessageText("sregistrykeynotdeleted", {folder.string()}));
   return true;
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/childprocessimpl.h"
 #include "platform/commandline.h"
+#include "platform/messagetext.h"
 #include "platform/oserror.h"
 #include "platform/windows/handles.h"
 #include "platform/windows/wide.h"
@@ -22,10 +23,11 @@ void MakeInputPipe(TWinHandle& parentEnd, TWinHandle& childEnd) {
   SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
   HANDLE read = nullptr;
   HANDLE write = nullptr;
-  if (!CreatePipe(&read, &write, &inheritable, 0)) RaiseLastOSError("Cannot create a pipe");
+  if (!CreatePipe(&read, &write, &inheritable, 0)) RaiseLastOSError(MessageText("scannotprepareprocess"));
   parentEnd.Reset(write);
   childEnd.Reset(read);
-  if (!SetHandleInformation(parentEnd.Get(), HANDLE_FLAG_INHERIT, 0)) RaiseLastOSError("Cannot create a pipe");
+  if (!SetHandleInformation(parentEnd.Get(), HANDLE_FLAG_INHERIT, 0))
+    RaiseLastOSError(MessageText("scannotprepareprocess"));
 }
 
 // A pipe for the child's output. Anonymous pipes cannot be read with a
@@ -39,12 +41,12 @@ void MakeOutputPipe(TWinHandle& parentEnd, TWinHandle& childEnd, const void* own
   parentEnd.Reset(CreateNamedPipeW(
       name.c_str(), PIPE_ACCESS_INBOUND | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
       PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 0, 65536, 0, nullptr));
-  if (!parentEnd.Valid()) RaiseLastOSError("Cannot create a pipe");
+  if (!parentEnd.Valid()) RaiseLastOSError(MessageText("scannotprepareprocess"));
   SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
   childEnd.Reset(CreateFileW(name.c_str(), GENERIC_WRITE, 0, &inheritable, OPEN_EXISTING, 0, nullptr));
-  if (!childEnd.Valid()) RaiseLastOSError("Cannot create a pipe");
+  if (!childEnd.Valid()) RaiseLastOSError(MessageText("scannotprepareprocess"));
   if (!ConnectNamedPipe(parentEnd.Get(), nullptr) && GetLastError() != ERROR_PIPE_CONNECTED)
-    RaiseLastOSError("Cannot create a pipe");
+    RaiseLastOSError(MessageText("scannotprepareprocess"));
 }
 
 // The list of handles a child may inherit, for STARTUPINFOEX.
@@ -55,11 +57,11 @@ class TInheritList {
     InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
     storage_.resize(size);
     list_ = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
-    if (!InitializeProcThreadAttributeList(list_, 1, 0, &size)) RaiseLastOSError("Cannot prepare a process start");
+    if (!InitializeProcThreadAttributeList(list_, 1, 0, &size)) RaiseLastOSError(MessageText("scannotprepareprocess"));
     if (!UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
                                    handles_.size() * sizeof(HANDLE), nullptr, nullptr)) {
       DeleteProcThreadAttributeList(list_);
-      RaiseLastOSError("Cannot prepare a process start");
+      RaiseLastOSError(MessageText("scannotprepareprocess"));
     }
   }
   ~TInheritList() { DeleteProcThreadAttributeList(list_); }
@@ -86,7 +88,7 @@ class TPipeReader {
   // Takes `pipe`, opened for overlapped reading.
   void Open(TWinHandle pipe) {
     event_.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    if (!event_.Valid()) RaiseLastOSError("Cannot wait for the output of a process");
+    if (!event_.Valid()) RaiseLastOSError(MessageText("scannotwaitprocess"));
     pipe_ = std::move(pipe);
   }
 
@@ -172,7 +174,7 @@ TChildImplPtr SpawnChild(const std::string& executable, const std::vector<std::s
     SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
     childInput.Reset(CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
                                  OPEN_EXISTING, 0, nullptr));
-    if (!childInput.Valid()) RaiseLastOSError("Cannot open the null device");
+    if (!childInput.Valid()) RaiseLastOSError(MessageText("scannotprepareprocess"));
     inherited = {childInput.Get()};
   }
   // Only the standard handles are inherited: any other inheritable handle
@@ -196,7 +198,7 @@ TChildImplPtr SpawnChild(const std::string& executable, const std::vector<std::s
   PROCESS_INFORMATION info = {};
   if (!CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, inherit, flags, nullptr, nullptr,
                       &startup.StartupInfo, &info))
-    RaiseLastOSError("Cannot start \"" + executable + "\"");
+    RaiseLastOSError(MessageText("scannotstart", {executable}));
   const TWinHandle thread(info.hThread);
   impl->process.Reset(info.hProcess);
   impl->id = info.dwProcessId;
@@ -221,13 +223,13 @@ void AwaitChildOutput(TChildImpl& child, std::optional<std::chrono::milliseconds
   if (watchEnd) waits.push_back(child.process.Get());  // last: output that is ready is read first
   const DWORD waitMs = timeout ? static_cast<DWORD>(std::min<long long>(timeout->count(), INFINITE - 1)) : INFINITE;
   if (WaitForMultipleObjects(static_cast<DWORD>(waits.size()), waits.data(), FALSE, waitMs) == WAIT_FAILED)
-    RaiseLastOSError("Cannot wait for the output of a process");
+    RaiseLastOSError(MessageText("scannotwaitprocess"));
   for (TPipeReader* reader : readers) reader->Finish(deliver);
 }
 
 bool ChildEnded(TChildImpl& child) {
   const DWORD result = WaitForSingleObject(child.process.Get(), 0);
-  if (result == WAIT_FAILED) RaiseLastOSError("Cannot wait for a process");
+  if (result == WAIT_FAILED) RaiseLastOSError(MessageText("scannotwaitprocess"));
   return result == WAIT_OBJECT_0;
 }
 
@@ -238,9 +240,9 @@ void CloseChildPipes(TChildImpl& child) noexcept {
 
 std::int32_t WaitChild(TChildImpl& child) {
   if (WaitForSingleObject(child.process.Get(), INFINITE) != WAIT_OBJECT_0)
-    RaiseLastOSError("Cannot wait for a process");
+    RaiseLastOSError(MessageText("scannotwaitprocess"));
   DWORD code = 0;
-  if (!GetExitCodeProcess(child.process.Get(), &code)) RaiseLastOSError("Cannot read the exit code of a process");
+  if (!GetExitCodeProcess(child.process.Get(), &code)) RaiseLastOSError(MessageText("scannotreadexitcode"));
   return static_cast<std::int32_t>(code);
 }
 

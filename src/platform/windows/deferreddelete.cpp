@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/commandline.h"
+#include "platform/messagetext.h"
 #include "platform/modulefile.h"
 #include "platform/oserror.h"
 #include "platform/windows/handles.h"
@@ -16,7 +17,7 @@ namespace kiv {
 void DeleteAfterExit(const std::string& file, const std::string& folder, const std::string& finishSwitch) {
   wchar_t tempFolder[MAX_PATH + 1] = {};
   const DWORD length = GetTempPathW(MAX_PATH + 1, tempFolder);
-  if (length == 0 || length > MAX_PATH) RaiseLastOSError("Cannot find the temporary folder");
+  if (length == 0 || length > MAX_PATH) RaiseLastOSError(MessageText("stempfoldermissing"));
   // A name of our own making, created exclusively: nothing already there is run.
   std::wstring copy;
   const std::wstring source = WidePath(ModuleFileName());
@@ -24,8 +25,7 @@ void DeleteAfterExit(const std::string& file, const std::string& folder, const s
     copy = std::wstring(tempFolder) + L"kiv-uninstall-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
            std::to_wstring(attempt) + L".exe";
     if (CopyFileW(source.c_str(), copy.c_str(), TRUE)) break;
-    if (GetLastError() != ERROR_FILE_EXISTS || attempt >= 100)
-      RaiseLastOSError("Cannot copy the launcher to the temporary folder");
+    if (GetLastError() != ERROR_FILE_EXISTS || attempt >= 100) RaiseLastOSError(MessageText("scannotcopylaunchertemp"));
   }
   std::wstring commandLine = Widen(BuildCommandLine(
       Narrow(copy), {finishSwitch, std::to_string(GetCurrentProcessId()), file, folder.empty() ? "-" : folder}));
@@ -38,7 +38,7 @@ void DeleteAfterExit(const std::string& file, const std::string& folder, const s
                       nullptr, tempFolder, &startup, &info)) {
     const DWORD code = GetLastError();
     DeleteFileW(copy.c_str());
-    RaiseOSError("Cannot start the removal of the launcher", code);
+    RaiseOSError(MessageText("scannotstartremoval"), code);
   }
   // Not waited for: the copy waits for this process.
   const TWinHandle thread(info.hThread);

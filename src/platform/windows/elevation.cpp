@@ -6,6 +6,7 @@
 // clang-format on
 
 #include "platform/commandline.h"
+#include "platform/messagetext.h"
 #include "platform/oserror.h"
 #include "platform/windows/handles.h"
 #include "platform/windows/wide.h"
@@ -40,14 +41,13 @@ std::int32_t RunElevatedLine(const std::string& executable, const std::string& p
   info.lpFile = file.c_str();
   info.lpParameters = params.empty() ? nullptr : params.c_str();
   info.nShow = SW_SHOWNORMAL;
-  if (!ShellExecuteExW(&info)) RaiseLastOSError("Cannot start \"" + executable + "\" as administrator");
+  if (!ShellExecuteExW(&info)) RaiseLastOSError(MessageText("scannotstartadmin", {executable}));
   TWinHandle process(info.hProcess);
-  if (!process.Valid()) RaiseOSError("Cannot start \"" + executable + "\" as administrator", ERROR_INVALID_HANDLE);
+  if (!process.Valid()) RaiseOSError(MessageText("scannotstartadmin", {executable}), ERROR_INVALID_HANDLE);
   // Without the wait the exit code read next would be STILL_ACTIVE, not the elevated run's answer.
-  if (WaitForSingleObject(process.Get(), INFINITE) == WAIT_FAILED)
-    RaiseLastOSError("Cannot wait for \"" + executable + "\" run as administrator");
+  if (WaitForSingleObject(process.Get(), INFINITE) == WAIT_FAILED) RaiseLastOSError(MessageText("scannotwaitprocess"));
   DWORD code = 0;
-  if (!GetExitCodeProcess(process.Get(), &code)) RaiseLastOSError("Cannot read the exit code of a process");
+  if (!GetExitCodeProcess(process.Get(), &code)) RaiseLastOSError(MessageText("scannotreadexitcode"));
   return static_cast<std::int32_t>(code);
 }
 

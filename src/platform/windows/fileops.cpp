@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "platform/fileretry.h"
+#include "platform/messagetext.h"
 #include "platform/oserror.h"
 #include "platform/windows/wide.h"
 
@@ -10,15 +11,15 @@ namespace kiv {
 
 void MoveFileReplacing(const std::string& from, const std::string& to) {
   if (!MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    RaiseLastOSError("Cannot move \"" + from + "\" to \"" + to + "\"");
+    RaiseLastOSError(MessageText("scannotmove", {from, to}));
 }
 
 void CopyToNewFile(const std::string& from, const std::string& to) {
   unsigned long code = 0;
-  if (!TryDeleteFile(to, code)) RaiseOSError("Cannot replace \"" + to + "\"", code);
+  if (!TryDeleteFile(to, code)) RaiseOSError(MessageText("scannotreplace", {to}), code);
   // Fails on any name that exists again, a link included (CREATE_NEW).
   if (!CopyFileW(WidePath(from).c_str(), WidePath(to).c_str(), TRUE))
-    RaiseLastOSError("Cannot copy \"" + from + "\" to \"" + to + "\"");
+    RaiseLastOSError(MessageText("scannotcopy", {from, to}));
 }
 
 }  // namespace kiv

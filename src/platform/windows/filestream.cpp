@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "platform/messagetext.h"
 #include "platform/oserror.h"
 #include "platform/windows/handles.h"
 #include "platform/windows/wide.h"
@@ -18,13 +19,13 @@ TFileStream::TFileStream(const std::string& fileName, TMode mode)
     handle_->file.Reset(CreateFileW(WidePath(fileName).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!handle_->file.Valid())
-      throw EFOpenError("Unable to open file \"" + fileName + "\": " + SystemErrorMessage(LastOSErrorCode()));
+      throw EFOpenError(MessageText("scannotopenfile", {fileName}) + ": " + SystemErrorMessage(LastOSErrorCode()));
   } else {
     // CREATE_NEW fails on anything at the path, a link included.
     handle_->file.Reset(CreateFileW(WidePath(fileName).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                     mode == fmCreateNew ? CREATE_NEW : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!handle_->file.Valid())
-      throw EFCreateError("Unable to create file \"" + fileName + "\": " + SystemErrorMessage(LastOSErrorCode()));
+      throw EFCreateError(MessageText("scannotcreatefile", {fileName}) + ": " + SystemErrorMessage(LastOSErrorCode()));
   }
 }
 
@@ -38,42 +39,42 @@ TFileStream::~TFileStream() = default;
 void TFileStream::Close() {
   if (!handle_ || !handle_->file.Valid()) return;
   if (!CloseHandle(handle_->file.Release()))
-    throw EWriteError("Unable to write file \"" + fileName_ + "\": " + SystemErrorMessage(LastOSErrorCode()));
+    throw EWriteError(MessageText("scannotwritefile", {fileName_}) + ": " + SystemErrorMessage(LastOSErrorCode()));
 }
 
 void TFileStream::FlushToDisk() {
   if (!handle_->file.Valid() || !FlushFileBuffers(handle_->file.Get()))
-    throw EWriteError("Unable to write file \"" + fileName_ + "\": " + SystemErrorMessage(LastOSErrorCode()));
+    throw EWriteError(MessageText("scannotwritefile", {fileName_}) + ": " + SystemErrorMessage(LastOSErrorCode()));
 }
 
 std::size_t TFileStream::Read(void* buffer, std::size_t count) {
-  if (!handle_->file.Valid()) throw EReadError("Stream read error");
+  if (!handle_->file.Valid()) throw EReadError(MessageText("sstreamreaderror"));
   const DWORD want = count > 0x40000000u ? 0x40000000u : static_cast<DWORD>(count);
   DWORD got = 0;
   if (!ReadFile(handle_->file.Get(), buffer, want, &got, nullptr))
-    throw EReadError("Stream read error: " + SystemErrorMessage(LastOSErrorCode()));
+    throw EReadError(MessageText("sstreamreaderror") + ": " + SystemErrorMessage(LastOSErrorCode()));
   return got;
 }
 
 void TFileStream::Write(const void* buffer, std::size_t count) {
-  if (!handle_->file.Valid()) throw EWriteError("Stream write error");
+  if (!handle_->file.Valid()) throw EWriteError(MessageText("sstreamwriteerror"));
   const auto* in = static_cast<const unsigned char*>(buffer);
   while (count > 0) {
     const DWORD want = count > 0x40000000u ? 0x40000000u : static_cast<DWORD>(count);
     DWORD put = 0;
     if (!WriteFile(handle_->file.Get(), in, want, &put, nullptr) || put == 0)
-      throw EWriteError("Unable to write file \"" + fileName_ + "\": " + SystemErrorMessage(LastOSErrorCode()));
+      throw EWriteError(MessageText("scannotwritefile", {fileName_}) + ": " + SystemErrorMessage(LastOSErrorCode()));
     in += put;
     count -= put;
   }
 }
 
 void TFileStream::Seek(std::int64_t position) {
-  if (position < 0) throw EStreamError("Invalid stream position");
+  if (position < 0) throw EStreamError(MessageText("sinvalidstreamposition"));
   LARGE_INTEGER to;
   to.QuadPart = position;
   if (!SetFilePointerEx(handle_->file.Get(), to, nullptr, FILE_BEGIN))
-    throw EStreamError("Stream seek error: " + SystemErrorMessage(LastOSErrorCode()));
+    throw EStreamError(MessageText("sstreamseekerror") + ": " + SystemErrorMessage(LastOSErrorCode()));
 }
 
 std::int64_t TFileStream::Position() const {
@@ -82,7 +83,7 @@ std::int64_t TFileStream::Position() const {
   zero.QuadPart = 0;
   LARGE_INTEGER at;
   if (!SetFilePointerEx(handle_->file.Get(), zero, &at, FILE_CURRENT))
-    throw EStreamError("Stream position error: " + SystemErrorMessage(LastOSErrorCode()));
+    throw EStreamError(MessageText("sstreamseekerror") + ": " + SystemErrorMessage(LastOSErrorCode()));
   return at.QuadPart;
 }
 
@@ -90,7 +91,7 @@ std::int64_t TFileStream::Size() const {
   if (!handle_->file.Valid()) return 0;  // closed
   LARGE_INTEGER size;
   if (!GetFileSizeEx(handle_->file.Get(), &size))
-    throw EStreamError("Stream size error: " + SystemErrorMessage(LastOSErrorCode()));
+    throw EStreamError(MessageText("sstreamseekerror") + ": " + SystemErrorMessage(LastOSErrorCode()));
   return size.QuadPart;
 }
 

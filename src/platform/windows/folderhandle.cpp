@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/fileretry.h"
+#include "platform/messagetext.h"
 #include "platform/oserror.h"
 #include "platform/sleep.h"
 #include "platform/windows/folderlisting.h"
@@ -87,16 +88,16 @@ bool IsRealFolder(DWORD attributes) {
 TFolderHandle OpenChild(const TFolderHandle& parent, const std::string& name, bool create) {
   const std::string path = JoinPath(parent.Path(), name);
   const std::wstring wide = Widen(name);
-  if (WineShowsLink(parent, wide)) RaiseOSError("Not a folder \"" + path + "\"", ERROR_DIRECTORY);
+  if (WineShowsLink(parent, wide)) RaiseOSError(MessageText("snotafolder", {path}), ERROR_DIRECTORY);
   TRelativeOpen how;
   how.Access = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
   how.Disposition = create ? FILE_OPEN_IF : FILE_OPEN;
   how.Options = FILE_DIRECTORY_FILE | FILE_SYNCHRONOUS_IO_NONALERT;
   DWORD code = 0;
   TWinHandle handle = OpenRelative(Handle(parent), wide, how, code);
-  if (!handle.Valid()) RaiseOSError("Unable to open folder \"" + path + "\"", code);
+  if (!handle.Valid()) RaiseOSError(MessageText("scannotopenfolder", {path}), code);
   // The handle is the entry itself: a junction or symbolic link shows here.
-  if (!IsRealFolder(HandleAttributes(handle.Get()))) RaiseOSError("Not a folder \"" + path + "\"", ERROR_DIRECTORY);
+  if (!IsRealFolder(HandleAttributes(handle.Get()))) RaiseOSError(MessageText("snotafolder", {path}), ERROR_DIRECTORY);
   return TFolderHandleAccess::Make(std::move(handle), path);
 }
 
@@ -255,7 +256,7 @@ bool TFolderHandle::CreateFolder(const std::string& name) const {
 }
 
 void TFolderHandle::MoveReplacing(const std::string& from, const TFolderHandle& target, const std::string& to) const {
-  const std::string context = "Unable to rename \"" + JoinPath(path_, from) + "\" to \"" + JoinPath(target.Path(), to) + "\"";
+  const std::string context = MessageText("scannotrename", {JoinPath(path_, from), JoinPath(target.Path(), to)});
   const std::wstring wide = Widen(from);
   // Wine would move what a link leads to; on Windows the handle shows it.
   if (WineShowsLink(*this, wide)) RaiseOSError(context, ERROR_DIRECTORY);
@@ -284,7 +285,7 @@ std::unique_ptr<TFileStream> TFolderHandle::CreateNew(const std::string& name) c
   how.Share = FILE_SHARE_READ;
   DWORD code = 0;
   TWinHandle file = OpenRelative(Handle(*this), Widen(name), how, code);
-  if (!file.Valid()) throw EFCreateError("Unable to create file \"" + path + "\": " + SystemErrorMessage(code));
+  if (!file.Valid()) throw EFCreateError(MessageText("scannotcreatefile", {path}) + ": " + SystemErrorMessage(code));
   return std::make_unique<TFileStream>(path, reinterpret_cast<std::intptr_t>(file.Release()));
 }
 
@@ -299,7 +300,7 @@ void TFolderHandle::FlushFile(const std::string& name) const {
   how.Share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   DWORD code = 0;
   TWinHandle file = OpenRelative(Handle(*this), Widen(name), how, code);
-  const std::string context = "Cannot flush the file \"" + JoinPath(path_, name) + "\"";
+  const std::string context = MessageText("scannotsavefile", {JoinPath(path_, name)});
   if (!file.Valid()) RaiseOSError(context, code);
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(file.Get(), &info)) RaiseLastOSError(context);
@@ -323,12 +324,12 @@ std::unique_ptr<TFileStream> TFolderHandle::OpenPlainFile(const std::string& nam
   if (!file.Valid()) {
     // A folder asked as a file answers "access denied" or "not a file": either way it is not one.
     if (IsFileNotFoundError(code) || KindOf(name) != TPathKind::File) return nullptr;
-    throw EFOpenError("Unable to open file \"" + path + "\": " + SystemErrorMessage(code));
+    throw EFOpenError(MessageText("scannotopenfile", {path}) + ": " + SystemErrorMessage(code));
   }
   // The handle is the entry itself: a symbolic link or other reparse point shows here.
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(file.Get(), &info))
-    throw EFOpenError("Unable to open file \"" + path + "\": " + SystemErrorMessage(GetLastError()));
+    throw EFOpenError(MessageText("scannotopenfile", {path}) + ": " + SystemErrorMessage(GetLastError()));
   if ((info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0 ||
       info.nNumberOfLinks != 1 || GetFileType(file.Get()) != FILE_TYPE_DISK)
     return nullptr;

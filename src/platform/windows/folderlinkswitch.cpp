@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "platform/messagetext.h"
 #include "platform/oserror.h"
 
 namespace kiv {
@@ -10,7 +11,7 @@ namespace kiv {
 // as the target), and removing the old link first would leave a moment with
 // no release at all: the switch is refused rather than done in two steps.
 void SwitchFolderLink(const std::string& link, const std::string&) {
-  RaiseOSError("Cannot switch \"" + link + "\" in one step on Windows", ERROR_NOT_SUPPORTED);
+  RaiseOSError(MessageText("scannotswitchlink", {link}), ERROR_NOT_SUPPORTED);
 }
 
 bool CanSwitchFolderLinks() { return false; }

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "platform/messagetext.h"
 #include "platform/oserror.h"
 #include "platform/windows/handles.h"
 #include "platform/windows/wide.h"
@@ -23,7 +24,7 @@ std::unique_ptr<TFolderLock> TFolderLock::TryAcquire(const std::string& lockFile
   if (!handle->file.Valid()) {
     const DWORD code = GetLastError();
     if (code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION) return nullptr;
-    RaiseOSError("Cannot open the lock file \"" + lockFile + "\"", code);
+    RaiseOSError(MessageText("scannotopenlockfile", {lockFile}), code);
   }
   return std::unique_ptr<TFolderLock>(new TFolderLock(std::move(handle)));
 }

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/messagetext.h"
 #include "platform/windows/handles.h"
 #include "platform/windows/wide.h"
 
@@ -27,8 +28,7 @@ std::string ReadString(HKEY key, const wchar_t* name, const char* nameUtf8) {
   DWORD size = 0;
   LSTATUS status = RegQueryValueExW(key, name, nullptr, &type, nullptr, &size);
   if (status != ERROR_SUCCESS) return "";
-  if (type != REG_SZ && type != REG_EXPAND_SZ)
-    throw ERegistryException(std::string("Invalid registry data type: \"") + nameUtf8 + "\"");
+  if (type != REG_SZ && type != REG_EXPAND_SZ) throw ERegistryException(MessageText("sregistryvaluetype", {nameUtf8}));
   std::vector<BYTE> data;
   do {  // the value may grow between the two calls
     data.assign(size + sizeof(wchar_t), 0);
@@ -36,8 +36,7 @@ std::string ReadString(HKEY key, const wchar_t* name, const char* nameUtf8) {
     status = RegQueryValueExW(key, name, nullptr, &type, data.data(), &size);
   } while (status == ERROR_MORE_DATA);
   if (status != ERROR_SUCCESS) return "";
-  if (type != REG_SZ && type != REG_EXPAND_SZ)
-    throw ERegistryException(std::string("Invalid registry data type: \"") + nameUtf8 + "\"");
+  if (type != REG_SZ && type != REG_EXPAND_SZ) throw ERegistryException(MessageText("sregistryvaluetype", {nameUtf8}));
   std::wstring text(reinterpret_cast<const wchar_t*>(data.data()), size / sizeof(wchar_t));
   // Stored strings normally carry their terminating null; stop at the first one.
   const size_t end = text.find(L'\0');
@@ -49,7 +48,7 @@ void WriteString(HKEY key, const wchar_t* name, const char* nameUtf8, const std:
   const std::wstring text = Widen(value);
   const DWORD size = static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t));
   if (RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()), size) != ERROR_SUCCESS)
-    throw ERegistryException(std::string("Failed to set data for value \"") + nameUtf8 + "\"");
+    throw ERegistryException(MessageText("sregistryvaluenotset", {nameUtf8}));
 }
 
 }  // namespace
@@ -76,7 +75,7 @@ void WriteInstallDirs(const std::string& launcherInstallDir, const std::string& 
   // and the installation would look complete while the record is stale.
   if (RegCreateKeyExW(Root(hive), SubKey(programName, publisher).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                       KEY_ALL_ACCESS | kView, nullptr, key.Out(), nullptr) != ERROR_SUCCESS)
-    throw ERegistryException("Failed to create key: \"" + InstallRecordKey(programName, publisher) + "\"");
+    throw ERegistryException(MessageText("sregistrykeynotcreated", {InstallRecordKey(programName, publisher)}));
   WriteString(key.Get(), L"LauncherInstallDir", "LauncherInstallDir", launcherInstallDir);
   WriteString(key.Get(), L"AppInstallDir", "AppInstallDir", appInstallDir);
 }
@@ -86,7 +85,7 @@ bool DeleteInstallRecord(const std::string& programName, const std::string& publ
   const LSTATUS status = RegDeleteKeyExW(root, SubKey(programName, publisher).c_str(), kView, 0);
   if (status == ERROR_FILE_NOT_FOUND || status == ERROR_PATH_NOT_FOUND) return false;
   if (status != ERROR_SUCCESS)
-    throw ERegistryException("Failed to delete key: \"" + InstallRecordKey(programName, publisher) + "\"");
+    throw ERegistryException(MessageText("sregistrykeynotdeleted", {InstallRecordKey(programName, publisher)}));
   // The publisher's key goes only when empty: the call refuses a key with subkeys.
   if (!publisher.empty()) {
     TRegKey parent;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/filewalk.h"
+#include "platform/messagetext.h"
 #include "platform/oserror.h"
 #include "platform/windows/handles.h"
 #include "platform/windows/wide.h"
@@ -84,7 +85,7 @@ TProcessId FindProcessByName(const std::string& executablePath) {
 
 void KillProcess(TProcessId processId) {
   if (processId == 0) return;
-  const std::string context = "Cannot end process " + std::to_string(processId);
+  const std::string context = MessageText("scannotendprocess", {std::to_string(processId)});
   TWinHandle process(OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
   if (!process.Valid()) {
     if (GetLastError() == ERROR_INVALID_PARAMETER) return;  // no process has this id

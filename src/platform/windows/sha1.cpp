@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "platform/messagetext.h"
 #include "platform/oserror.h"
 #include "platform/windows/handles.h"
 #include "platform/windows/wide.h"
@@ -83,7 +84,7 @@ TSHA1Digest SHA1OfFile(const std::string& path, std::vector<unsigned char>& buff
   for (;;) {
     DWORD got = 0;
     if (!ReadFile(file.Get(), buffer.data(), static_cast<DWORD>(kSHA1FileBlock), &got, nullptr))
-      RaiseLastOSError("Cannot read \"" + path + "\"");
+      RaiseLastOSError(MessageText("scannotreadfile", {path}));
     if (got == 0) break;
     context.Update(buffer.data(), got);
   }

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 
+#include "platform/messagetext.h"
 #include "platform/oserror.h"
 #include "platform/windows/handles.h"
 #include "platform/windows/wide.h"
@@ -27,8 +28,7 @@ std::string ShortcutFileName(const std::string& name) { return name + ".lnk"; }
 
 void CreateShortcut(const std::string& target, const std::string& arguments, const std::string& folder,
                     const std::string& name, const std::string& iconFile) {
-  if (folder.empty())
-    throw EShortcutError("Cannot create the shortcut \"" + name + "\": the shell did not give its folder");
+  if (folder.empty()) throw EShortcutError(MessageText("sshortcutnofolder", {name}));
 
   TComPtr<IUnknown> object;
   HRESULT result = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IUnknown,
@@ -44,7 +44,7 @@ void CreateShortcut(const std::string& target, const std::string& arguments, con
   // A shortcut that was not saved, or saved without its target, must not pass for created.
   const std::string fileName = folder + "\\" + ShortcutFileName(name);
   const auto check = [&](HRESULT step) {
-    if (FAILED(step)) RaiseOle("Cannot create the shortcut \"" + fileName + "\"", step);
+    if (FAILED(step)) RaiseOle(MessageText("scannotcreateshortcut", {fileName}), step);
   };
   check(link->SetPath(Widen(target).c_str()));
   check(link->SetArguments(Widen(arguments).c_str()));

@@ -7,6 +7,7 @@
 #include <deque>
 
 #include "platform/folderhandle.h"
+#include "platform/messagetext.h"
 #include "platform/oserror.h"
 #include "platform/windows/ntfile.h"
 #include "platform/windows/reparsedata.h"
@@ -60,8 +61,7 @@ std::string KindName(unsigned long tag) {
 }
 
 [[noreturn]] void RaiseLinked(const std::wstring& path, unsigned long tag) {
-  throw ELinkedFolder("A pasta \"" + Shown(path) + "\" é um link (" + KindName(tag) +
-                      ") criado por outro usuário; por segurança o launcher não a usa.");
+  throw ELinkedFolder(MessageText("slinkedfolder", {Shown(path), KindName(tag)}));
 }
 
 std::vector<unsigned char> ReadReparseData(HANDLE handle) {
@@ -88,7 +88,7 @@ std::vector<std::wstring> Components(std::wstring_view text) {
 TWinHandle OpenRoot(const std::wstring& root) {
   TWinHandle handle(CreateFileW(root.c_str(), FILE_READ_ATTRIBUTES | SYNCHRONIZE, kShareAll, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!handle.Valid()) RaiseLastOSError("Unable to open \"" + Shown(root) + "\"");
+  if (!handle.Valid()) RaiseLastOSError(MessageText("scannotopenfolder", {Shown(root)}));
   return handle;
 }
 
@@ -122,7 +122,7 @@ TWinHandle OpenTopFolder(const std::string& path) {
   std::wstring root;
   std::vector<std::wstring> first;
   if (!SplitVolumeRoot(WidePath(path), root, first))
-    RaiseOSError("Not an absolute folder path \"" + path + "\"", ERROR_INVALID_NAME);
+    RaiseOSError(MessageText("sinvalidpath", {path}), ERROR_INVALID_NAME);
   std::vector<TStep> steps;
   steps.push_back({OpenRoot(root), root});
   std::deque<std::wstring> pending(first.begin(), first.end());
@@ -142,12 +142,12 @@ TWinHandle OpenTopFolder(const std::string& path) {
     how.Options = FILE_SYNCHRONOUS_IO_NONALERT;
     DWORD code = 0;
     TWinHandle entry = OpenRelative(folder.Handle.Get(), name, how, code);
-    if (!entry.Valid()) RaiseOSError("Unable to open \"" + Shown(here) + "\"", code);
+    if (!entry.Valid()) RaiseOSError(MessageText("scannotopenfolder", {Shown(here)}), code);
     const DWORD attributes = HandleAttributes(entry.Get());
-    if (attributes == INVALID_FILE_ATTRIBUTES) RaiseLastOSError("Unable to examine \"" + Shown(here) + "\"");
+    if (attributes == INVALID_FILE_ATTRIBUTES) RaiseLastOSError(MessageText("scannotopenfolder", {Shown(here)}));
     if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
       if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-        RaiseOSError("Not a folder \"" + Shown(here) + "\"", ERROR_DIRECTORY);
+        RaiseOSError(MessageText("snotafolder", {Shown(here)}), ERROR_DIRECTORY);
       steps.push_back({std::move(entry), here});
       continue;
     }
@@ -155,7 +155,7 @@ TWinHandle OpenTopFolder(const std::string& path) {
     const std::vector<unsigned char> data = ReadReparseData(entry.Get());
     const unsigned long tag = ReparseTag(data.data(), data.size());
     if (!OwnedByTrusted(entry.Get())) RaiseLinked(here, tag);
-    if (++links > kMostLinks) RaiseOSError("Too many links on \"" + path + "\"", ERROR_CANT_RESOLVE_FILENAME);
+    if (++links > kMostLinks) RaiseOSError(MessageText("scannotopenfolder", {path}), ERROR_CANT_RESOLVE_FILENAME);
     TLinkTarget target;
     if (ParseLinkTarget(data.data(), data.size(), target)) {
       // What the checked link holds is walked like the rest of the path; its
@@ -164,7 +164,7 @@ TWinHandle OpenTopFolder(const std::string& path) {
       if (!target.Relative) {
         std::wstring targetRoot;
         if (!SplitVolumeRoot(target.Path, targetRoot, parts))
-          RaiseOSError("Unable to follow \"" + Shown(here) + "\"", ERROR_CANT_RESOLVE_FILENAME);
+          RaiseOSError(MessageText("scannotopenfolder", {Shown(here)}), ERROR_CANT_RESOLVE_FILENAME);
         steps.clear();
         steps.push_back({OpenRoot(targetRoot), targetRoot});
       } else {
@@ -176,14 +176,14 @@ TWinHandle OpenTopFolder(const std::string& path) {
     }
     // A redirection that cannot be read is not followed blindly.
     if (data.empty() || IsReparseTagNameSurrogate(tag))
-      RaiseOSError("Unable to follow \"" + Shown(here) + "\"", ERROR_CANT_RESOLVE_FILENAME);
+      RaiseOSError(MessageText("scannotopenfolder", {Shown(here)}), ERROR_CANT_RESOLVE_FILENAME);
     // Any other reparse point (a placeholder of a cloud folder, a
     // deduplicated folder...) is no redirection: its filter serves the entry
     // itself when it is opened through it.
     how.FollowLink = true;
     how.Options |= FILE_DIRECTORY_FILE;
     TWinHandle served = OpenRelative(folder.Handle.Get(), name, how, code);
-    if (!served.Valid()) RaiseOSError("Unable to open \"" + Shown(here) + "\"", code);
+    if (!served.Valid()) RaiseOSError(MessageText("scannotopenfolder", {Shown(here)}), code);
     steps.push_back({std::move(served), here});
   }
   // The folder reached, opened again as itself (not by name) with the rights
@@ -191,10 +191,10 @@ TWinHandle OpenTopFolder(const std::string& path) {
   const TStep& last = steps.back();
   TWinHandle top(ReOpenFile(last.Handle.Get(), FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
                             kShareAll, FILE_FLAG_BACKUP_SEMANTICS));
-  if (!top.Valid()) RaiseLastOSError("Unable to open \"" + path + "\"");
+  if (!top.Valid()) RaiseLastOSError(MessageText("scannotopenfolder", {path}));
   const DWORD attributes = HandleAttributes(top.Get());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-    RaiseOSError("Not a folder \"" + path + "\"", ERROR_DIRECTORY);
+    RaiseOSError(MessageText("snotafolder", {path}), ERROR_DIRECTORY);
   return top;
 }
 

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/messagetext.h"
 #include "platform/windows/handles.h"
 #include "platform/windows/wide.h"
 
@@ -22,12 +23,12 @@ void SetString(HKEY key, const wchar_t* name, const std::string& value) {
   const std::wstring text = Widen(value);
   const DWORD size = static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t));
   if (RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()), size) != ERROR_SUCCESS)
-    throw ERegistryException("Failed to set data for value \"" + Narrow(name) + "\"");
+    throw ERegistryException(MessageText("sregistryvaluenotset", {Narrow(name)}));
 }
 
 void SetDword(HKEY key, const wchar_t* name, DWORD value) {
   if (RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value) != ERROR_SUCCESS)
-    throw ERegistryException("Failed to set data for value \"" + Narrow(name) + "\"");
+    throw ERegistryException(MessageText("sregistryvaluenotset", {Narrow(name)}));
 }
 
 std::string GetString(HKEY key, const wchar_t* name) {
@@ -49,7 +50,7 @@ void WriteUninstallEntry(TRegistryHive hive, const std::string& entryName, const
   TRegKey key;
   if (RegCreateKeyExW(Root(hive), SubKey(entryName).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                       KEY_ALL_ACCESS | kView, nullptr, key.Out(), nullptr) != ERROR_SUCCESS)
-    throw ERegistryException("Failed to create key: \"" + Narrow(SubKey(entryName)) + "\"");
+    throw ERegistryException(MessageText("sregistrykeynotcreated", {Narrow(SubKey(entryName))}));
   SetString(key.Get(), L"DisplayName", entry.DisplayName);
   SetString(key.Get(), L"Publisher", entry.Publisher);
   SetString(key.Get(), L"DisplayVersion", entry.DisplayVersion);
@@ -86,7 +87,8 @@ bool ReadUninstallEntry(TRegistryHive hive, const std::string& entryName, TUnins
 bool DeleteUninstallEntry(TRegistryHive hive, const std::string& entryName) {
   const LSTATUS status = RegDeleteKeyExW(Root(hive), SubKey(entryName).c_str(), kView, 0);
   if (status == ERROR_FILE_NOT_FOUND || status == ERROR_PATH_NOT_FOUND) return false;
-  if (status != ERROR_SUCCESS) throw ERegistryException("Failed to delete key: \"" + Narrow(SubKey(entryName)) + "\"");
+  if (status != ERROR_SUCCESS)
+    throw ERegistryException(MessageText("sregistrykeynotdeleted", {Narrow(SubKey(entryName))}));
   return true;
 }
 

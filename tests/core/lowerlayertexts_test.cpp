@@ -1,0 +1,82 @@
+// The errors the layers below the catalogue raise (platform, net, gui) speak
+// the catalogue in use, and every message they name is one.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+
+#include "core/catalogue.h"
+#include "core/resources.h"
+#include "platform/exception.h"
+#include "platform/fileops.h"
+#include "platform/filewalk.h"
+#include "platform/messagetext.h"
+#include "platform/nativepath.h"
+#include "support/testsupport.h"
+
+namespace kiv {
+namespace {
+
+class LowerLayerTexts : public ::testing::Test {
+ protected:
+  void TearDown() override { UseCatalogue(*BuiltInCatalogue("pt")); }
+};
+
+// A lower layer names its message as a string the compiler cannot check: a
+// misspelt name would show the user the name instead of a sentence.
+TEST_F(LowerLayerTexts, EveryNameTheLowerLayersUseIsAMessage) {
+  const std::string src = JoinPath(ToNativeSlashes(testsupport::HostPath(testsupport::Env("KIV_SOURCE_DIR"))), "src");
+  // The arguments up to the placeholders' list: the name, or a choice of two.
+  const std::regex call(R"(MessageText\(([^{);]*))");
+  const std::regex name(R"re("(\w+)")re");
+  std::set<std::string> seen;
+  for (const char* layer : {"platform", "net", "gui"}) {
+    const std::string folder = JoinPath(src, layer);
+    for (const std::string& file : ListFilesRecursive(folder)) {
+      if (file.ends_with("messagetext.h") || file.ends_with("messagetext.cpp")) continue;
+      const std::string text = testsupport::ReadFile(folder, file);
+      for (std::sregex_iterator c(text.begin(), text.end(), call), end; c != end; ++c) {
+        const std::string arguments = (*c)[1];
+        for (std::sregex_iterator n(arguments.begin(), arguments.end(), name); n != end; ++n) {
+          EXPECT_GE(MessageIndex((*n)[1]), 0) << (*n)[1] << " in " << file;
+          seen.insert((*n)[1]);
+        }
+      }
+    }
+  }
+  EXPECT_TRUE(seen.contains("scannotmove")) << "the scan found none of the lower layers' messages";
+}
+
+// A file operation's error is worded in the language chosen, with the
+// system's own text after it.
+TEST_F(LowerLayerTexts, AFileOperationsErrorReadsTheCatalogueInUse) {
+  testsupport::TTempFolder folder("lowertexts");
+  const std::string missing = JoinPath(folder.Utf8(), "missing.txt");
+  const std::string target = JoinPath(folder.Utf8(), "target.txt");
+  const struct {
+    const char* language;
+    std::string expected;
+  } cases[] = {
+      {"pt", "Não foi possível mover \"" + missing + "\" para \"" + target + "\": "},
+      {"en", "Cannot move \"" + missing + "\" to \"" + target + "\": "},
+      {"es", "No se puede mover \"" + missing + "\" a \"" + target + "\": "},
+  };
+  for (const auto& c : cases) {
+    UseCatalogue(*BuiltInCatalogue(c.language));
+    try {
+      MoveFileReplacing(missing, target);
+      ADD_FAILURE() << "moving a missing file succeeded";
+    } catch (const Exception& e) {
+      EXPECT_TRUE(e.Message().starts_with(c.expected)) << c.language << ": " << e.Message();
+    }
+  }
+}
+
+TEST(Formatted, FillsThePlaceholdersInOrderAndLeavesTheRest) {
+  EXPECT_EQ(Formatted("a %s b %s c", {"1", "%s"}), "a 1 b %s c");
+  EXPECT_EQ(Formatted("%s and %s", {"x"}), "x and %s");
+  EXPECT_EQ(Formatted("none", {"x"}), "none");
+}
+
+}  // namespace
+}  // namespace kiv

@@ -1,0 +1,75 @@
+#pragma once
+// The publisher tools' own texts (kivpack, kivpublish): their help, usage
+// errors and reports. The same machinery as the launcher's catalogue
+// (core/resources.h): one list of names, one table per language with the same
+// names, "%s" placeholders in the same order. They are apart from the
+// launcher's messages so that neither the launcher nor a publisher's
+// catalogue file carries them.
+//
+// The tools speak the language of the locale (LC_ALL, LC_MESSAGES, LANG, as
+// the launcher reads it on POSIX; the user's interface languages on
+// Windows): Portuguese or Spanish when asked, English, the README's
+// language, otherwise. The launcher's messages the tools pass on (a
+// configuration or catalogue refused) follow the same choice.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kiv {
+
+#define KIV_TOOL_MESSAGES(X)     \
+  X(tkivpackhelp)                \
+  X(tkivpackseehelp)             \
+  X(tkivpackmissingvalue)        \
+  X(tkivpackunknownoption)       \
+  X(tkivpackshowalone)           \
+  X(tkivpackmissingoption)       \
+  X(tkivpackwritten)             \
+  X(tkivpublishhelp)             \
+  X(tkivpublishseehelp)          \
+  X(tkivpublisharchiveneeds)     \
+  X(tkivpublishlinkneeds)        \
+  X(tkivpublishdeltaneeds)       \
+  X(tkivpublishlauncherneeds)    \
+  X(tkivpublishversionneeds)     \
+  X(tkivpublishsignneeds)        \
+  X(tkivpublishreleaseneeds)     \
+  X(tkivpublishkeygenneeds)      \
+  X(tkivpublishunknownoption)    \
+  X(tkivpublishtwofolders)       \
+  X(tkivpublishkeygenalone)      \
+  X(tkivpublishnofolder)         \
+  X(tkivpublishreleaseneedssign) \
+  X(tkivpublishkeypassword)      \
+  X(tkivpublishnewkeypassword)   \
+  X(tkivpublishrepeatpassword)   \
+  X(tkivpublishpasswordsdiffer)  \
+  X(tkivpublishpasswordneeded)   \
+  X(tkivpublishkeypair)          \
+  X(tkivpublishunencrypted)
+
+struct TToolTexts {
+#define KIV_TOOL_FIELD(name) const char* name = nullptr;
+  KIV_TOOL_MESSAGES(KIV_TOOL_FIELD)
+#undef KIV_TOOL_FIELD
+};
+
+const TToolTexts& PortugueseToolTexts();
+const TToolTexts& EnglishToolTexts();
+const TToolTexts& SpanishToolTexts();
+
+// The primary language ("pt", "es" or "en") the tools speak for the user's
+// languages, most preferred first: the first one Portuguese, Spanish or
+// English, as the launcher picks the first it has a catalogue for; else English.
+std::string ToolLanguage(const std::vector<std::string>& preferred);
+
+// Chooses the language from the locale for the rest of the process, the
+// launcher's messages included, and returns the tools' texts in it.
+const TToolTexts& UseToolLanguage();
+
+// Every text of `texts` with its name, in the list's order (for the checks
+// that the tables agree).
+std::vector<std::pair<const char*, const char*>> ToolTextList(const TToolTexts& texts);
+
+}  // namespace kiv
