@@ -272,7 +272,7 @@ void TFileSinchronizer::Synchronize(const std::string& BaseURL, const std::vecto
       targets = PrepareTargets(instantUpgrade);
       if (reuseStaged && !refetched && !run_.ToDownload.empty()) {
         DoProgress(scheckingstagedfiles, kDownloadPhase.Start);
-        run_.Staged = ReuseStagedFiles(run_.Top, LocalDir, run_.ToDownload);
+        run_.Staged = ReuseStagedFiles(run_.Top, LocalDir, run_.ToDownload, run_.Durable);
       }
       try {
         if (!instantUpgrade.empty()) {
