@@ -75,6 +75,7 @@ void TBackgroundUpdate::CheckOnce() {
   // One file at a time, so that the rate holds for the whole fetch.
   sync.Transfers = 1;
   sync.UpdatePublicKey = settings_.UpdatePublicKey;
+  sync.TransitionPublicKey = settings_.TransitionPublicKey;
   sync.Downloader().HTTPSender().MaxReceiveBytesPerSecond = settings_.MaxBytesPerSecond;
   sync.Downloader().HTTPSender().Cancel = &stop_;
   TProxyConfig proxy;

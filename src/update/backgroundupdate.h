@@ -38,6 +38,9 @@ struct TBackgroundSettings {
   std::vector<std::string> IgnoreFiles;
   std::string LocalDir;
   std::string UpdatePublicKey;
+  // The key that vouched for this launcher during a key transition, as the
+  // update before the client had it (TFileSinchronizer::TransitionPublicKey).
+  std::string TransitionPublicKey;
   TProxySettings Proxy;
   std::chrono::milliseconds FirstDelay{0};
   std::chrono::milliseconds Interval{0};
