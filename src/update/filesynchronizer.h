@@ -231,6 +231,10 @@ class TFileSinchronizer {
     NotNow,         // another synchronisation holds the folder, or a cut change waits for the next start
   };
   bool StageOnly = false;
+  // Whether a synchronisation of `localDir` waits for its lock: a staging
+  // ahead asks while it runs, and gives the folder up (cancels) when one
+  // does. Never raises.
+  static bool Claimed(const std::string& localDir);
   // After a StageOnly call that returned.
   TStageOutcome StageOutcome() const noexcept { return stageOutcome_; }
   // After a call that returned: the bytes its downloads brought.
