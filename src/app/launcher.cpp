@@ -285,6 +285,9 @@ std::unique_ptr<TBackgroundUpdate> TLauncher::StartBackgroundUpdate(TUpdater& up
   settings.IgnoreFiles = IgnoringUpdateLog(configuration.IgnoreFiles, AppInstallDir, log.FileName());
   settings.LocalDir = AppInstallDir;
   settings.UpdatePublicKey = configuration.UpdatePublicKey;
+  // A list the foreground took under the transition key is taken in the
+  // background too; the self-update may have dropped that key since.
+  settings.TransitionPublicKey = updater.Synchronizer().TransitionPublicKey;
   // The proxy the update before the client went through: never a window from here.
   settings.Proxy = updater.ProxyConfig();
   settings.MaxBytesPerSecond = std::int64_t{configuration.MaxBackgroundRate} * 1024;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "net/httpclient.h"
+#include "platform/backgroundpriority.h"
 
 namespace kiv {
 
@@ -137,7 +138,8 @@ THTTPMultiplexer::THTTPMultiplexer() : impl_(std::make_unique<Impl>()) {
   // Requests to one server over HTTP/2 go as streams of one connection.
   curl_multi_setopt(impl_->multi.get(), CURLMOPT_PIPELINING, static_cast<long>(CURLPIPE_MULTIPLEX));
   curl_multi_setopt(impl_->multi.get(), CURLMOPT_MAX_CONCURRENT_STREAMS, kStreamsPerConnection);
-  impl_->thread = std::thread([impl = impl_.get()] { impl->Drive(); });
+  // The transfers of a background fetch stay in the background.
+  impl_->thread = StartThreadAtOwnPriority([impl = impl_.get()] { impl->Drive(); });
 }
 
 THTTPMultiplexer::~THTTPMultiplexer() {

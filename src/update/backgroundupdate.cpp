@@ -40,6 +40,7 @@ void TBackgroundUpdate::Stop() {
   {
     std::lock_guard lock(mutex_);
     stop_ = true;
+    cancel_ = true;
   }
   wake_.notify_all();
   if (thread_.joinable()) thread_.join();
@@ -75,8 +76,10 @@ void TBackgroundUpdate::CheckOnce() {
   // One file at a time, so that the rate holds for the whole fetch.
   sync.Transfers = 1;
   sync.UpdatePublicKey = settings_.UpdatePublicKey;
+  sync.TransitionPublicKey = settings_.TransitionPublicKey;
   sync.Downloader().HTTPSender().MaxReceiveBytesPerSecond = settings_.MaxBytesPerSecond;
-  sync.Downloader().HTTPSender().Cancel = &stop_;
+  cancel_ = stop_.load();
+  sync.Downloader().HTTPSender().Cancel = &cancel_;
   TProxyConfig proxy;
   proxy.SetProxy(settings_.Proxy);
   std::unique_ptr<TUpdateLogObserver> observer;
@@ -92,10 +95,38 @@ void TBackgroundUpdate::CheckOnce() {
       (settings_.MaxBytesPerSecond > 0 ? "; até " + std::to_string(settings_.MaxBytesPerSecond / 1024) + " KB/s"
                                        : std::string()));
   const auto started = std::chrono::steady_clock::now();
+  // A start of the launcher that waits for the folder (another user's, or
+  // one with UniqueInstance off) must not wait for this fetch: it claims the
+  // folder, and the fetch gives it up, keeping what it staged.
+  std::atomic<bool> checked{false}, yielded{false};
+  std::thread watcher;
+  try {
+    watcher = StartThreadAtOwnPriority([&] {
+      while (!checked) {
+        if (TFileSinchronizer::Claimed(settings_.LocalDir)) {
+          yielded = true;
+          cancel_ = true;
+          return;
+        }
+        std::this_thread::sleep_for(kClaimPoll);
+      }
+    });
+  } catch (const std::system_error&) {
+    // Without the watcher a waiting start waits for the fetch, as a second update would.
+  }
+  const auto endWatch = [&] {
+    checked = true;
+    if (watcher.joinable()) watcher.join();
+  };
   try {
     sync.Synchronize(settings_.BaseURL, settings_.IgnoreFiles, settings_.LocalDir, proxy, "");
+    endWatch();
   } catch (const std::exception& error) {
-    if (stop_) {
+    endWatch();
+    if (yielded && !stop_) {
+      Log("Verificação em segundo plano interrompida: outro início do lançador precisa da pasta; o que foi baixado "
+          "fica para a próxima vez");
+    } else if (stop_) {
       Log("Verificação em segundo plano interrompida: a aplicação terminou; o que foi baixado fica para a próxima vez");
     } else {
       Log("Verificação em segundo plano falhou: " + ErrorText(error) +

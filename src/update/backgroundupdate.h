@@ -16,7 +16,11 @@
 //    client used), never asking for another: a failure is logged and the
 //    next interval tries again;
 //  - is cut short by Stop: the transfer under way is cancelled, what was
-//    staged (and the partial download) is kept for the next try.
+//    staged (and the partial download) is kept for the next try;
+//  - is cut short the same way when a synchronisation waits for the folder
+//    (a second start of the launcher, the setup): it claims the folder
+//    (TFileSinchronizer::Claimed) and gets it within moments, and the
+//    next interval tries again.
 
 #include <atomic>
 #include <chrono>
@@ -38,6 +42,9 @@ struct TBackgroundSettings {
   std::vector<std::string> IgnoreFiles;
   std::string LocalDir;
   std::string UpdatePublicKey;
+  // The key that vouched for this launcher during a key transition, as the
+  // update before the client had it (TFileSinchronizer::TransitionPublicKey).
+  std::string TransitionPublicKey;
   TProxySettings Proxy;
   std::chrono::milliseconds FirstDelay{0};
   std::chrono::milliseconds Interval{0};
@@ -76,6 +83,10 @@ class TBackgroundUpdate {
   TBackgroundSettings settings_;
   TLogFile* log_;
   std::atomic<bool> stop_{false};
+  // The transfer's cancel: set by Stop, or when a start waits for the folder.
+  std::atomic<bool> cancel_{false};
+  // How often a check looks whether a start waits for the folder.
+  static constexpr std::chrono::milliseconds kClaimPoll{250};
   std::mutex mutex_;
   std::condition_variable wake_;
   std::thread thread_;

@@ -68,7 +68,8 @@ std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d) {
 // deletion candidates.
 std::vector<std::string> OwnFiles() {
   return {kFileListName, kClientFolderValidatorsName,  kListReleaseFileName,
-          kLockFileName, TPlacementJournal::kFileName, std::string(TStaging::kFolderName) + "/"};
+          kLockFileName, kClaimFileName,       TPlacementJournal::kFileName,
+          std::string(TStaging::kFolderName) + "/"};
 }
 
 // After a successful synchronisation: what the comparison found unchanged.
@@ -272,7 +273,7 @@ void TFileSinchronizer::Synchronize(const std::string& BaseURL, const std::vecto
       targets = PrepareTargets(instantUpgrade);
       if (reuseStaged && !refetched && !run_.ToDownload.empty()) {
         DoProgress(scheckingstagedfiles, kDownloadPhase.Start);
-        run_.Staged = ReuseStagedFiles(run_.Top, LocalDir, run_.ToDownload);
+        run_.Staged = ReuseStagedFiles(run_.Top, LocalDir, run_.ToDownload, run_.Durable);
       }
       try {
         if (!instantUpgrade.empty()) {
@@ -346,13 +347,30 @@ std::unique_ptr<TFolderLock> TFileSinchronizer::LockFolder() {
   std::unique_ptr<TFolderLock> lock = TFolderLock::TryAcquire(lockFile);
   if (lock) return lock;
   DoProgress(swaitingforotherupdate, lastProgress_);
+  // Held while waiting: a staging ahead (of the client running, which may
+  // take hours at its rate) sees it and gives the folder up at once.
+  const std::string claimFile = JoinPath(run_.LocalDir, kClaimFileName);
+  std::unique_ptr<TFolderLock> claim;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(FolderLockWaitMs);
   for (;;) {
+    // The staging's own look at the claim holds it for a moment: tried again.
+    if (!claim) claim = TFolderLock::TryAcquire(claimFile);
     SleepMs(kLockPollMs);
     lock = TFolderLock::TryAcquire(lockFile);
     if (lock) return lock;
     if (std::chrono::steady_clock::now() >= deadline) throw EFolderBusy(FormatStr(sfolderbusy, run_.LocalDir));
     DoProgress("", lastProgress_);  // the window stays responsive while it waits
+  }
+}
+
+bool TFileSinchronizer::Claimed(const std::string& localDir) {
+  const std::string claimFile = JoinPath(localDir, kClaimFileName);
+  // Looked at without making it: nothing in the folder changes while the client runs.
+  if (PathKind(claimFile) == TPathKind::None) return false;
+  try {
+    return TFolderLock::TryAcquire(claimFile) == nullptr;
+  } catch (const Exception&) {
+    return false;
   }
 }
 

@@ -142,6 +142,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/exception.h"
@@ -230,6 +231,10 @@ class TFileSinchronizer {
     NotNow,         // another synchronisation holds the folder, or a cut change waits for the next start
   };
   bool StageOnly = false;
+  // Whether a synchronisation of `localDir` waits for its lock: a staging
+  // ahead asks while it runs, and gives the folder up (cancels) when one
+  // does. Never raises.
+  static bool Claimed(const std::string& localDir);
   // After a StageOnly call that returned.
   TStageOutcome StageOutcome() const noexcept { return stageOutcome_; }
   // After a call that returned: the bytes its downloads brought.
@@ -281,6 +286,7 @@ class TFileSinchronizer {
     TFileHashList ToDownload;                           // the listed files this call fetches
     std::string StagingDir;                             // where they are staged (TStaging::Folder)
     std::unordered_map<std::string, TFileHash> Staged;  // by file-name key: staged and verified this call
+    std::unordered_set<std::string> Durable;            // keys of Staged made durable ahead (ReuseStagedFiles)
     bool Changed = false;                               // see ChangedFolder
     std::uint64_t ListRelease = 0;                      // the signed list's release number (UpdatePublicKey)
     std::optional<TBuildVersion> ListLauncherBuild;     // the launcher build its signature names
@@ -320,6 +326,8 @@ class TFileSinchronizer {
   void PlaceStagedFiles(const TFileHashList& instantUpgrade, const std::vector<std::string>& targets,
                         const TFileHashList& toDelete, const TIgnoreList& ignoreList);
   std::string StagedPath(const std::string& relative) const;
+  // Takes `entry` as staged and verified; its file was written by this call.
+  void NoteStaged(const TFileHash& entry);
   void CheckRoomForStaging(std::int64_t bytes) const;
   // The room check of each answer's announced length and of a body of no
   // known length as it grows (from download threads too).

@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/fileinusetext.h"
 #include "core/resources.h"
@@ -27,10 +28,13 @@ void Step(const TPlacementStep& step) {
   if (step) step();
 }
 
-// Makes the files durable, then each folder holding them once.
-void FlushFiles(const TFolderHandle& top, const std::vector<std::string>& files) {
+// Makes the staged files durable, then each folder holding them once; those
+// in `durable`, and folders holding only such, were made durable before.
+void FlushStaged(const TFolderHandle& top, const TFileHashList& place, const std::unordered_set<std::string>& durable) {
   std::map<std::string, TFolderHandle> folders;
-  for (const std::string& file : files) {
+  for (const TFileHash& entry : place) {
+    if (durable.count(FileNameKey(entry.FileName)) != 0) continue;
+    const std::string file = TStaging::RelativeOf(entry.FileName);
     const std::string parent = ParentOf(file);
     auto found = folders.find(parent);
     if (found == folders.end()) {
@@ -194,11 +198,10 @@ bool Verified(const TFolderHandle& top, const TPlacementPlan& plan, const std::s
 
 }  // namespace
 
-void PlaceRelease(const TFolderHandle& top, TPlacementPlan plan, unsigned retryMs, const TPlacementStep& step) {
+void PlaceRelease(const TFolderHandle& top, TPlacementPlan plan, unsigned retryMs, const TPlacementStep& step,
+                  const std::unordered_set<std::string>& durable) {
   plan.Done = false;
-  std::vector<std::string> staged;
-  for (const TFileHash& entry : plan.Place) staged.push_back(TStaging::RelativeOf(entry.FileName));
-  FlushFiles(top, staged);
+  FlushStaged(top, plan.Place, durable);
   TPlacementJournal(top).Write(plan);
   ForwardOrBack(top, plan, retryMs, step);
 }

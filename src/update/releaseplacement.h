@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <unordered_set>
 
 #include "platform/exception.h"
 #include "platform/folderhandle.h"
@@ -45,7 +46,12 @@ using TAsideDiscarded = std::function<void(std::size_t index, bool done)>;
 // caller), retrying a held file for `retryMs` at each rename. Raises
 // EPlacementRolledBack after a rollback; when even the rollback fails, the
 // journal stays for the next start and the cause is raised as it came.
-void PlaceRelease(const TFolderHandle& top, TPlacementPlan plan, unsigned retryMs, const TPlacementStep& step);
+// `durable`: file-name keys (FileNameKey) of listed files whose staged copy,
+// and the folder entry naming it, the caller knows to be durable already
+// (made so ahead and unchanged since): step 1 leaves them, and a folder
+// holding only such, alone.
+void PlaceRelease(const TFolderHandle& top, TPlacementPlan plan, unsigned retryMs, const TPlacementStep& step,
+                  const std::unordered_set<std::string>& durable = {});
 
 // Step 5 for a plan marked done: deletes what was moved aside (a deletion
 // that fails is left to the next synchronisation, which empties the staging

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -124,8 +125,10 @@ void ForgetStagedRelease(const std::string& localDir) {
 }
 
 std::unordered_map<std::string, TFileHash> ReuseStagedFiles(const TFolderHandle& top, const std::string& localDir,
-                                                            const TFileHashList& wanted) {
+                                                            const TFileHashList& wanted,
+                                                            std::unordered_set<std::string>& durable) {
   std::unordered_map<std::string, TFileHash> kept;
+  durable.clear();
   const TFolderHandle files = StagedFilesOf(top);
   if (!files.Valid()) return kept;
   std::unordered_map<std::string, const TFileHash*> byKey;
@@ -151,6 +154,7 @@ std::unordered_map<std::string, TFileHash> ReuseStagedFiles(const TFolderHandle&
     if (vouched || (found != byKey.end() && entry.Kind == TPathKind::File &&
                     DigestBelow(files, entry.Name, block, digest) && digest == found->second->Digest)) {
       kept.emplace(key, *found->second);
+      if (vouched) durable.insert(key);
       continue;
     }
     // Not wanted, not a plain file, or another content: only the name goes.
@@ -176,16 +180,23 @@ void RememberStagedFiles(const TFolderHandle& top, const std::string& localDir, 
   const bool stampRequired = OtherUsersMayWrite(localDir);
   TDigestCache digests;
   std::vector<char> block(std::size_t{1} << 20);
+  std::set<std::string> folders;
   // The facts first, from the listing: read before the content they vouch for.
   for (const TFolderEntry& entry : ListBelow(files, TListing::Facts)) {
     const auto found = byKey.find(FileNameKey(entry.Name));
     TFileFacts facts;
     TSHA1Digest digest{};
     if (found == byKey.end() || !VouchingFacts(files, entry, stampRequired, facts)) continue;
-    if (DigestBelow(files, entry.Name, block, digest, true) && digest == found->second->Digest)
+    if (DigestBelow(files, entry.Name, block, digest, true) && digest == found->second->Digest) {
       digests.Record(found->second->FileName, facts, digest);
+      const std::size_t slash = entry.Name.rfind('/');
+      folders.insert(slash == std::string::npos ? std::string() : entry.Name.substr(0, slash));
+    }
   }
   try {
+    // The entries naming them too: the placement flushes neither (the facts
+    // vouch for the entry as well, a rename or a new link changes them).
+    for (const std::string& folder : folders) FlushFolderBelow(files, folder);
     digests.Save(path);
   } catch (const Exception&) {
     unsigned long code = 0;

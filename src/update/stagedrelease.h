@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/folderhandle.h"
 #include "update/filecomparation.h"
@@ -61,9 +62,13 @@ void ForgetStagedRelease(const std::string& localDir);
 // `wanted` names with their listed digest, by file-name key (FileNameKey):
 // those the staged files' digest cache vouches for, and the others hashed
 // now, each opened without following links. Every other entry of the staged
-// files' folder is removed.
+// files' folder is removed. `durable` receives the keys of those the cache
+// vouched for: made durable when they were remembered (RememberStagedFiles)
+// and unchanged since, by the same facts, so that their placement need not
+// flush them again.
 std::unordered_map<std::string, TFileHash> ReuseStagedFiles(const TFolderHandle& top, const std::string& localDir,
-                                                            const TFileHashList& wanted);
+                                                            const TFileHashList& wanted,
+                                                            std::unordered_set<std::string>& durable);
 
 // Once a release is staged ahead, at leisure: each staged file that `staged`
 // names has its facts read, then its content hashed and made durable, and

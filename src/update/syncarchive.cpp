@@ -137,7 +137,7 @@ void TFileSinchronizer::ExtractArchive(const std::string& archivePath, const std
       CheckWriteTarget(run_.StagingDir, file.listed->FileName);
       MoveBelowReplacing(run_.Top, extractName + "/" + file.temporary.substr(file.temporary.find_last_of("/\\") + 1),
                          TStaging::RelativeOf(file.listed->FileName), FileRetryTimeoutMs);
-      run_.Staged[FileNameKey(file.listed->FileName)] = *file.listed;
+      NoteStaged(*file.listed);
     }
   } catch (...) {
     RemoveTreeBelow(run_.Top, extractName);

@@ -110,7 +110,7 @@ void TFileSinchronizer::CheckListedNames(const TFileHashList& remote) {
   // which one wins would depend on timing.
   std::unordered_set<std::string> seen;
   const std::string reserved[] = {FileNameKey(TStaging::kFolderName), FileNameKey(TPlacementJournal::kFileName),
-                                  FileNameKey(kLockFileName)};
+                                  FileNameKey(kLockFileName), FileNameKey(kClaimFileName)};
   for (const TFileHash& entry : remote) {
     const std::string key = FileNameKey(entry.FileName);
     if (!seen.insert(key).second)

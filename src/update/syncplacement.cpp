@@ -63,7 +63,7 @@ void TFileSinchronizer::PlaceStagedFiles(const TFileHashList& instantUpgrade, co
     if (KindBelow(run_.Top, entry.FileName) == TPathKind::File && aside.insert(FileNameKey(entry.FileName)).second)
       plan.Aside.push_back(entry.FileName);
   DoProgress(splacingfiles, kDownloadPhase.End());
-  PlaceRelease(run_.Top, plan, FileRetryTimeoutMs, [this] { DoProgress("", lastProgress_); });
+  PlaceRelease(run_.Top, plan, FileRetryTimeoutMs, [this] { DoProgress("", lastProgress_); }, run_.Durable);
   plan.Done = true;
 
   // The new release is whole: what was moved aside may go.

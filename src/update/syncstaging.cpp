@@ -117,6 +117,13 @@ std::vector<std::string> TFileSinchronizer::PrepareTargets(const TFileHashList& 
   return targets;
 }
 
+void TFileSinchronizer::NoteStaged(const TFileHash& entry) {
+  const std::string key = FileNameKey(entry.FileName);
+  run_.Staged[key] = entry;
+  // Written now: whatever was made durable ahead under this name is gone.
+  run_.Durable.erase(key);
+}
+
 std::string TFileSinchronizer::StagedPath(const std::string& relative) const {
   return JoinPath(run_.StagingDir, relative);
 }
@@ -161,7 +168,7 @@ void TFileSinchronizer::CopyUpgradeFiles(const TFileHashList& files) {
     DoProgress(scopyingfile + path, kCopyPhase.At(i * 100 / n));
     // A failed copy is not reported and does not stop the phase; the file is
     // then not placed.
-    if (CopyIntoStaging(JoinPath(run_.UpgradeSourceDir, path), path)) run_.Staged[FileNameKey(path)] = entry;
+    if (CopyIntoStaging(JoinPath(run_.UpgradeSourceDir, path), path)) NoteStaged(entry);
     DoProgress(sfilecopied + path, kCopyPhase.At((i + 1) * 100 / n));
   }
 }
@@ -220,8 +227,12 @@ void TFileSinchronizer::DownloadFiles(const TFileHashList& files) {
       archives.push_back(entry.Archive);
   // What the publication says each download weighs: with every length
   // given, the volume must hold their sum, checked once before the first
-  // byte; each answer is then held to its own length.
-  LoadPublishedSizes();
+  // byte; each answer is then held to its own length. A release staged
+  // whole ahead fetches nothing, and is placed without asking.
+  if (!archives.empty() || std::any_of(files.begin(), files.end(), [&](const TFileHash& entry) {
+        return entry.Archive.empty() && !staged(entry);
+      }))
+    LoadPublishedSizes();
   run_.BytesTotal = 0;
   run_.BytesDone = 0;
   bool everyLength = true;
@@ -301,7 +312,7 @@ void TFileSinchronizer::DownloadFiles(const TFileHashList& files) {
       if (length >= 0 && outcome.Bytes != length) RaiseLengthMismatch(entry.FileName, outcome.Bytes, length);
       RaiseMismatch(entry.FileName, entry.Digest, outcome.Actual);
     }
-    run_.Staged[FileNameKey(entry.FileName)] = entry;
+    NoteStaged(entry);
     DoProgress(sfiledownloaded + entry.FileName, kDownloadPhase.At((i + 1) * 100 / n));
     CountDownloaded(length >= 0 ? length : outcome.Bytes);
   }
@@ -356,7 +367,7 @@ bool TFileSinchronizer::StageByPatch(const TFileHash& entry, std::int32_t progre
   DeleteBelow(run_.Top, TStaging::RelativeOf(patchName), 0);
   DeleteBelow(run_.Top, TStaging::RelativeOf(resultName), 0);
   if (!failure.empty()) return notUsed(failure);
-  run_.Staged[FileNameKey(name)] = entry;
+  NoteStaged(entry);
   DoProgress(sfilepatched + name + " (" + std::to_string(delta->Size) + " bytes de patch)", progress);
   return true;
 }
@@ -411,7 +422,7 @@ void TFileSinchronizer::DownloadFile(const std::string& name, std::int64_t index
       DeleteBelow(run_.Top, TStaging::RelativeOf(name), FileRetryTimeoutMs);
     } else {
       if (!downloader_->DownloadIfDigest(url, target, entry->Digest, actual, FileRetryTimeoutMs)) mismatch();
-      run_.Staged[FileNameKey(name)] = *entry;
+      NoteStaged(*entry);
     }
   } catch (const EDownloadTooLarge&) {
     if (published < 0) throw;

@@ -24,6 +24,9 @@ inline constexpr char kVerifySuffix[] = ".kivverify";
 inline constexpr char kExtractFolderPrefix[] = ".kivextract-";
 // Held for the length of a synchronisation (platform/folderlock.h).
 inline constexpr char kLockFileName[] = ".kivlock";
+// Held by a synchronisation that waits for kLockFileName: a staging ahead
+// that finds it held gives the folder up (TFileSinchronizer::Claimed).
+inline constexpr char kClaimFileName[] = ".kivclaim";
 
 // Where each phase of a synchronisation lies on the overall scale of 0 to 100
 // that OnUpdateProgress reports; a phase maps its own 0..100 into its range.

@@ -35,6 +35,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/backgroundpriority.h"
+
 namespace kiv {
 
 template <class TResult>
@@ -67,7 +69,7 @@ class TWorkerPool {
     const std::size_t count = std::min<std::size_t>(threads, slots_.size());
     threads_.reserve(count);
     try {
-      while (threads_.size() < count) threads_.emplace_back([this] { RunBody(); });
+      while (threads_.size() < count) threads_.push_back(StartThreadAtOwnPriority([this] { RunBody(); }));
     } catch (const std::system_error&) {
       // Fewer threads than asked for do the work; with none, Wait() does it.
     }
@@ -81,7 +83,7 @@ class TWorkerPool {
     if (stopping_ || threads_.empty()) return;
     const std::size_t count = std::min<std::size_t>(threads, slots_.size());
     try {
-      while (threads_.size() < count) threads_.emplace_back([this] { RunBody(); });
+      while (threads_.size() < count) threads_.push_back(StartThreadAtOwnPriority([this] { RunBody(); }));
     } catch (const std::system_error&) {
       // The threads there are do the work.
     } catch (const std::bad_alloc&) {

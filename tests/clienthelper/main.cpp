@@ -13,6 +13,9 @@
 //   --kiv-hold=FILE    open FILE for reading and keep it open until the end,
 //                      on Windows sharing nothing (as a scanner or an editor
 //                      that locks it would); exit code 94 when it cannot
+//   --kiv-once=FILE    when FILE exists, end at once with code 0; otherwise
+//                      create it and go on (a client started again by the
+//                      launcher runs only the commands before this one)
 //   --kiv-wait-for=FILE  run until FILE exists (a test's signal), at most a
 //                      minute; exit code 95 when it never came
 // Standard output also gets one "ARG <value>" line per argument first.
@@ -21,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -135,6 +139,12 @@ int Run(const std::vector<std::string>& args, const std::vector<std::string>& pl
       SpawnSleeper(Value(arg, "--kiv-spawn="));
     } else if (arg.rfind("--kiv-hold=", 0) == 0) {
       if (!Hold(Value(arg, "--kiv-hold="))) return 94;
+    } else if (arg.rfind("--kiv-once=", 0) == 0) {
+      const std::string value = Value(arg, "--kiv-once=");
+      const std::filesystem::path path(std::u8string(value.begin(), value.end()));
+      std::error_code error;
+      if (std::filesystem::exists(path, error)) return 0;
+      if (!std::ofstream(path, std::ios::binary)) return 96;
     } else if (arg.rfind("--kiv-wait-for=", 0) == 0) {
       const std::u8string name = [&] {
         const std::string value = Value(arg, "--kiv-wait-for=");

@@ -304,6 +304,54 @@ TEST_F(LaunchCycleTest, AReleasePublishedWhileTheClientRunsIsFetchedThenPlacedWh
   EXPECT_NE(log.find("Decisão: instalar a versão baixada"), std::string::npos) << log;
 }
 
+TEST_F(LaunchCycleTest, AClientAskingForAnUpdateGetsTheReleaseStagedWhileItRanAndIsStartedAgain) {
+  TRelease release("launchcycle-background-again");
+  KIV_REQUIRE_SERVERS(release);
+  SetUserStateBaseForTesting(PathUtf8(root.Path() / "userstate"));
+  release.Add("data/readme.txt", "first");
+  release.Publish();
+  const std::string signal = PathUtf8(root.Path() / "staged.signal");
+  const std::string ran = PathUtf8(root.Path() / "client.ran");
+  // The first run waits for the staging, then asks for an update (the
+  // configured code 2); the run after it ends at once.
+  Pack(release.BaseURL(), "\"--kiv-once=" + ran + "\" \"--kiv-wait-for=" + signal + "\" --kiv-exit=2", InstalledPath());
+  WriteInstallDirs(launcherDir, appDir, "KIV Teste", "Talvor");
+
+  TLauncher launcher;
+  bool published = false;
+  launcher.UpdatePause = [&](unsigned) {
+    if (published) return;
+    published = true;
+    release.Add("data/readme.txt", "second");
+    release.Add("data/new.txt", "new");
+    release.Publish();
+  };
+  launcher.BackgroundTiming = [] { return std::pair{std::chrono::milliseconds(0), std::chrono::milliseconds(3600000)}; };
+  launcher.BackgroundMetered = [] { return false; };
+  launcher.OnBackgroundStaged = [&] { WriteFile(signal, "staged"); };
+  launcher.Run();
+  SetUserStateBaseForTesting("");
+
+  EXPECT_EQ(ReadFile(Utf8Path(appDir) / "data" / "readme.txt"), "second");
+  EXPECT_EQ(ReadFile(Utf8Path(appDir) / "data" / "new.txt"), "new");
+  EXPECT_FALSE(std::filesystem::exists(Utf8Path(appDir) / TStaging::kFolderName));
+  EXPECT_TRUE(headless::ShownDialogs().empty());
+  const std::string log = UpdateLog();
+  const std::size_t staged = log.find("Nova versão baixada em segundo plano");
+  const std::size_t asked = log.find("Decisão: a aplicação pediu nova atualização");
+  ASSERT_NE(staged, std::string::npos) << log;
+  ASSERT_NE(asked, std::string::npos) << log;
+  EXPECT_LT(staged, asked) << log;
+  // Placed by the update the client asked for, from what was staged (no
+  // download; not by the placement at the launcher's end, which then finds
+  // nothing staged), and the client started again.
+  const std::string after = log.substr(asked);
+  EXPECT_NE(after.find("Iniciando a aplicação"), std::string::npos) << log;
+  EXPECT_EQ(after.find("Baixado: data/"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Decisão: instalar a versão baixada"), std::string::npos) << log;
+  EXPECT_TRUE(std::filesystem::exists(Utf8Path(ran)));
+}
+
 TEST_F(LaunchCycleTest, AMeteredConnectionOrChecksTurnedOffFetchNothing) {
   struct Case {
     const char* name;

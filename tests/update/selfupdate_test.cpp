@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "core/buildversion.h"
 #include "core/logfile.h"
@@ -21,9 +22,11 @@
 #include "publisher.h"
 #include "servedsync.h"
 #include "support/testsupport.h"
+#include "update/backgroundupdate.h"
 #include "update/launcherrelease.h"
 #include "update/launcherswapstate.h"
 #include "update/listsignature.h"
+#include "update/stagedrelease.h"
 #include "zipwriter.h"
 
 namespace kiv {
@@ -308,6 +311,46 @@ TEST_F(SelfUpdateTest, ALauncherOfTheNewKeyTakesListsOfTheKeyThatVouchedForItUnt
   Publish(options);
   Synchronize();
   EXPECT_TRUE(sync.ListSignedByOwnKey());
+}
+
+TEST_F(SelfUpdateTest, TheBackgroundCheckTakesListsOfTheKeyThatVouchedForTheLauncherAsTheForegroundDoes) {
+  const std::string keys = JoinPath(local.Utf8(), "keys-b");
+  fs::create_directories(Utf8Path(keys));
+  const std::string publicB = GenerateMinisignKeyPair(JoinPath(keys, "b.key"), JoinPath(keys, "b.pub"), "",
+                                                      TKeyDerivation{524288, 16777216});
+  // The transition release, signed by the key before B.
+  PublishWithLauncher(Package(Next(running), "KIV Teste", publicB), 7);
+  struct TCase {
+    const char* label;
+    std::string transition;
+    bool staged;
+  };
+  const TCase cases[] = {{"a launcher that missed the transition", "", false},
+                         {"a launcher the transition vouched for", publicLine, true}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.label);
+    ForgetStagedRelease(localDir);
+    fs::remove(Utf8Path(LogPath()));
+    TBackgroundSettings settings;
+    settings.BaseURL = baseURL;
+    settings.LocalDir = localDir;
+    settings.UpdatePublicKey = publicB;
+    settings.TransitionPublicKey = c.transition;
+    settings.Interval = std::chrono::hours(1);
+    TLogFile log(LogPath());
+    TBackgroundUpdate background(settings, &log);
+    background.Metered = [] { return false; };
+    background.Start();
+    // The check's outcome is in the log, the first line of an ending check.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (Log().find("Nova versão baixada") == std::string::npos &&
+           Log().find("Verificação em segundo plano falhou") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    background.Stop();
+    TStagedRelease staged;
+    EXPECT_EQ(ReadStagedRelease(localDir, staged) && staged.Complete, c.staged) << Log();
+  }
 }
 
 TEST_F(SelfUpdateTest, TheNewLauncherConfirmsOnceAndTheOldExecutableGoesOnlyAtALaterStart) {

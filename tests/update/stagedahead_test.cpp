@@ -18,6 +18,8 @@
 #include "platform/sha1.h"
 #include "publisher.h"
 #include "servedsync.h"
+#include "core/logfile.h"
+#include "update/backgroundupdate.h"
 #include "update/listcopy.h"
 #include "update/partialdownloads.h"
 #include "update/stagedrelease.h"
@@ -231,6 +233,42 @@ TEST_F(StagedAheadTest, AStagingKilledMidwayNeverPlacesAPartOfTheRelease) {
   ASSERT_NO_THROW(sync.Synchronize(baseURL, {}, localDir, proxy, ""));
   EXPECT_EQ(ReadFile(localDir, "app/a.txt"), "two");
   EXPECT_EQ(SHA1OfFile(JoinPath(localDir, "app/large.bin")), SHA1OfBuffer(large));
+}
+
+TEST_F(StagedAheadTest, AnUpdateWaitingForTheFolderGetsItFromAStagingUnderWay) {
+  // A release that takes the staging, at its rate, far longer than the update below waits.
+  const std::string big = Noise(std::size_t{2} << 20, 7);
+  Release({{"app/a.txt", "one"}});
+  ASSERT_NO_THROW(sync.Synchronize(baseURL, {}, localDir, proxy, ""));
+  WriteFile(serverDir, "app/big.bin", big);
+  Release({{"app/a.txt", "two"}});
+
+  const std::string logPath = JoinPath(local.Utf8(), "background.log");
+  TBackgroundSettings settings;
+  settings.BaseURL = baseURL;
+  settings.LocalDir = localDir;
+  settings.Interval = std::chrono::hours(1);
+  settings.MaxBytesPerSecond = 32 * 1024;
+  TLogFile log(logPath);
+  TBackgroundUpdate background(settings, &log);
+  background.Metered = [] { return false; };
+  background.Start();
+  // Under way once its download is in the staging folder.
+  const std::string staging = JoinPath(localDir, TStaging::kFolderName);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while ((!fs::exists(Utf8Path(staging)) || ListEntriesRecursive(staging).empty()) &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+  // A second start's update (the client runs, UniqueInstance off): it gets
+  // the folder long before the staging could end, and places the release.
+  sync.FolderLockWaitMs = 30000;
+  EXPECT_NO_THROW(sync.Synchronize(baseURL, {}, localDir, proxy, ""));
+  background.Stop();
+  EXPECT_EQ(ReadFile(localDir, "app/a.txt"), "two");
+  EXPECT_EQ(ReadFile(localDir, "app/big.bin"), big);
+  const std::string logged = fs::exists(Utf8Path(logPath)) ? ReadFile(Utf8Path(logPath)) : std::string();
+  EXPECT_NE(logged.find("outro início do lançador precisa da pasta"), std::string::npos) << logged;
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ bool LowerDiskPriority(pid_t thread) {
 }  // namespace
 
 TBackgroundPriority::TBackgroundPriority() {
+  Enter();
   // On Linux a thread's id names that thread alone to setpriority and ioprio_set.
   const auto thread = static_cast<pid_t>(syscall(SYS_gettid));
   const bool cpu = setpriority(PRIO_PROCESS, static_cast<id_t>(thread), kBackgroundNice) == 0;
@@ -34,6 +35,6 @@ TBackgroundPriority::TBackgroundPriority() {
   lowered_ = cpu && disk;
 }
 
-TBackgroundPriority::~TBackgroundPriority() = default;
+TBackgroundPriority::~TBackgroundPriority() { Leave(); }
 
 }  // namespace kiv

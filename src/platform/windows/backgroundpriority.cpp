@@ -5,11 +5,13 @@
 namespace kiv {
 
 TBackgroundPriority::TBackgroundPriority() {
+  Enter();
   lowered_ = SetThreadPriority(GetCurrentThread(), THREAD_MODE_BACKGROUND_BEGIN) != FALSE;
 }
 
 TBackgroundPriority::~TBackgroundPriority() {
   if (lowered_) SetThreadPriority(GetCurrentThread(), THREAD_MODE_BACKGROUND_END);
+  Leave();
 }
 
 }  // namespace kiv
