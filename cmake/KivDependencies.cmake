@@ -17,10 +17,16 @@ if(WIN32)
   else()
     set(kiv_cache_dir "/var/cache/kiv-launcher")
   endif()
+  # Each library's folder names its recipe: a tree configured before a recipe
+  # changed looks for the libraries again rather than keep the old ones.
+  foreach(found KIV_NGHTTP2_LIBRARY KIV_CURL_INCLUDE_DIR KIV_CURL_LIBRARY KIV_SODIUM_INCLUDE_DIR
+          KIV_SODIUM_LIBRARY KIV_ZSTD_INCLUDE_DIR KIV_ZSTD_LIBRARY)
+    unset(${found} CACHE)
+  endforeach()
   # libcurl cross-built by scripts/build-curl-mingw.sh (static, Schannel), with
   # the static nghttp2 of scripts/build-nghttp2-mingw.sh for HTTP/2 and the
   # libzstd of scripts/build-zstd-mingw.sh for zstd-encoded answers.
-  set(KIV_NGHTTP2_PREFIX "${kiv_cache_dir}/nghttp2-r2-${CMAKE_SYSTEM_PROCESSOR}" CACHE PATH "cross-built nghttp2")
+  set(KIV_NGHTTP2_PREFIX "${kiv_cache_dir}/nghttp2-r3-${CMAKE_SYSTEM_PROCESSOR}" CACHE PATH "cross-built nghttp2" FORCE)
   find_library(KIV_NGHTTP2_LIBRARY NAMES libnghttp2.a PATHS ${KIV_NGHTTP2_PREFIX}/lib NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
   if(NOT KIV_NGHTTP2_LIBRARY)
     message(FATAL_ERROR "cross-built nghttp2 not found under KIV_NGHTTP2_PREFIX='${KIV_NGHTTP2_PREFIX}'; run scripts/setup.sh")
@@ -46,7 +52,7 @@ endif()
 # libsodium (Ed25519, BLAKE2b, scrypt) for signed file lists.
 if(WIN32)
   # Cross-built by scripts/build-sodium-mingw.sh (static), cached beside libcurl.
-  set(KIV_SODIUM_PREFIX "${kiv_cache_dir}/sodium-r2-${CMAKE_SYSTEM_PROCESSOR}" CACHE PATH "cross-built libsodium")
+  set(KIV_SODIUM_PREFIX "${kiv_cache_dir}/sodium-r3-${CMAKE_SYSTEM_PROCESSOR}" CACHE PATH "cross-built libsodium" FORCE)
   find_path(KIV_SODIUM_INCLUDE_DIR sodium.h PATHS ${KIV_SODIUM_PREFIX}/include NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
   find_library(KIV_SODIUM_LIBRARY NAMES libsodium.a PATHS ${KIV_SODIUM_PREFIX}/lib NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
   if(NOT KIV_SODIUM_INCLUDE_DIR OR NOT KIV_SODIUM_LIBRARY)
@@ -67,7 +73,7 @@ endif()
 # on Windows, libcurl's zstd content coding.
 if(WIN32)
   # Cross-built by scripts/build-zstd-mingw.sh (static, library only), cached beside libsodium.
-  set(KIV_ZSTD_PREFIX "${kiv_cache_dir}/zstd-r2-${CMAKE_SYSTEM_PROCESSOR}" CACHE PATH "cross-built libzstd")
+  set(KIV_ZSTD_PREFIX "${kiv_cache_dir}/zstd-r3-${CMAKE_SYSTEM_PROCESSOR}" CACHE PATH "cross-built libzstd" FORCE)
   find_path(KIV_ZSTD_INCLUDE_DIR zstd.h PATHS ${KIV_ZSTD_PREFIX}/include NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
   find_library(KIV_ZSTD_LIBRARY NAMES libzstd.a PATHS ${KIV_ZSTD_PREFIX}/lib NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
   if(NOT KIV_ZSTD_INCLUDE_DIR OR NOT KIV_ZSTD_LIBRARY)

@@ -10,7 +10,7 @@
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 source "$(dirname "$0")/upstream-source.sh"
-recipe=r5
+recipe=r6
 
 # Proxy sign-on goes through Windows' own SSPI: Negotiate (Kerberos) and
 # NTLM with the logged-on user's credentials, or with stored ones. NTLM is
@@ -46,14 +46,14 @@ for arch in x86_64 i686; do
   [ -f "$prefix/lib/libcurl.a" ] && continue
   echo "setup: building libcurl for $arch-w64-mingw32 (cached in $prefix)"
   # The recipes of scripts/build-nghttp2-mingw.sh and build-zstd-mingw.sh.
-  nghttp2="$KIV_CACHE/nghttp2-r2-$arch"
-  zstd="$KIV_CACHE/zstd-r2-$arch"
+  nghttp2="$KIV_CACHE/nghttp2-r3-$arch"
+  zstd="$KIV_CACHE/zstd-r3-$arch"
   build="$KIV_CACHE/curl-build-$recipe-$arch"
   rm -rf "$build"; mkdir -p "$build"
   cmake -S "$src" -B "$build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$(cd "$(dirname "$0")/.." && pwd)/cmake/toolchain-$([ $arch = x86_64 ] && echo win64 || echo win32).cmake" \
     -DCMAKE_CROSSCOMPILING_EMULATOR= \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+    -DCMAKE_BUILD_TYPE=MinSizeRel -DCMAKE_INSTALL_PREFIX="$prefix" \
     -DBUILD_SHARED_LIBS=OFF -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF -DCURL_STATICLIB=ON \
     -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DCURL_USE_LIBSSH2=OFF -DCURL_USE_LIBPSL=OFF \
     -DUSE_LIBIDN2=OFF -DUSE_NGHTTP2=ON \

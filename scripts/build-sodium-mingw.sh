@@ -6,7 +6,7 @@
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 source "$(dirname "$0")/upstream-source.sh"
-recipe=r2
+recipe=r3
 
 need=0
 for arch in x86_64 i686; do
@@ -31,7 +31,7 @@ for arch in x86_64 i686; do
   # Static only, no stack protector runtime (the launcher links no libssp).
   (cd "$build" && "$src/configure" --host="$arch-w64-mingw32" --prefix="$prefix" \
       --disable-shared --enable-static --disable-ssp --disable-pie \
-      CC="$arch-w64-mingw32-gcc-posix" CFLAGS="-O2 $KIV_CROSS_CFLAGS" >"$build.log" 2>&1) || { tail -40 "$build.log"; exit 1; }
+      CC="$arch-w64-mingw32-gcc-posix" CFLAGS="-Os $KIV_CROSS_CFLAGS" >"$build.log" 2>&1) || { tail -40 "$build.log"; exit 1; }
   make -C "$build" -j"$(nproc)" >>"$build.log" 2>&1 || { tail -40 "$build.log"; exit 1; }
   make -C "$build" install >>"$build.log" 2>&1
   rm -rf "$build"

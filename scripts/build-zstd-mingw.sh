@@ -6,7 +6,7 @@
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 source "$(dirname "$0")/upstream-source.sh"
-recipe=r2
+recipe=r3
 
 need=0
 for arch in x86_64 i686; do

@@ -14,10 +14,12 @@
 
 # How every cross-built library is compiled: each function and each object in
 # a section of its own, so that the launcher's link (--gc-sections) drops what
-# it never calls. A library's cache folder carries its recipe (curl-r5-i686):
+# it never calls; no unwind tables, which C code needs only for exceptions
+# passing through it, and none does: every C callback the launcher gives a
+# library catches whatever its body raises. A library's cache folder carries its recipe (curl-r6-i686):
 # change the recipe of every library whenever these flags change, so that no
 # machine keeps a library built the old way.
-KIV_CROSS_CFLAGS="-ffunction-sections -fdata-sections"
+KIV_CROSS_CFLAGS="-ffunction-sections -fdata-sections -fno-asynchronous-unwind-tables"
 
 KIV_SUDO=""
 [ "$(id -u)" -eq 0 ] || KIV_SUDO="sudo"
