@@ -46,6 +46,8 @@ done
 state=$(mktemp -d /tmp/kiv-screenshots.XXXXXX)
 xvfb_pid=""
 cleanup() {
+  # The prefix is the tests' too: it goes back to 100%, which they expect.
+  [ "$scale" = 100 ] || "$here/wine-prefix.sh" || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$state"
 }

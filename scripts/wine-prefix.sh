@@ -24,3 +24,11 @@ for link in "$WINEPREFIX"/drive_c/users/*/*; do
   case $(readlink "$link") in "$WINEPREFIX"/*) continue ;; esac
   rm -f "$link" && mkdir -p "$link"
 done
+# 100% scaling (96 dots per inch), which the tests expect (the icons' default
+# size, the windows' layout); a screenshot run at 150% sets another, and a run
+# cut short would leave it.
+if grep -q '^"LogPixels"=dword:' "$WINEPREFIX/user.reg" 2>/dev/null &&
+  grep '^"LogPixels"=dword:' "$WINEPREFIX/user.reg" | grep -qv '=dword:00000060$'; then
+  "$WINE64" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1 || true
+  "$WINE64" reg add 'HKCU\Software\Wine\Fonts' /v LogPixels /t REG_DWORD /d 96 /f >/dev/null 2>&1 || true
+fi
