@@ -37,6 +37,13 @@ while read -r seconds name; do
   shard[best]+=" $name"
 done < <(for name in "${wanted[@]}"; do printf '%s %s\n' "${weight[$name]:-30}" "$name"; done | sort -rn -k1,1)
 
+# Each shard starts servers of its own: nothing of a run's servers (sourced
+# by the caller, as scripts/test.sh does) may reach it, or its servers would
+# take the ports derived from that run's.
+for variable in $(compgen -v | grep -E '^KIV_[A-Z0-9_]*_PORT$'); do unset "$variable"; done
+unset KIV_RUN KIV_TEST_WWW KIV_TEST_CA KIV_INSPECT_CA KIV_PAC_URL KIV_SQUID_LOG_DIR KIV_REALM \
+  KRB5_CONFIG KRB5CCNAME KRB5_KDC_PROFILE
+
 # What every shard reads but none may make at the same time as another.
 [ -f "$WINEPREFIX/system.reg" ] || "$root/scripts/wine-prefix.sh" || exit 1
 
