@@ -99,8 +99,9 @@ void TParallelDownloads::Work() {
       downloader->OnStatus = nullptr;
       if (multiplexer_ && streams_ > 0 && downloader->HTTPSender().HTTPVersion() >= 20) {
         // Before the batch grows past one connection's streams: the rest share one more.
-        multiplexer_->LimitConnectionsPerServer(
-            (streams_ + THTTPMultiplexer::kStreamsPerConnection - 1) / THTTPMultiplexer::kStreamsPerConnection);
+        if (!connectionsLimited_.exchange(true))
+          multiplexer_->LimitConnectionsPerServer(
+              (streams_ + THTTPMultiplexer::kStreamsPerConnection - 1) / THTTPMultiplexer::kStreamsPerConnection);
         pool_.Grow(streams_);
       }
     }

@@ -121,6 +121,7 @@ class TParallelDownloads {
   unsigned replaceRetryMs_;
   TLengthCheck checkLength_;
   unsigned streams_;  // threads once HTTP/2 is seen; 0: the batch stays as it started
+  std::atomic<bool> connectionsLimited_{false};  // the multiplexer told once, by the first HTTP/2 transfer
   // Shared by the threads' clients; none when its thread cannot be made
   // (each client then keeps its own connection).
   std::unique_ptr<THTTPMultiplexer> multiplexer_;
