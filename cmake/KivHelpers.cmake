@@ -12,7 +12,10 @@ if(KIV_WERROR)
 endif()
 
 if(KIV_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # -O1, as the sanitizers' authors advise: the unit tests hash, pack and
+  # compare megabytes, which unoptimised instrumented code made several times
+  # slower, with the same checks.
+  add_compile_options(-O1 -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
 

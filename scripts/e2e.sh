@@ -35,6 +35,9 @@ fi
 
 # A shard of a side-by-side run keeps its folders apart from the others'.
 work=$root/build/e2e${KIV_E2E_SHARD:+-shard-$KIV_E2E_SHARD}
+# The prefix copy, where the installations go: below $KIV_E2E_PREFIX_BASE when
+# set (scripts/test.sh puts it in memory), else in $work.
+prefix=${KIV_E2E_PREFIX_BASE:-$work}/prefix${KIV_E2E_SHARD:+-$KIV_E2E_SHARD}
 artifacts=$root/build/e2e-artifacts${KIV_E2E_SHARD:+/shard-$KIV_E2E_SHARD}
 rm -rf "$work" "$artifacts"
 mkdir -p "$work" "$artifacts"
@@ -64,7 +67,7 @@ finish() {
   [ -z "$stop_server_pid" ] || kill "$stop_server_pid" 2>/dev/null || true
   nginx_start || true
   "$WINESERVER" -k >/dev/null 2>&1 || true
-  rm -rf "$work/prefix"   # 700 MB; the artifacts stay
+  rm -rf "$prefix"   # 700 MB; the artifacts stay
   e2e_stop_display
   e2e_cleanup_files
   rm -rf "${KIV_TEST_WWW:?}/$site"
@@ -694,7 +697,7 @@ wpadstall_proxy_window() {
 
 # --- run ---------------------------------------------------------------------------------------
 e2e_display || exit 1
-e2e_prefix "$work/prefix"
+e2e_prefix "$prefix"
 programs_dir=$(drv folder 23)
 desktop_dir=$(drv folder 25)
 if [ -z "$programs_dir" ] || [ -z "$desktop_dir" ]; then

@@ -48,19 +48,33 @@ cp launcher.conf crlf.conf "$work/config/"
 printf 'UniqueInstance=yes\n' > "$work/config/bad-bool.conf"
 printf 'CheckUpdateProgramExitCode=2147483648\n' > "$work/config/bad-int.conf"
 
-status=0
-for target in fuzz_archive fuzz_config; do
-  corpus="$work/${target#fuzz_}"
+# Side by side, one processor each: a target's time is its own whatever the
+# other does.
+run_target() {
+  local target=$1 corpus="$work/${1#fuzz_}"
+  (cd "$work" && ASAN_OPTIONS=detect_leaks=1 "$build/fuzz/$target" -max_total_time="$seconds" -max_len=200000 \
+    -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/$target-" "$corpus" \
+    >"$work/$target.log" 2>&1)
+}
+targets=(fuzz_archive fuzz_config)
+declare -A pids=()
+for target in "${targets[@]}"; do
   echo "== $target: ${seconds}s"
-  if ! (cd "$work" && ASAN_OPTIONS=detect_leaks=1 "$build/fuzz/$target" -max_total_time="$seconds" -max_len=200000 \
-        -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "$corpus" > "$work/$target.log" 2>&1); then
+  run_target "$target" &
+  pids[$target]=$!
+done
+status=0
+for target in "${targets[@]}"; do
+  if ! wait "${pids[$target]}"; then
+    echo "== $target"
     tail -60 "$work/$target.log"
     mkdir -p "$root/build/fuzz-artifacts"
-    cp "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-* "$root/build/fuzz-artifacts/" 2>/dev/null || true
+    cp "$work/$target"-crash-* "$work/$target"-leak-* "$work/$target"-timeout-* "$work/$target"-oom-* \
+      "$root/build/fuzz-artifacts/" 2>/dev/null || true
     echo "FAILED: $target (inputs kept in build/fuzz-artifacts)"
     status=1
   else
-    grep -E 'stat::number_of_executed_units|Done' "$work/$target.log" | tail -2
+    echo "== $target: $(grep -E 'stat::number_of_executed_units' "$work/$target.log" | tail -1)"
   fi
 done
 exit $status

@@ -52,12 +52,26 @@ cleanup() {
   "$root/scripts/servers.sh" stop || true
   "$WINESERVER" -k >/dev/null 2>&1 || true
   [ -z "${xvfb_pid:-}" ] || kill "$xvfb_pid" 2>/dev/null || true
+  if [ -n "${run_tmp:-}" ]; then
+    chattr -R -i "$run_tmp" 2>/dev/null || true   # a test cut short may leave an immutable file
+    rm -rf "$run_tmp"
+  fi
   return $rc
 }
 trap cleanup EXIT
 
 step "setup";         "$root/scripts/setup.sh"
 source "$root/scripts/env.sh"
+
+# What the tests write goes to a folder in memory. The launcher makes what it
+# writes durable (a flush of each file and folder it changes), and on a disk
+# every flush waits for the device: that waiting was most of the unit tests'
+# and the Windows tests' time. The calls made and what the tests check are the
+# same on either (immutable files included).
+mem_base=/dev/shm
+{ [ -d "$mem_base" ] && [ -w "$mem_base" ]; } || mem_base=${TMPDIR:-/tmp}
+run_tmp=$(mktemp -d "$mem_base/kiv-test.XXXXXX")
+mkdir -p "$run_tmp/tmp"
 
 step "build native";  "$root/scripts/build.sh" native
 step "build asan";    "$root/scripts/build.sh" asan
@@ -87,9 +101,15 @@ fi
 # still built whole (its warnings differ, and the tools and benchmarks come
 # from it).
 step "native unit tests (sanitizers)"
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --test-dir build/asan --output-on-failure -j"$(nproc)"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 TMPDIR=$run_tmp/tmp \
+  ctest --test-dir build/asan --output-on-failure -j"$(nproc)"
 
 step "win64 unit tests under wine64"
+# A copy of the project's prefix in memory (its temporary folder holds what the
+# tests write), without what runs cut short left in that folder.
+cp -a "$WINEPREFIX" "$run_tmp/wineprefix"
+rm -rf "$run_tmp"/wineprefix/drive_c/users/*/Temp/* "$run_tmp"/wineprefix/drive_c/users/*/AppData/Local/Temp/*
+export KIV_WINEPREFIX=$run_tmp/wineprefix WINEPREFIX=$run_tmp/wineprefix
 # One persistent server for the run: each test process starts fast. A server
 # still running for this prefix (e.g. one just told to exit) is not an error.
 "$WINESERVER" -p || true
@@ -102,5 +122,5 @@ ctest --test-dir build/win64 --output-on-failure -j"$(nproc)"
 "$WINESERVER" -k || true
 
 if [ -x "$root/scripts/fuzz.sh" ]; then step "fuzzers"; "$root/scripts/fuzz.sh"; fi
-if [ -x "$root/scripts/e2e.sh" ] && [ -z "${KIV_SKIP_E2E:-}" ]; then step "end-to-end tests under Wine"; KIV_E2E_JOBS=${KIV_E2E_JOBS:-3} "$root/scripts/e2e.sh"; fi
+if [ -x "$root/scripts/e2e.sh" ] && [ -z "${KIV_SKIP_E2E:-}" ]; then step "end-to-end tests under Wine"; KIV_E2E_JOBS=${KIV_E2E_JOBS:-3} KIV_E2E_PREFIX_BASE=$run_tmp "$root/scripts/e2e.sh"; fi
 step "all tests passed"

@@ -346,6 +346,9 @@ TEST_F(InstallerTest, FailedCopyOfTheLauncherFailsTheInstallation) {
 
   TInstaller installer(configuration);
   installer.Synchronizer().Downloader().Pause = [](unsigned) {};
+  // Tried again as for a launcher held by a scanner, but briefly: what stands
+  // in the way here never goes.
+  installer.LauncherWaitMs = 300;
   auto form = CreateForm<TInstallerForm>();
   form->SetInstallDir(launcherDir);
   EXPECT_THROW(installer.Install(), EOSError);
