@@ -41,9 +41,12 @@ kiv_own_cache
 kiv_upstream_source curl "$KIV_CACHE/curl-src"
 src=$KIV_SOURCE
 
-for arch in x86_64 i686; do
+# Both architectures side by side: most of each build is a configure step
+# on one processor.
+build_arch() {
+  local arch=$1
   prefix="$KIV_CACHE/curl-$recipe-$arch"
-  [ -f "$prefix/lib/libcurl.a" ] && continue
+  [ -f "$prefix/lib/libcurl.a" ] && return 0
   echo "setup: building libcurl for $arch-w64-mingw32 (cached in $prefix)"
   # The recipes of scripts/build-nghttp2-mingw.sh and build-zstd-mingw.sh.
   nghttp2="$KIV_CACHE/nghttp2-r3-$arch"
@@ -73,4 +76,9 @@ for arch in x86_64 i686; do
   cmake --install "$build" >>"$build.log" 2>&1
   rm -rf "$build"
   check_features $arch
-done
+}
+status=0
+pids=()
+for arch in x86_64 i686; do build_arch $arch & pids+=($!); done
+for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+exit $status

@@ -20,9 +20,12 @@ kiv_own_cache
 kiv_upstream_source nghttp2 "$KIV_CACHE/nghttp2-src"
 src=$KIV_SOURCE
 
-for arch in x86_64 i686; do
+# Both architectures side by side: most of each build is a configure step
+# on one processor.
+build_arch() {
+  local arch=$1
   prefix="$KIV_CACHE/nghttp2-$recipe-$arch"
-  [ -f "$prefix/lib/libnghttp2.a" ] && continue
+  [ -f "$prefix/lib/libnghttp2.a" ] && return 0
   echo "setup: building nghttp2 for $arch-w64-mingw32 (cached in $prefix)"
   build="$KIV_CACHE/nghttp2-build-$recipe-$arch"
   rm -rf "$build"; mkdir -p "$build"
@@ -45,4 +48,9 @@ for arch in x86_64 i686; do
     mv "$prefix/lib/libnghttp2_static.a" "$prefix/lib/libnghttp2.a"; }
   [ -f "$prefix/lib/libnghttp2.a" ] || { echo "setup: nghttp2 for $arch left no static library" >&2; exit 1; }
   rm -rf "$build"
-done
+}
+status=0
+pids=()
+for arch in x86_64 i686; do build_arch $arch & pids+=($!); done
+for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+exit $status

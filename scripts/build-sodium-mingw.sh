@@ -22,9 +22,12 @@ src_root="$KIV_CACHE/sodium-src"
 [ -x "$src/configure" ] || (cd "$src" && autoreconf -fi >"$src_root/autoreconf.log" 2>&1) || {
   tail -20 "$src_root/autoreconf.log"; exit 1; }
 
-for arch in x86_64 i686; do
+# Both architectures side by side: most of each build is a configure step
+# on one processor.
+build_arch() {
+  local arch=$1
   prefix="$KIV_CACHE/sodium-$recipe-$arch"
-  [ -f "$prefix/lib/libsodium.a" ] && continue
+  [ -f "$prefix/lib/libsodium.a" ] && return 0
   echo "setup: building libsodium for $arch-w64-mingw32 (cached in $prefix)"
   build="$KIV_CACHE/sodium-build-$recipe-$arch"
   rm -rf "$build"; mkdir -p "$build"
@@ -35,4 +38,9 @@ for arch in x86_64 i686; do
   make -C "$build" -j"$(nproc)" >>"$build.log" 2>&1 || { tail -40 "$build.log"; exit 1; }
   make -C "$build" install >>"$build.log" 2>&1
   rm -rf "$build"
-done
+}
+status=0
+pids=()
+for arch in x86_64 i686; do build_arch $arch & pids+=($!); done
+for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+exit $status

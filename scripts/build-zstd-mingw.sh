@@ -30,9 +30,12 @@ if ! kiv_upstream_source libzstd "$KIV_CACHE/zstd-src" 2>/dev/null; then
 fi
 src=$KIV_SOURCE
 
-for arch in x86_64 i686; do
+# Both architectures side by side: most of each build is a configure step
+# on one processor.
+build_arch() {
+  local arch=$1
   prefix="$KIV_CACHE/zstd-$recipe-$arch"
-  [ -f "$prefix/lib/libzstd.a" ] && continue
+  [ -f "$prefix/lib/libzstd.a" ] && return 0
   echo "setup: building libzstd for $arch-w64-mingw32 (cached in $prefix)"
   build="$KIV_CACHE/zstd-build-$recipe-$arch"
   rm -rf "$build" "$prefix"
@@ -49,4 +52,9 @@ for arch in x86_64 i686; do
   # The archive last: its presence is what marks the build as complete.
   mv "$prefix/lib/libzstd.a.tmp" "$prefix/lib/libzstd.a"
   rm -rf "$build"
-done
+}
+status=0
+pids=()
+for arch in x86_64 i686; do build_arch $arch & pids+=($!); done
+for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+exit $status

@@ -52,13 +52,15 @@ for arch in x86_64 i686; do
   done
 done
 
-# Side by side, since most of each is one configure script's single thread:
-# libcurl (which builds its nghttp2 and zstd first), libsodium, the Wine prefix.
-pids=()
-"$here/build-curl-mingw.sh" & pids+=($!)
-"$here/build-sodium-mingw.sh" & pids+=($!)
-"$here/wine-prefix.sh" & pids+=($!)
-status=0
-for pid in "${pids[@]}"; do wait "$pid" || status=1; done
-[ $status = 0 ] || { echo "setup: failed (see above)" >&2; exit 1; }
+# Side by side, since most of each is one configure step's single thread:
+# libcurl's nghttp2 and zstd, libsodium and the Wine prefix first, then libcurl
+# (which needs the first two).
+run_side_by_side() {
+  local pid status=0 pids=()
+  for step in "$@"; do "$here/$step" & pids+=($!); done
+  for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+  return $status
+}
+run_side_by_side build-nghttp2-mingw.sh build-zstd-mingw.sh build-sodium-mingw.sh wine-prefix.sh &&
+  run_side_by_side build-curl-mingw.sh || { echo "setup: failed (see above)" >&2; exit 1; }
 echo "setup: done"
