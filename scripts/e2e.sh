@@ -226,6 +226,7 @@ run_scenario() {
   else
     printf 'FAIL %s (%ss)\n' "$name" $((SECONDS - started))
     sed 's/^/     - /' "$fail_file"
+    grep -F " $name rc=" "$artifacts/silent-exits.log" 2>/dev/null | sed 's/^/     ! a Wine program ended saying nothing: /'
     results+=("FAIL $name")
   fi
 }

@@ -48,6 +48,9 @@ step_table() {
 
 cleanup() {
   local rc=$?
+  # A run that failed while the libraries were still being built waits for
+  # them: a build cut off would only be made again by the next run.
+  [ -z "${libraries_pid:-}" ] || wait "$libraries_pid" 2>/dev/null || true
   step_table
   "$root/scripts/servers.sh" stop || true
   "$WINESERVER" -k >/dev/null 2>&1 || true
@@ -60,7 +63,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-step "setup";         "$root/scripts/setup.sh"
+step "setup: packages"; "$root/scripts/setup.sh" packages
 source "$root/scripts/env.sh"
 
 # What the tests write goes to a folder in memory. The launcher makes what it
@@ -73,8 +76,23 @@ mem_base=/dev/shm
 run_tmp=$(mktemp -d "$mem_base/kiv-test.XXXXXX")
 mkdir -p "$run_tmp/tmp"
 
-step "build native";  "$root/scripts/build.sh" native
+# The cross-built libraries and the Wine prefix (minutes on a fresh machine, a
+# moment with the cache) are made while the native builds compile, which need
+# neither: most of their time is configure steps on one processor each.
+"$root/scripts/setup.sh" libraries >"$run_tmp/setup-libraries.log" 2>&1 &
+libraries_pid=$!
+
+# The native programs (the launcher, the publisher's tools, which the fuzzers'
+# seeds and the end-to-end tests use) and the benchmarks; the native unit tests
+# are built and run in the sanitizer build.
+step "build native";  "$root/scripts/build.sh" native kiv_layers kiv-launcher kivpack kivpublish kiv_benches
 step "build asan";    "$root/scripts/build.sh" asan
+step "setup: libraries and Wine prefix (the rest)"
+libraries_status=0
+wait "$libraries_pid" || libraries_status=$?
+libraries_pid=""
+cat "$run_tmp/setup-libraries.log"
+[ "$libraries_status" = 0 ] || exit "$libraries_status"
 step "build win64";   "$root/scripts/build.sh" win64
 step "build win32";   "$root/scripts/build.sh" win32
 step "check Windows executables"
@@ -97,9 +115,7 @@ if [ -z "${DISPLAY:-}" ] || [ "${CI:-}" = "true" ]; then
 fi
 
 # The native unit tests run once, in the sanitizer build: the same tests with
-# every memory and undefined-behaviour check on. The optimised native build is
-# still built whole (its warnings differ, and the tools and benchmarks come
-# from it).
+# every memory and undefined-behaviour check on.
 step "native unit tests (sanitizers)"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 TMPDIR=$run_tmp/tmp \
   ctest --test-dir build/asan --output-on-failure -j"$(nproc)"
