@@ -12,10 +12,10 @@ if(KIV_WERROR)
 endif()
 
 if(KIV_SANITIZE)
-  # -O1, as the sanitizers' authors advise: the unit tests hash, pack and
-  # compare megabytes, which unoptimised instrumented code made several times
-  # slower, with the same checks.
-  add_compile_options(-O1 -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # Unoptimised: at -O1 the instrumented code compiled three to four times
+  # slower (the fresh machine's test run is mostly compiling), and GCC 12
+  # then warns of libstdc++'s own regex code.
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
