@@ -21,7 +21,7 @@ bool ParseLine(std::string_view line, TPublishedSize& entry) {
   }
   entry.Path = std::string(line.substr(blank + 1));
   // A path SHA1SUMS could not list is no line of a publication.
-  return !entry.Path.empty() && entry.Path.find('\r') == std::string::npos && UnsafePathReason(entry.Path).empty();
+  return !entry.Path.empty() && entry.Path.find('\r') == std::string::npos && UnsafePathReason(entry.Path).Empty();
 }
 
 }  // namespace
