@@ -107,8 +107,13 @@ TEST_F(InstallerFormTest, WindowPagesAndButtonsAsDesigned) {
   EXPECT_EQ(form->Left(), (1280 - form->Width()) / 2);
   EXPECT_EQ(form->Top(), (1024 - form->Height()) / 2);
   EXPECT_EQ(form->InstallerPageControl.PageCount(), 6);
-  EXPECT_EQ(form->InstallerPageControl.Width(), 504);
+  EXPECT_EQ(form->InstallerPageControl.Width(), 505);
   EXPECT_EQ(form->InstallerPageControl.Height(), 320);
+  // A header short of the window's edge shows as a grey strip beside it.
+  for (const TWizardHeader* header :
+       {&form->InstallProxyHeader, &form->InstallParamsHeader, &form->InstallSummaryHeader,
+        &form->InstallProgressHeader, &form->InstallReportHeader})
+    EXPECT_EQ(header->Panel.Width(), form->ClientWidth()) << header->Panel.Name();
   EXPECT_EQ(form->PageIndex(), 0);
   EXPECT_EQ(form->LauncherVersionLabel.Caption(), "v1.0");
   EXPECT_EQ(form->GetSenha(), "");  // the design-time space is gone
