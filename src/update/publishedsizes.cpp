@@ -59,13 +59,13 @@ std::int64_t TPublishedSizes::LengthOf(const std::string& path, const TSHA1Diges
 
 EPublishedLengthMismatch LongerThanPublished(const std::string& path, std::int64_t published) {
   return EPublishedLengthMismatch(
-      FormatStr(FormatStr(sfilelongerthanpublished, path), ByteCountText(static_cast<std::uint64_t>(published))));
+      MessageOf(sfilelongerthanpublished, {path, ByteCountText(static_cast<std::uint64_t>(published))}));
 }
 
 EPublishedLengthMismatch ShorterThanPublished(const std::string& path, std::int64_t received, std::int64_t published) {
-  return EPublishedLengthMismatch(FormatStr(
-      FormatStr(FormatStr(sfileshorterthanpublished, path), ByteCountText(static_cast<std::uint64_t>(received))),
-      ByteCountText(static_cast<std::uint64_t>(published))));
+  return EPublishedLengthMismatch(MessageOf(sfileshorterthanpublished,
+                                            {path, ByteCountText(static_cast<std::uint64_t>(received)),
+                                             ByteCountText(static_cast<std::uint64_t>(published))}));
 }
 
 }  // namespace kiv

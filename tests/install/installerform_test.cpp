@@ -109,11 +109,6 @@ TEST_F(InstallerFormTest, WindowPagesAndButtonsAsDesigned) {
   EXPECT_EQ(form->InstallerPageControl.PageCount(), 6);
   EXPECT_EQ(form->InstallerPageControl.Width(), 505);
   EXPECT_EQ(form->InstallerPageControl.Height(), 320);
-  // A header short of the window's edge shows as a grey strip beside it.
-  for (const TWizardHeader* header :
-       {&form->InstallProxyHeader, &form->InstallParamsHeader, &form->InstallSummaryHeader,
-        &form->InstallProgressHeader, &form->InstallReportHeader})
-    EXPECT_EQ(header->Panel.Width(), form->ClientWidth()) << header->Panel.Name();
   EXPECT_EQ(form->PageIndex(), 0);
   EXPECT_EQ(form->LauncherVersionLabel.Caption(), "v1.0");
   EXPECT_EQ(form->GetSenha(), "");  // the design-time space is gone
@@ -154,7 +149,8 @@ TEST_F(InstallerFormTest, WindowPagesAndButtonsAsDesigned) {
     EXPECT_EQ(h.Header->Title.Caption(), h.Title);
     EXPECT_TRUE(h.Header->Title.Font().Bold);
     EXPECT_EQ(h.Header->SubTitle.Caption(), h.SubTitle);
-    EXPECT_EQ(h.Header->Panel.Width(), 500);
+    // A header short of the window's edge shows as a grey strip beside it.
+    EXPECT_EQ(h.Header->Panel.Width(), form->ClientWidth()) << h.Title;
     EXPECT_EQ(h.Header->Panel.Height(), 64);
     EXPECT_EQ(h.Header->Panel.Color(), clWhite);
     EXPECT_EQ(h.Header->Image.Picture(), nullptr);

@@ -34,6 +34,16 @@ class UpdaterTest : public ProgramTest {
     return updater;
   }
 
+  // The client changes on the server after publishing (to `served`), and the
+  // local folder holds an older one: the download is refused.
+  void ServeAClientOtherThanPublished(TRelease& release, const TTempFolder& local, const std::string& served) {
+    release.Add("app/kiv.exe", "published");
+    release.Publish();
+    release.Add("app/kiv.exe", served);
+    WriteFile(local.Path() / "app/kiv.exe", "old");
+    configuration.BaseURL = release.BaseURL();
+  }
+
   static std::filesystem::path ProxyFile(const TTempFolder& folder) {
     return Utf8Path(TProxyConfig::FilePath(folder.Utf8()));
   }
@@ -232,14 +242,9 @@ TEST_F(UpdaterTest, SimOpensTheProxyWindowAndItsFieldsAreKeptWhateverTheClose) {
 TEST_F(UpdaterTest, OtherFailureOffersRetryAndDesistirAborts) {
   TRelease release("updater-fail");
   KIV_REQUIRE_SERVERS(release);
-  release.Add("app/kiv.exe", "published");
-  release.Publish();
-  // The file changes on the server after publishing: its digest no longer matches.
-  release.Add("app/kiv.exe", "tampered");
   TTempFolder local("updater-fail");
-  WriteFile(local.Path() / "app/kiv.exe", "old");
+  ServeAClientOtherThanPublished(release, local, "tampered");
   WriteFile(ProxyFile(local), "untouched");
-  configuration.BaseURL = release.BaseURL();
   headless::QueuePress("Tentar novamente");
   headless::QueuePress("Desistir");
 
@@ -266,12 +271,9 @@ TEST_F(UpdaterTest, OtherFailureOffersRetryAndDesistirAborts) {
 TEST_F(UpdaterTest, SpanishUserReadsTheFailureInSpanishWhileTheLogKeepsPortuguese) {
   TRelease release("updater-fail-es");
   KIV_REQUIRE_SERVERS(release);
-  release.Add("app/kiv.exe", "published");
-  release.Publish();
-  release.Add("app/kiv.exe", "tampered");
   TTempFolder local("updater-fail-es");
-  WriteFile(local.Path() / "app/kiv.exe", "old");
-  configuration.BaseURL = release.BaseURL();
+  // Of the published length, so that its digest is what refuses it.
+  ServeAClientOtherThanPublished(release, local, "PUBLISHED");
   const std::string logName = PathUtf8(local.Path() / "log" / "updates.log");
   UseCatalogue(*BuiltInCatalogue("es"));
   struct TPortugueseAgain {
