@@ -52,7 +52,7 @@ void ShowBuildInUninstallEntry(const TLauncherConfiguration& configuration, TIns
     entry.DisplayVersion = BuildVersionText(RunningLauncherBuild());
     WriteUninstallEntry(hive, name, entry);
   } catch (const Exception& error) {
-    log.Write("A versão em \"Aplicativos\" não foi atualizada: " + ErrorText(error));
+    log.Write("A versão em \"Aplicativos\" não foi atualizada: " + ErrorLogText(error));
   }
 }
 
@@ -242,7 +242,7 @@ void TLauncher::RunUpdateLoop() {
     } catch (const std::exception& error) {
       // The library's own failures too (memory, a path the file system
       // refuses): they are failures to start, not faults of the launcher.
-      log.Write("Erro ao iniciar a aplicação: " + ErrorText(error));
+      log.Write("Erro ao iniciar a aplicação: " + ErrorLogText(error));
       const auto* own = dynamic_cast<const Exception*>(&error);
       ShowStartFailure(own != nullptr ? own->Message() : std::string(error.what()));
       break;

@@ -54,7 +54,7 @@ std::int32_t RunApplication(const std::string& executablePath, const std::string
     std::error_code error;
     std::filesystem::create_directories(logFolder, error);
     if (error || !std::filesystem::is_directory(logFolder))
-      RaiseOSError(FormatStr(scannotcreatelogfolder, PathUtf8(logFolder)),
+      RaiseOSError(MessageOf(scannotcreatelogfolder, {PathUtf8(logFolder)}),
                    static_cast<unsigned long>(error ? error.value() : ENOTDIR));
   }
 
@@ -75,7 +75,7 @@ std::int32_t RunApplication(const std::string& executablePath, const std::string
     }
     throw;
   }
-  if (!log) RaiseOSError(FormatStr(scannotopenlogfile, logPath), openError);
+  if (!log) RaiseOSError(MessageOf(scannotopenlogfile, {logPath}), openError);
 
   // A failed write (a full disk) loses that chunk only; the pipes are still
   // drained to their end, so the client is never held up by the log.

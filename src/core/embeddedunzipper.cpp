@@ -54,10 +54,9 @@ std::uint32_t CrcRegister(std::uint32_t reg, const unsigned char* data, std::siz
   return reg;
 }
 
-std::string EntryText(const TZipFileEntry& entry, const std::string& archiveName) {
-  std::string text = "A entrada \"" + entry.ArchiveFileName + "\"";
-  if (!archiveName.empty()) text += " do arquivo compactado " + archiveName;
-  return text;
+TMessage EntryText(const TZipFileEntry& entry, const std::string& archiveName) {
+  return archiveName.empty() ? MessageOf(szipentry, {entry.ArchiveFileName})
+                             : MessageOf(szipentryofarchive, {entry.ArchiveFileName, archiveName});
 }
 
 // The entry's stream as the extraction sees it: nothing is written past the
@@ -71,8 +70,7 @@ class TDeclaredSizeStream : public TStream {
   std::size_t Read(void* buffer, std::size_t count) override { return target_.Read(buffer, count); }
   void Write(const void* buffer, std::size_t count) override {
     if (count > entry_.Size - written_)
-      throw EZipError(EntryText(entry_, archiveName_) + " passa do tamanho declarado de " +
-                      std::to_string(entry_.Size) + " bytes");
+      throw EZipError(MessageOf(szipentrypastsize, {EntryText(entry_, archiveName_), std::to_string(entry_.Size)}));
     target_.Write(buffer, count);
     written_ += count;
   }
@@ -140,14 +138,15 @@ std::int64_t FindEndHeader(TStream& archive) {
 void TInflater::DeCompress() {
   std::uint32_t reg = 0xFFFFFFFFu;
   ZStream stream;
-  if (inflateInit2(&stream.z, -MAX_WBITS) != Z_OK) throw EDecompressionError(FormatStr(szipdataerror, "out of memory"));
+  if (inflateInit2(&stream.z, -MAX_WBITS) != Z_OK)
+    throw EDecompressionError(MessageOf(szipdataerror, {"out of memory"}));
   stream.open = true;
   std::vector<unsigned char> in(bufferSize_);
   std::vector<unsigned char> out(bufferSize_);
   bool finished = false;
   while (!finished) {
     const std::size_t got = input_.Read(in.data(), in.size());
-    if (got == 0) throw EDecompressionError(FormatStr(szipdataerror, "unexpected end of compressed data"));
+    if (got == 0) throw EDecompressionError(MessageOf(szipdataerror, {"unexpected end of compressed data"}));
     stream.z.next_in = in.data();
     stream.z.avail_in = static_cast<uInt>(got);
     // inflate stops when its input is used up or its output is full; keep
@@ -157,8 +156,8 @@ void TInflater::DeCompress() {
       stream.z.avail_out = static_cast<uInt>(out.size());
       const int rc = inflate(&stream.z, Z_NO_FLUSH);
       if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
-        throw EDecompressionError(FormatStr(
-            szipdataerror, stream.z.msg ? stream.z.msg : (rc == Z_MEM_ERROR ? "out of memory" : "data error")));
+        throw EDecompressionError(MessageOf(
+            szipdataerror, {stream.z.msg ? stream.z.msg : (rc == Z_MEM_ERROR ? "out of memory" : "data error")}));
       }
       const std::size_t produced = out.size() - stream.z.avail_out;
       if (produced > 0) {
@@ -199,7 +198,7 @@ std::unique_ptr<TStream> TUnZipper::OpenInput() {
 void TUnZipper::ReadZipDirectory(TStream& archive) {
   entries_.clear();
   const std::int64_t endPos = FindEndHeader(archive);
-  if (endPos < 0) throw EZipError(szipnotfound);
+  if (endPos < 0) throw EZipError(MessageOf(szipnotfound));
   unsigned char end[kEndHeaderSize];
   archive.Seek(endPos);
   archive.ReadBuffer(end, kEndHeaderSize);
@@ -208,13 +207,13 @@ void TUnZipper::ReadZipDirectory(TStream& archive) {
   const std::uint32_t directoryOffset = Le32(end + 16);
   baseOffset_ = endPos - static_cast<std::int64_t>(directorySize) - static_cast<std::int64_t>(directoryOffset);
   const std::int64_t directoryStart = baseOffset_ + static_cast<std::int64_t>(directoryOffset);
-  if (directoryStart < 0) throw EZipError(FormatStr(szipcorrupt, fileName_));
+  if (directoryStart < 0) throw EZipError(MessageOf(szipcorrupt, {fileName_}));
   archive.Seek(directoryStart);
   entries_.reserve(count);
   for (unsigned i = 0; i < count; ++i) {
     unsigned char header[kCentralHeaderSize];
     archive.ReadBuffer(header, kCentralHeaderSize);
-    if (Le32(header) != kCentralHeaderSignature) throw EZipError(FormatStr(szipcorrupt, fileName_));
+    if (Le32(header) != kCentralHeaderSignature) throw EZipError(MessageOf(szipcorrupt, {fileName_}));
     TFullZipFileEntry entry;
     entry.OS = header[5];
     entry.CRC32 = Le32(header + 16);
@@ -234,7 +233,7 @@ void TUnZipper::ReadZipDirectory(TStream& archive) {
 
 void TUnZipper::UnZipOneFile(TStream& archive, TFullZipFileEntry& entry) {
   const std::int64_t headerPos = baseOffset_ + entry.HdrPos;
-  if (headerPos < 0) throw EZipError(FormatStr(szipcorrupt, fileName_));
+  if (headerPos < 0) throw EZipError(MessageOf(szipcorrupt, {fileName_}));
   archive.Seek(headerPos);
   unsigned char header[kLocalHeaderSize];
   archive.ReadBuffer(header, kLocalHeaderSize);
@@ -248,7 +247,7 @@ void TUnZipper::UnZipOneFile(TStream& archive, TFullZipFileEntry& entry) {
   // The caller chose (and checked) the entry by its central directory name; a
   // different local name would put the data somewhere nobody looked at.
   if (name != entry.ArchiveFileName)
-    throw EZipError(EntryText(entry, fileName_) + " tem outro nome no cabeçalho local: \"" + name + "\"");
+    throw EZipError(MessageOf(szipentryothername, {EntryText(entry, fileName_), name}));
   entry.DiskFileName = name;
   // Size stays the central directory's: the declared size that Examine showed
   // and that bounds what is written below (a data descriptor leaves the local
@@ -257,8 +256,8 @@ void TUnZipper::UnZipOneFile(TStream& archive, TFullZipFileEntry& entry) {
   // Before a byte is written: a declared size beyond what the caller expects
   // would fill the disk before the content could be checked.
   if (entry.Size > maxEntrySize_)
-    throw EZipError(EntryText(entry, fileName_) + " declara " + std::to_string(entry.Size) +
-                    " bytes, acima do limite de " + std::to_string(maxEntrySize_) + " bytes por entrada");
+    throw EZipError(MessageOf(
+        szipentrytoolarge, {EntryText(entry, fileName_), std::to_string(entry.Size), std::to_string(maxEntrySize_)}));
 
   if (!onCreateStream_) throw EZipError("No stream is opened.");
   std::unique_ptr<TStream> out = onCreateStream_(entry);
@@ -286,9 +285,9 @@ void TUnZipper::UnZipOneFile(TStream& archive, TFullZipFileEntry& entry) {
         inflater.DeCompress();
         computed = inflater.Crc32Val();
       } else {
-        throw EZipError(FormatStr(szipmethod, std::to_string(method)));
+        throw EZipError(MessageOf(szipmethod, {std::to_string(method)}));
       }
-      if (computed != entry.CRC32) throw EZipError(FormatStr(szipcrc, entry.ArchiveFileName));
+      if (computed != entry.CRC32) throw EZipError(MessageOf(szipcrc, {entry.ArchiveFileName}));
     }
     complete = true;
   } catch (...) {

@@ -11,6 +11,6 @@ namespace kiv {
 // The catalogue's text for `error`: the file and what holds it when the
 // system could tell (sfileinuse), otherwise why it stays when that is known
 // (sfilereadonlyforeign, sfileimmutable), otherwise sfilelocked.
-std::string FileInUseText(const EFileInUse& error);
+TMessage FileInUseText(const EFileInUse& error);
 
 }  // namespace kiv

@@ -52,7 +52,7 @@ bool ParseNumber(const std::string& text, bool& zero) {
 std::string DefaultFolder(int csidl, const char* what, const std::string& programName) {
   const std::string folder = GetSpecialFolder(csidl);
   // Joining a name to an empty folder would address the root of the drive.
-  if (folder.empty()) throw EConfigurationError(FormatStr(sconfignofolder, what));
+  if (folder.empty()) throw EConfigurationError(MessageOf(sconfignofolder, {what}));
   return folder + "\\" + programName;
 }
 
@@ -109,22 +109,22 @@ bool StrToBool(const std::string& value) {
   if (EqualsIgnoringCase(value, "false")) return false;
   bool zero = false;
   if (ParseNumber(value, zero)) return !zero;
-  throw EConvertError(FormatStr(sinvalidboolean, value));
+  throw EConvertError(MessageOf(sinvalidboolean, {value}));
 }
 
 std::int32_t StrToInt(const std::string& value) {
   std::size_t i = 0;
   bool negative = false;
   if (i < value.size() && (value[i] == '+' || value[i] == '-')) negative = value[i++] == '-';
-  if (i >= value.size()) throw EConvertError(FormatStr(sinvalidinteger, value));
+  if (i >= value.size()) throw EConvertError(MessageOf(sinvalidinteger, {value}));
   long long result = 0;
   for (; i < value.size(); ++i) {
-    if (!IsDigit(value[i])) throw EConvertError(FormatStr(sinvalidinteger, value));
+    if (!IsDigit(value[i])) throw EConvertError(MessageOf(sinvalidinteger, {value}));
     result = result * 10 + (value[i] - '0');
-    if (result > static_cast<long long>(INT32_MAX) + 1) throw EConvertError(FormatStr(sinvalidinteger, value));
+    if (result > static_cast<long long>(INT32_MAX) + 1) throw EConvertError(MessageOf(sinvalidinteger, {value}));
   }
   if (negative) result = -result;
-  if (result > INT32_MAX || result < INT32_MIN) throw EConvertError(FormatStr(sinvalidinteger, value));
+  if (result > INT32_MAX || result < INT32_MIN) throw EConvertError(MessageOf(sinvalidinteger, {value}));
   return static_cast<std::int32_t>(result);
 }
 
@@ -161,10 +161,10 @@ void TLauncherConfiguration::LoadFromLines(const std::vector<std::string>& lines
   else if (EqualsIgnoringCase(scope, "ask"))
     InstallScope = TInstallScope::Ask;
   else
-    throw EConfigurationError(FormatStr(sconfiginstallscope, scope));
+    throw EConfigurationError(MessageOf(sconfiginstallscope, {scope}));
   // An installation for one user must never ask for administrator rights, and
   // one made elevated would land in the administrator's profile.
-  if (OnlyAdmin && InstallScope != TInstallScope::Machine) throw EConfigurationError(sconfigonlyadmin);
+  if (OnlyAdmin && InstallScope != TInstallScope::Machine) throw EConfigurationError(MessageOf(sconfigonlyadmin));
 
   DefaultLauncherInstallDir = ReadConfigValue(lines, "DefaultLauncherInstallDir");
   if (DefaultLauncherInstallDir.empty())
@@ -183,7 +183,7 @@ void TLauncherConfiguration::LoadFromLines(const std::vector<std::string>& lines
     const std::string value = ReadConfigValue(lines, name);
     if (value.empty()) continue;
     *field = StrToInt(value);
-    if (*field < 0) throw EConfigurationError(Formatted(sconfignegative, {name, value}));
+    if (*field < 0) throw EConfigurationError(MessageOf(sconfignegative, {name, value}));
   }
 
   // A key that does not read would leave the list unchecked: refused here.
@@ -193,7 +193,7 @@ void TLauncherConfiguration::LoadFromLines(const std::vector<std::string>& lines
     try {
       UpdatePublicKey = FormatMinisignPublicKey(ParseMinisignPublicKey(publicKey));
     } catch (const EMinisignFormat& e) {
-      throw EConfigurationError("UpdatePublicKey: " + e.Message());
+      throw EConfigurationError("UpdatePublicKey: " + e.Said());
     }
   }
 }
@@ -201,7 +201,7 @@ void TLauncherConfiguration::LoadFromLines(const std::vector<std::string>& lines
 void TLauncherConfiguration::LoadFromFile(const std::string& fileName) {
   TUnEmbedder unEmbedder(fileName);
   const std::optional<std::vector<std::string>> lines = unEmbedder.ExtractText("launcher.conf");
-  if (!lines) throw EConfigurationError(FormatStr(sconfignotfound, fileName));
+  if (!lines) throw EConfigurationError(MessageOf(sconfignotfound, {fileName}));
   LoadFromLines(*lines);
   IconPicture = unEmbedder.ExtractPicture("icon.png");
   SplashPicture = unEmbedder.ExtractPicture("splash.png");

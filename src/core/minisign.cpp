@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "core/resources.h"
+
 namespace kiv {
 namespace {
 
@@ -45,11 +47,10 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-std::string DecodeExactly(const std::string& text, std::size_t size, const char* what) {
+std::string DecodeExactly(const std::string& text, std::size_t size, const char* const& what) {
   const std::optional<std::string> bytes = Base64Decode(text);
   if (!bytes || bytes->size() != size)
-    throw EMinisignFormat(std::string(what) + " não está no formato do minisign (base64 de " + std::to_string(size) +
-                          " bytes)");
+    throw EMinisignFormat(MessageOf(sminisignnotbase64, {MessageOf(what), std::to_string(size)}));
   return *bytes;
 }
 
@@ -114,13 +115,12 @@ TMinisignPublicKey ParseMinisignPublicKey(const std::string& text) {
   for (const std::string& candidate : Lines(text)) {
     const std::string trimmed = Trim(candidate);
     if (trimmed.empty() || StartsWith(trimmed, kUntrustedPrefix)) continue;
-    if (!line.empty()) throw EMinisignFormat("Chave pública do minisign com mais de uma linha de chave");
+    if (!line.empty()) throw EMinisignFormat(MessageOf(sminisignkeylines));
     line = trimmed;
   }
-  if (line.empty()) throw EMinisignFormat("Chave pública do minisign vazia");
-  const std::string bytes = DecodeExactly(line, 42, "Chave pública");
-  if (bytes.compare(0, 2, "Ed") != 0)
-    throw EMinisignFormat("Chave pública do minisign de algoritmo desconhecido (esperado Ed25519)");
+  if (line.empty()) throw EMinisignFormat(MessageOf(sminisignkeyempty));
+  const std::string bytes = DecodeExactly(line, 42, sminisignpublickey);
+  if (bytes.compare(0, 2, "Ed") != 0) throw EMinisignFormat(MessageOf(sminisignkeyalgorithm));
   return TMinisignPublicKey{bytes.substr(2, 8), bytes.substr(10, 32)};
 }
 
@@ -129,21 +129,21 @@ std::string FormatMinisignPublicKey(const TMinisignPublicKey& key) { return Base
 TMinisignSignature ParseMinisignSignature(const std::string& text) {
   const std::vector<std::string> lines = Lines(text);
   if (lines.size() < 4 || !StartsWith(lines[0], kUntrustedPrefix) || !StartsWith(lines[2], kTrustedPrefix))
-    throw EMinisignFormat("Assinatura fora do formato do minisign (quatro linhas com comentários)");
+    throw EMinisignFormat(MessageOf(sminisignsignatureform));
   for (std::size_t i = 4; i < lines.size(); ++i)
-    if (!Trim(lines[i]).empty()) throw EMinisignFormat("Assinatura com linhas a mais");
-  const std::string bytes = DecodeExactly(Trim(lines[1]), 74, "Assinatura");
+    if (!Trim(lines[i]).empty()) throw EMinisignFormat(MessageOf(sminisignsignaturelines));
+  const std::string bytes = DecodeExactly(Trim(lines[1]), 74, sminisignsignature);
   TMinisignSignature signature;
   if (bytes.compare(0, 2, "ED") == 0)
     signature.Prehashed = true;
   else if (bytes.compare(0, 2, "Ed") == 0)
     signature.Prehashed = false;
   else
-    throw EMinisignFormat("Assinatura de algoritmo desconhecido (esperado Ed25519)");
+    throw EMinisignFormat(MessageOf(sminisignsignaturealgorithm));
   signature.KeyId = bytes.substr(2, 8);
   signature.Signature = bytes.substr(10, 64);
   signature.TrustedComment = lines[2].substr(sizeof kTrustedPrefix - 1);
-  signature.GlobalSignature = DecodeExactly(Trim(lines[3]), 64, "Assinatura global");
+  signature.GlobalSignature = DecodeExactly(Trim(lines[3]), 64, sminisignglobalsignature);
   return signature;
 }
 

@@ -319,6 +319,63 @@ constexpr TCatalogueTexts kPortuguese{
     .sinvalidproxyport = "Porta de proxy inválida \"%s\"",
     .sresponsetoolarge = "%s resposta maior que o limite de %s bytes; transferência interrompida",
     .sencodedcontinuation = "%s Content-Encoding: %s numa continuação pedida sem codificação",
+    .ssodiumnotstarted = "libsodium não pôde ser iniciada",
+    .sacceptedreleaseunreadable = "o número da publicação já aceita (\"%s\") não pôde ser lido: %s",
+    .sfiletoolarge = "arquivo grande demais",
+    .snoreleasenumber = "não traz release:N",
+    .ssignedbyotherkey = "assinada com a chave %s, esperada a chave %s",
+    .ssignaturenotmatchinglist = "a assinatura não corresponde ao conteúdo de SHA1SUMS",
+    .strustedcommentnotsigned = "o comentário confiável não confere com a assinatura global",
+    .strustedcommentnorelease = "o comentário confiável não traz o número da publicação (release:N)",
+    .sreleasebelowaccepted = "publicação %s, já aceita a %s",
+    .spathempty = "caminho vazio",
+    .spathstartsseparator = "começa com um separador",
+    .spathhascolon = "contém \":\" (letra de unidade ou fluxo de dados)",
+    .spathhascontrol = "contém caracteres de controle",
+    .spathemptysegment = "contém um segmento vazio",
+    .spathdotsegment = "contém um segmento \"%s\"",
+    .spathforbiddenchar = "contém um caractere proibido no Windows (<>\"|?*)",
+    .spathtrailingdot = "tem um nome terminado em ponto ou espaço: \"%s\"",
+    .spathdevicename = "usa o nome reservado de dispositivo do Windows \"%s\"",
+    .slistedfile = "arquivo listado",
+    .slistedarchive = "arquivo compactado listado",
+    .sarchiveentry = "entrada do arquivo compactado %s",
+    .spathrefused = "Caminho recusado (%s): \"%s\" %s; nada fora da pasta da aplicação é gravado ou apagado.",
+    .spathislink = "Caminho recusado (%s): \"%s\" é um link simbólico; nada fora da pasta da aplicação é gravado ou apagado.",
+    .spathwindowsalias = "Caminho recusado (%s): \"%s\" %s, e o Windows o gravaria como o arquivo listado \"%s\"; nada do arquivo compactado é gravado.",
+    .spaththroughlink = "Caminho recusado (arquivo listado): \"%s\" passa por um link que leva para fora da pasta da aplicação; nada é gravado através dele.",
+    .slistnotkivzip = "Lista de arquivos recusada: o arquivo compactado \"%s\" que traz \"%s\" não é um arquivo .kivzip; o launcher só descompacta arquivos .kivzip",
+    .slistbadline = "Lista de arquivos malformada: a linha %s não é uma linha de SHA-1 e caminho",
+    .slistunreadable = "Lista de arquivos ilegível",
+    .slistempty = "Lista de arquivos malformada: nenhum arquivo listado",
+    .sminisignnotbase64 = "%s não está no formato do minisign (base64 de %s bytes)",
+    .sminisignpublickey = "Chave pública",
+    .sminisignsignature = "Assinatura",
+    .sminisignglobalsignature = "Assinatura global",
+    .sminisignkeylines = "Chave pública do minisign com mais de uma linha de chave",
+    .sminisignkeyempty = "Chave pública do minisign vazia",
+    .sminisignkeyalgorithm = "Chave pública do minisign de algoritmo desconhecido (esperado Ed25519)",
+    .sminisignsignatureform = "Assinatura fora do formato do minisign (quatro linhas com comentários)",
+    .sminisignsignaturelines = "Assinatura com linhas a mais",
+    .sminisignsignaturealgorithm = "Assinatura de algoritmo desconhecido (esperado Ed25519)",
+    .szipentry = "A entrada \"%s\"",
+    .szipentryofarchive = "A entrada \"%s\" do arquivo compactado %s",
+    .szipentrypastsize = "%s passa do tamanho declarado de %s bytes",
+    .szipentryothername = "%s tem outro nome no cabeçalho local: \"%s\"",
+    .szipentrytoolarge = "%s declara %s bytes, acima do limite de %s bytes por entrada",
+    .sjunction = "junção",
+    .ssymboliclink = "link simbólico",
+    .sreparsepoint = "ponto de nova análise",
+    .sinvalidlength = "\"%s\" is not a valid integer value",
+    .sfileheldby = "%s; em uso por %s",
+    .spatchbasetoolarge = "base maior que o limite dos patches",
+    .spatchnotzstd = "não é um patch zstd",
+    .spatchnoresultsize = "o patch não diz o tamanho do resultado",
+    .spatchresulttoolarge = "resultado maior que o limite dos patches",
+    .spatchnomemory = "sem memória para o descompressor",
+    .spatchdataafterend = "dados depois do fim do patch",
+    .spatchcut = "patch cortado",
+    .spatchresultwrongsize = "o resultado não tem o tamanho anunciado",
 };
 
 // The message names read through this table. It is process-wide because the
@@ -348,9 +405,10 @@ namespace {
 
 // The layers below the catalogue name their messages (platform/messagetext.h):
 // they read the catalogue in use from the start of the program on.
-const char* LookUpMessage(const char* name) {
+const char* LookUpMessage(const char* name, TTextLanguage language) {
   const int index = MessageIndex(name);
-  return index < 0 ? nullptr : activeTexts[index];
+  if (index < 0) return nullptr;
+  return language == TTextLanguage::Log ? TextOf(kPortuguese, index) : activeTexts[index];
 }
 [[maybe_unused]] const bool lowerLayersLookUpHere = (SetMessageLookup(&LookUpMessage), true);
 
@@ -367,9 +425,17 @@ int MessageIndex(const std::string& name) {
   return found == std::end(kNames) ? -1 : static_cast<int>(found - std::begin(kNames));
 }
 
-const char* PortugueseText(const char* const& message) {
-  // A name is a reference into activeTexts: its place there is its index.
-  return TextOf(kPortuguese, static_cast<int>(&message - activeTexts));
+namespace {
+
+// A name is a reference into activeTexts: its place there is its index.
+int IndexOf(const char* const& message) { return static_cast<int>(&message - activeTexts); }
+
+}  // namespace
+
+const char* PortugueseText(const char* const& message) { return TextOf(kPortuguese, IndexOf(message)); }
+
+TMessage MessageOf(const char* const& message, std::initializer_list<TMessage> arguments) {
+  return TMessage::Named(MessageName(IndexOf(message)), arguments);
 }
 
 void UseMessageTexts(const char* const* texts) { std::copy(texts, texts + kMessageCount, activeTexts); }

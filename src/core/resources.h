@@ -9,7 +9,10 @@
 // Each message name reads as a `const char*` holding the text of the language
 // in use (core/catalogue.h chooses it once, at start); until then, Portuguese.
 
+#include <initializer_list>
 #include <string>
+
+#include "platform/messagetext.h"
 
 namespace kiv {
 
@@ -289,7 +292,78 @@ namespace kiv {
   X(swriteoutsidefolder) \
   X(sinvalidproxyport) \
   X(sresponsetoolarge) \
-  X(sencodedcontinuation)
+  X(sencodedcontinuation) \
+  /* Why a list's signature is refused (after slistsignatureinvalid) and why the */ \
+  /* release a user accepted last cannot be read: the path, then the cause. */ \
+  X(ssodiumnotstarted) \
+  X(sacceptedreleaseunreadable) \
+  X(sfiletoolarge) \
+  X(snoreleasenumber) \
+  X(ssignedbyotherkey) \
+  X(ssignaturenotmatchinglist) \
+  X(strustedcommentnotsigned) \
+  X(strustedcommentnorelease) \
+  X(sreleasebelowaccepted) \
+  /* A path from the server refused: why (after spathrefused or spathwindowsalias), */ \
+  /* what the path names, and the refusals themselves: what, the path, then why. */ \
+  X(spathempty) \
+  X(spathstartsseparator) \
+  X(spathhascolon) \
+  X(spathhascontrol) \
+  X(spathemptysegment) \
+  X(spathdotsegment) \
+  X(spathforbiddenchar) \
+  X(spathtrailingdot) \
+  X(spathdevicename) \
+  X(slistedfile) \
+  X(slistedarchive) \
+  X(sarchiveentry) \
+  X(spathrefused) \
+  X(spathislink) \
+  X(spathwindowsalias) \
+  X(spaththroughlink) \
+  /* Why the server's file list is refused (after sdownloaddescriptorfailed). */ \
+  X(slistnotkivzip) \
+  X(slistbadline) \
+  X(slistunreadable) \
+  X(slistempty) \
+  /* A minisign key or signature that is not one: what (sminisignpublickey, */ \
+  /* sminisignsignature, sminisignglobalsignature), then the bytes it should hold. */ \
+  /* A ZIP entry (szipentry, or szipentryofarchive with the archive) and what is */ \
+  /* wrong with it. */ \
+  X(sminisignnotbase64) \
+  X(sminisignpublickey) \
+  X(sminisignsignature) \
+  X(sminisignglobalsignature) \
+  X(sminisignkeylines) \
+  X(sminisignkeyempty) \
+  X(sminisignkeyalgorithm) \
+  X(sminisignsignatureform) \
+  X(sminisignsignaturelines) \
+  X(sminisignsignaturealgorithm) \
+  X(szipentry) \
+  X(szipentryofarchive) \
+  X(szipentrypastsize) \
+  X(szipentryothername) \
+  X(szipentrytoolarge) \
+  /* The kind of link a folder turned out to be (in slinkedfolder). */ \
+  X(sjunction) \
+  X(ssymboliclink) \
+  X(sreparsepoint) \
+  /* A "Content-Length" header that is no number. */ \
+  X(sinvalidlength) \
+  /* A system error on a file, then the programs holding it (sfileholder each, */ \
+  /* with ", " between them). */ \
+  X(sfileheldby) \
+  /* Why a patch could not be applied (the file is then downloaded whole). */ \
+  X(spatchbasetoolarge) \
+  X(spatchnotzstd) \
+  X(spatchnoresultsize) \
+  X(spatchresulttoolarge) \
+  X(spatchnomemory) \
+  X(spatchdataafterend) \
+  X(spatchcut) \
+  X(spatchresultwrongsize)
 
 enum class TMessageId : int {
 #define KIV_MESSAGE_ID(name) name,
@@ -332,6 +406,11 @@ void UseMessageTexts(const char* const* texts);
 
 // `message` (one of the names above) in Portuguese, the logs' language.
 const char* PortugueseText(const char* const& message);
+
+// `message` (one of the names above) with its "%s" filled from `arguments`, in
+// order, kept as what it says so that it reads in either language (an
+// error's words, platform/messagetext.h).
+TMessage MessageOf(const char* const& message, std::initializer_list<TMessage> arguments = {});
 
 // `pattern` with its first "%s" replaced by `argument`; nothing else changes
 // (a "%" in the argument stays as it is).

@@ -22,7 +22,7 @@ bool CheckRunningInstance(const std::string& programName, const std::string& cli
       const std::string text = ErrorText(error);
       const std::string message = FormatStr(FormatStr(skillpreviousapplicationfailed, programName), text);
       if (QuestionDlg(programName, message, TMsgDlgType::mtError, RetryGiveUpButtons()) != mrRetry) {
-        if (notEnded != nullptr) *notEnded = text;
+        if (notEnded != nullptr) *notEnded = ErrorLogText(error);
         return false;
       }
     }

@@ -26,8 +26,8 @@ using TEndProcess = std::function<void(TProcessId)>;
 // its files, so no update may run: the user is told so
 // (skillpreviousapplicationfailed with the error) and chooses "Tentar
 // novamente" (the default: looks again, and ends what still runs) or
-// "Desistir" (or closes the dialog): false, with the last error's text in
-// `*notEnded` when given.
+// "Desistir" (or closes the dialog): false, with the last error's text (in
+// the logs' language) in `*notEnded` when given.
 bool CheckRunningInstance(const std::string& programName, const std::string& clientPath,
                           const TEndProcess& endProcess = KillProcess, std::string* notEnded = nullptr);
 

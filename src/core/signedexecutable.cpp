@@ -57,10 +57,10 @@ std::size_t TStreamPrefix::Read(void* buffer, std::size_t count) {
   return got;
 }
 
-void TStreamPrefix::Write(const void*, std::size_t) { throw EWriteError(sstreamwriteerror); }
+void TStreamPrefix::Write(const void*, std::size_t) { throw EWriteError(MessageOf(sstreamwriteerror)); }
 
 void TStreamPrefix::Seek(std::int64_t position) {
-  if (position < 0) throw EStreamError(sinvalidstreamposition);
+  if (position < 0) throw EStreamError(MessageOf(sinvalidstreamposition));
   position_ = position;
 }
 

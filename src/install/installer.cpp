@@ -32,7 +32,7 @@ bool IsDelimiter(char c) { return c == '\\' || c == '/'; }
 // would address the current folder); any other failure shows up in the step
 // that writes into the folder.
 void ForceFolder(const std::string& folder) {
-  if (folder.empty()) throw Exception(sinstallfoldermissing);
+  if (folder.empty()) throw Exception(MessageOf(sinstallfoldermissing));
   ForceDirectories(folder);
 }
 

@@ -60,6 +60,11 @@ struct TNavigationLock {
   TNavigationLock& operator=(const TNavigationLock&) = delete;
 };
 
+// The pages span the window's client area, and each page's white header spans
+// the page: a header any narrower leaves a grey strip at the window's right
+// edge, wider the more the window is scaled.
+constexpr int kClientWidth = 505;
+constexpr int kHeaderHeight = 64;
 constexpr int kButtonTop = 328;
 constexpr int kButtonWidth = 115;
 constexpr int kButtonHeight = 25;
@@ -72,9 +77,9 @@ TWizardHeader::TWizardHeader(TWinControl* page, const std::string& prefix, const
       Image(&Panel, prefix + "HeaderImage"),
       Title(&Panel, prefix + "HeaderTitleStaticText"),
       SubTitle(&Panel, prefix + "HeaderSubTitleStaticText") {
-  Panel.SetBounds(0, 0, 500, 64);
+  Panel.SetBounds(0, 0, kClientWidth, kHeaderHeight);
   Panel.SetColor(clWhite);
-  Image.SetBounds(432, 0, 64, 64);
+  Image.SetBounds(kClientWidth - 4 - kHeaderHeight, 0, kHeaderHeight, kHeaderHeight);
   Image.SetAnchors(akTop | akRight);
   // Title and subtitle do not overlap: at 150% the title's box would hide
   // the accents of the subtitle's first line.
@@ -92,9 +97,9 @@ TInstallerForm::TInstallerForm() : TForm("InstallerForm"), Pause(SleepMs) {
   SetCaption(swizardcaption);
   SetBorderStyle(TBorderStyle::bsSingle);
   SetBorderIcons(biSystemMenu | biMinimize);
-  SetClientSize(505, 360);
+  SetClientSize(kClientWidth, 360);
 
-  InstallerPageControl.SetBounds(0, 0, 504, 320);
+  InstallerPageControl.SetBounds(0, 0, kClientWidth, 320);
 
   // Page 0: welcome.
   WelcomeImage.SetBounds(0, 0, 160, 320);

@@ -134,7 +134,7 @@ bool TUninstaller::HasUserData(const std::string& appDir) const {
 void TUninstaller::RemoveClientFiles(const std::string& appDir, bool keepUserData) {
   const TPathKind kind = PathKind(appDir);
   if (kind != TPathKind::Folder && kind != TPathKind::Link) return;
-  if (!IsRemovableInstallFolder(appDir)) throw Exception(sappfoldernotremovable + appDir);
+  if (!IsRemovableInstallFolder(appDir)) throw Exception(MessageOf(sappfoldernotremovable) + appDir);
   // The folder is writable by every user: whatever stands in it, or in its
   // place, may be a link planted to turn this (elevated) run against files
   // elsewhere. A link goes as a link; what it leads to is never entered.
@@ -157,7 +157,7 @@ void TUninstaller::RemoveClientFiles(const std::string& appDir, bool keepUserDat
       continue;
     }
     if (IsSameFile(name, self)) continue;  // the launcher copy goes last, after this process
-    if (!DeleteBelow(top, entry.Name, WaitMs)) throw Exception(scannotdeletefile + name);
+    if (!DeleteBelow(top, entry.Name, WaitMs)) throw Exception(MessageOf(scannotdeletefile) + name);
   }
   // The walk lists a folder before its contents: backwards, the deepest come
   // first. A folder still holding kept data stays.

@@ -412,7 +412,7 @@ bool THTTPClient::HTTPMethod(const std::string& method, const std::string& url) 
     const long port = ParsePort(Proxy.Port);
     if (port == 0) {
       socketError_ = CURLE_COULDNT_RESOLVE_PROXY;
-      socketErrorText_ = MessageText("sinvalidproxyport", {Proxy.Port});
+      socketErrorText_ = MessageText("sinvalidproxyport", {Proxy.Port}).Text();
       return false;
     }
     Check(curl_easy_setopt(c, CURLOPT_PROXY, Proxy.Host.c_str()), "PROXY");

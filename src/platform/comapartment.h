@@ -11,7 +11,7 @@ namespace kiv {
 // A COM call failed. Code() is the HRESULT.
 class EOleSysError : public Exception {
  public:
-  EOleSysError(const std::string& message, long code) : Exception(message), code_(code) {}
+  EOleSysError(TMessage message, long code) : Exception(std::move(message)), code_(code) {}
   std::string ClassName() const override { return "EOleSysError"; }
   long Code() const noexcept { return code_; }
 

@@ -25,7 +25,7 @@ enum class TFileBlock {
 
 class EFileInUse : public EOSError {
  public:
-  EFileInUse(const std::string& message, unsigned long code, std::string path, TFileBlock block,
+  EFileInUse(TMessage message, unsigned long code, std::string path, TFileBlock block,
              std::vector<TFileHolder> holders);
   std::string ClassName() const override { return "EFileInUse"; }
   // The file that could not be replaced or deleted (its path, for messages).
@@ -41,12 +41,12 @@ class EFileInUse : public EOSError {
 };
 
 // Raises EFileInUse for `path` after the last attempt failed with `code`;
-// `message` is that attempt's (an EOSError's Message()), to which the
+// `message` is that attempt's (an EOSError's Said()), to which the
 // holders are added when known. The holders are looked up here: those of
 // `path`, or when none is known those of `other` (the second file of a
 // rename, "" for none), which is then the file named. An InUse block is
 // told from the code when the caller knows no other cause (`block` Unknown).
-[[noreturn]] void RaiseFileInUse(const std::string& message, unsigned long code, const std::string& path,
+[[noreturn]] void RaiseFileInUse(const TMessage& message, unsigned long code, const std::string& path,
                                  TFileBlock block = TFileBlock::Unknown, const std::string& other = std::string());
 
 }  // namespace kiv

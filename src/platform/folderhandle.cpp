@@ -122,7 +122,7 @@ void DeleteBelowOrRaise(const TFolderHandle& top, const std::string& relative, u
   TFileBlock block = TFileBlock::Unknown;
   if (DeleteHeld(folder, parent.Name, retryMs, code, block)) return;
   const std::string path = JoinPath(folder.Path(), parent.Name);
-  const std::string message =
+  const TMessage message =
       MessageText("scannotdelete", {path}) + ": " + SystemErrorMessage(code) + " (" + std::to_string(code) + ")";
   // A folder standing there is refused as a folder, not as a held file.
   if (!IsFileBusyError(code) || folder.KindOf(parent.Name) == TPathKind::Folder) throw EOSError(message, code);

@@ -7,11 +7,8 @@ namespace {
 
 std::atomic<TMessageLookup> installedLookup{nullptr};
 
-}  // namespace
-
-void SetMessageLookup(TMessageLookup lookup) { installedLookup.store(lookup); }
-
-std::string Formatted(const std::string& pattern, std::initializer_list<std::string> arguments) {
+template <typename Arguments>
+std::string FormattedFrom(const std::string& pattern, const Arguments& arguments) {
   std::string result;
   std::string::size_type from = 0;
   auto argument = arguments.begin();
@@ -23,14 +20,61 @@ std::string Formatted(const std::string& pattern, std::initializer_list<std::str
   return result.append(pattern, from, std::string::npos);
 }
 
-std::string MessageText(const char* name, std::initializer_list<std::string> arguments) {
+}  // namespace
+
+void SetMessageLookup(TMessageLookup lookup) { installedLookup.store(lookup); }
+
+std::string Formatted(const std::string& pattern, std::initializer_list<std::string> arguments) {
+  return FormattedFrom(pattern, arguments);
+}
+
+std::string Formatted(const std::string& pattern, const std::vector<std::string>& arguments) {
+  return FormattedFrom(pattern, arguments);
+}
+
+TMessage::TMessage(std::string literal) {
+  if (!literal.empty()) pieces_.push_back({nullptr, std::move(literal), {}});
+}
+
+TMessage::TMessage(const char* literal) : TMessage(std::string(literal)) {}
+
+TMessage TMessage::Named(const char* name, std::initializer_list<TMessage> arguments) {
+  TMessage message;
+  message.pieces_.push_back({name, {}, std::vector<TMessage>(arguments)});
+  return message;
+}
+
+TMessage& TMessage::operator+=(const TMessage& more) {
+  for (const TPiece& piece : more.pieces_) {
+    // Adjacent words stay one piece: a text built a character at a time stays small.
+    if (piece.Name == nullptr && !pieces_.empty() && pieces_.back().Name == nullptr)
+      pieces_.back().Literal += piece.Literal;
+    else
+      pieces_.push_back(piece);
+  }
+  return *this;
+}
+
+std::string TMessage::Text(TTextLanguage language) const {
+  std::string result;
   const TMessageLookup lookup = installedLookup.load();
-  const char* text = lookup != nullptr ? lookup(name) : nullptr;
-  if (text != nullptr) return Formatted(text, arguments);
-  // No catalogue below it: the name and the arguments still tell what failed.
-  std::string shown = name;
-  for (const std::string& each : arguments) shown += " \"" + each + "\"";
-  return shown;
+  for (const TPiece& piece : pieces_) {
+    if (piece.Name == nullptr) {
+      result += piece.Literal;
+      continue;
+    }
+    std::vector<std::string> arguments;
+    for (const TMessage& each : piece.Arguments) arguments.push_back(each.Text(language));
+    const char* pattern = lookup != nullptr ? lookup(piece.Name, language) : nullptr;
+    if (pattern != nullptr) {
+      result += Formatted(pattern, arguments);
+    } else {
+      // No catalogue below it: the name and the arguments still tell what failed.
+      result += piece.Name;
+      for (const std::string& each : arguments) result += " \"" + each + "\"";
+    }
+  }
+  return result;
 }
 
 }  // namespace kiv

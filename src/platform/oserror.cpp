@@ -2,10 +2,10 @@
 
 namespace kiv {
 
-void RaiseOSError(const std::string& context, unsigned long code) {
+void RaiseOSError(const TMessage& context, unsigned long code) {
   throw EOSError(context + ": " + SystemErrorMessage(code) + " (" + std::to_string(code) + ")", code);
 }
 
-void RaiseLastOSError(const std::string& context) { RaiseOSError(context, LastOSErrorCode()); }
+void RaiseLastOSError(const TMessage& context) { RaiseOSError(context, LastOSErrorCode()); }
 
 }  // namespace kiv

@@ -11,7 +11,7 @@ namespace kiv {
 // (GetLastError() on Windows, errno elsewhere).
 class EOSError : public Exception {
  public:
-  EOSError(const std::string& message, unsigned long code) : Exception(message), code_(code) {}
+  EOSError(TMessage message, unsigned long code) : Exception(std::move(message)), code_(code) {}
   std::string ClassName() const override { return "EOSError"; }
   unsigned long Code() const noexcept { return code_; }
 
@@ -26,7 +26,7 @@ std::string SystemErrorMessage(unsigned long code);
 unsigned long LastOSErrorCode();
 
 // Raises EOSError with "<context>: <system text> (<code>)".
-[[noreturn]] void RaiseOSError(const std::string& context, unsigned long code);
-[[noreturn]] void RaiseLastOSError(const std::string& context);
+[[noreturn]] void RaiseOSError(const TMessage& context, unsigned long code);
+[[noreturn]] void RaiseLastOSError(const TMessage& context);
 
 }  // namespace kiv

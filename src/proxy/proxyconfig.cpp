@@ -4,6 +4,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "core/resources.h"
 #include "platform/asciicase.h"
 #include "platform/exception.h"
 #include "platform/fileops.h"
@@ -78,7 +79,7 @@ void TProxyConfig::Save(const std::string& folder) const {
       std::ofstream out(Utf8Path(temporary), std::ios::binary | std::ios::trunc);
       out.write(text.data(), static_cast<std::streamsize>(text.size()));
       out.close();
-      if (!out) throw Exception("write failed");
+      if (!out) throw Exception(MessageOf(scannotwritefile, {temporary}));
     }
     MoveFileReplacingRetrying(temporary, path, 3000);
   } catch (const std::exception&) {

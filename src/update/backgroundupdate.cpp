@@ -129,8 +129,7 @@ void TBackgroundUpdate::CheckOnce() {
     } else if (stop_) {
       Log("Verificação em segundo plano interrompida: a aplicação terminou; o que foi baixado fica para a próxima vez");
     } else {
-      Log("Verificação em segundo plano falhou: " + ErrorText(error) +
-          "; nova tentativa no próximo intervalo");
+      Log("Verificação em segundo plano falhou: " + ErrorLogText(error) + "; nova tentativa no próximo intervalo");
     }
     return;
   }

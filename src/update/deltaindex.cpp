@@ -19,7 +19,7 @@ bool ParseLine(std::string_view line, TDeltaEntry& entry) {
   entry.Path = std::string(line.substr(0, last));
   // A path Windows would store otherwise (a trimmed dot or blank, a device)
   // is no path kivpublish writes.
-  if (!UnsafePathReason(entry.Path).empty() || !WindowsNameReason(entry.Path).empty() ||
+  if (!UnsafePathReason(entry.Path).Empty() || !WindowsNameReason(entry.Path).Empty() ||
       entry.Path.find('\\') != std::string::npos)
     return false;
   const std::string_view size = line.substr(last + 1);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/resources.h"
 #include "platform/filestream.h"
 
 namespace kiv {
@@ -19,7 +20,7 @@ using TDCtx = std::unique_ptr<ZSTD_DCtx, TDCtxFree>;
 // library's unstable part).
 constexpr std::size_t kFrameHeaderMax = 18;
 
-[[noreturn]] void Fail(const std::string& reason) { throw EDeltaPatchError(reason); }
+[[noreturn]] void Fail(const TMessage& reason) { throw EDeltaPatchError(reason); }
 
 void Check(std::size_t result, const char* what) {
   if (ZSTD_isError(result)) Fail(std::string(what) + ": " + ZSTD_getErrorName(result));
@@ -28,7 +29,7 @@ void Check(std::size_t result, const char* what) {
 }  // namespace
 
 TSHA1Digest ApplyDeltaPatch(const std::string& base, const std::string& patchPath, const std::string& outputPath) {
-  if (static_cast<std::int64_t>(base.size()) > kMaxDeltaFileBytes) Fail("base maior que o limite dos patches");
+  if (static_cast<std::int64_t>(base.size()) > kMaxDeltaFileBytes) Fail(MessageOf(spatchbasetoolarge));
   TFileStream patch(patchPath, TFileStream::fmOpenRead);
   std::vector<char> input(ZSTD_DStreamInSize());
   std::vector<char> output(ZSTD_DStreamOutSize());
@@ -42,12 +43,12 @@ TSHA1Digest ApplyDeltaPatch(const std::string& base, const std::string& patchPat
     filled += got;
   }
   const unsigned long long announced = ZSTD_getFrameContentSize(input.data(), filled);
-  if (announced == ZSTD_CONTENTSIZE_ERROR) Fail("não é um patch zstd");
-  if (announced == ZSTD_CONTENTSIZE_UNKNOWN) Fail("o patch não diz o tamanho do resultado");
-  if (announced > static_cast<unsigned long long>(kMaxDeltaFileBytes)) Fail("resultado maior que o limite dos patches");
+  if (announced == ZSTD_CONTENTSIZE_ERROR) Fail(MessageOf(spatchnotzstd));
+  if (announced == ZSTD_CONTENTSIZE_UNKNOWN) Fail(MessageOf(spatchnoresultsize));
+  if (announced > static_cast<unsigned long long>(kMaxDeltaFileBytes)) Fail(MessageOf(spatchresulttoolarge));
 
   const TDCtx context(ZSTD_createDCtx());
-  if (!context) Fail("sem memória para o descompressor");
+  if (!context) Fail(MessageOf(spatchnomemory));
   Check(ZSTD_DCtx_setParameter(context.get(), ZSTD_d_windowLogMax, kMaxDeltaWindowLog), "windowLogMax");
   Check(ZSTD_DCtx_refPrefix(context.get(), base.data(), base.size()), "prefixo");
 
@@ -74,12 +75,12 @@ TSHA1Digest ApplyDeltaPatch(const std::string& base, const std::string& patchPat
       filled = patch.Read(input.data(), input.size());
       if (filled == 0) break;
     }
-    if (frameEnded) Fail("dados depois do fim do patch");
+    if (frameEnded) Fail(MessageOf(spatchdataafterend));
     ZSTD_inBuffer in{input.data(), filled, 0};
     while (in.pos < in.size) {
       if (step(in) == 0) {
         frameEnded = true;
-        if (in.pos < in.size) Fail("dados depois do fim do patch");
+        if (in.pos < in.size) Fail(MessageOf(spatchdataafterend));
         break;
       }
     }
@@ -91,10 +92,10 @@ TSHA1Digest ApplyDeltaPatch(const std::string& base, const std::string& patchPat
     if (step(in) == 0) {
       frameEnded = true;
     } else if (produced == 0) {
-      Fail("patch cortado");
+      Fail(MessageOf(spatchcut));
     }
   }
-  if (written != announced) Fail("o resultado não tem o tamanho anunciado");
+  if (written != announced) Fail(MessageOf(spatchresultwrongsize));
   out.Close();
   return digest.Final();
 }

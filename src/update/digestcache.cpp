@@ -134,14 +134,14 @@ void TDigestCache::Save(const std::string& path) const {
   } cleanup{temporary};
 
   std::ofstream file(Utf8Path(temporary), std::ios::binary | std::ios::trunc);
-  if (!file) RaiseOSError(FormatStr(scannotcreatefile, temporary), errno ? static_cast<unsigned long>(errno) : 5);
+  if (!file) RaiseOSError(MessageOf(scannotcreatefile, {temporary}), errno ? static_cast<unsigned long>(errno) : 5);
   // The temporary file's own time is the moment of writing on the clock of
   // the file system the entries' times come from (the client folder's clock
   // may differ, as on a network share: the margin covers small drifts only).
   // Going back by the time since Load gives the moment the facts began to be
   // read, however long the hashing took.
   TFileFacts stamp;
-  if (!ReadFileFacts(temporary, stamp)) RaiseLastOSError(FormatStr(scannotreadfile, temporary));
+  if (!ReadFileFacts(temporary, stamp)) RaiseLastOSError(MessageOf(scannotreadfile, {temporary}));
   const auto back =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - loaded_) + settle_;
   const std::int64_t settledBefore = stamp.WriteTime - back.count() * WriteTimeTicksPerSecond() / 1000;
@@ -157,7 +157,7 @@ void TDigestCache::Save(const std::string& path) const {
   text += kTrailer + SHA1ToHex(SHA1OfBuffer(text)) + "\n";
   file.write(text.data(), static_cast<std::streamsize>(text.size()));
   file.close();
-  if (!file) RaiseOSError(FormatStr(scannotwritefile, temporary), errno ? static_cast<unsigned long>(errno) : 5);
+  if (!file) RaiseOSError(MessageOf(scannotwritefile, {temporary}), errno ? static_cast<unsigned long>(errno) : 5);
   MoveFileReplacing(temporary, path);
   cleanup.armed = false;
 }

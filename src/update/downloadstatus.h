@@ -29,9 +29,8 @@ std::string DownloadStatusName(TDownloadStatus status);
 // "500  Couldn't connect to server").
 class EDownloadFailed : public Exception {
  public:
-  explicit EDownloadFailed(const std::string& message, TDownloadStatus status = TDownloadStatus::Erro,
-                           int resultCode = 0)
-      : Exception(message), status_(status), resultCode_(resultCode) {}
+  explicit EDownloadFailed(TMessage message, TDownloadStatus status = TDownloadStatus::Erro, int resultCode = 0)
+      : Exception(std::move(message)), status_(status), resultCode_(resultCode) {}
   std::string ClassName() const override { return "EDownloadFailed"; }
 
   // Autenticacao_Requerida for a 401/407 answer, Erro otherwise.

@@ -124,10 +124,10 @@ std::string FormatFileHashLine(const TFileHash& entry) {
 
 bool IsLauncherVersionCurrent(const std::string& fileName, const std::string& version) {
   std::ifstream file(Utf8Path(fileName), std::ios::binary);
-  if (!file) RaiseOSError(FormatStr(scannotopenfile, fileName), errno ? static_cast<unsigned long>(errno) : 2);
+  if (!file) RaiseOSError(MessageOf(scannotopenfile, {fileName}), errno ? static_cast<unsigned long>(errno) : 2);
   std::string line;
   std::getline(file, line);
-  if (file.bad()) RaiseOSError(FormatStr(scannotreadfile, fileName), static_cast<unsigned long>(errno));
+  if (file.bad()) RaiseOSError(MessageOf(scannotreadfile, {fileName}), static_cast<unsigned long>(errno));
   static const std::string key = "launcherVersion";
   const std::string head = line.substr(0, 20);
   return head.compare(0, key.size(), key) == 0 && head.size() >= key.size() + version.size() &&
@@ -263,34 +263,33 @@ void CompareFileHashes(const std::string& upgradeSourceDir, const std::string& l
   }
 }
 
-std::string UnsafePathReason(const std::string& path) {
-  if (path.empty()) return "caminho vazio";
-  if (path.front() == '/' || path.front() == '\\') return "começa com um separador";
-  if (path.find(':') != std::string::npos) return "contém \":\" (letra de unidade ou fluxo de dados)";
+TMessage UnsafePathReason(const std::string& path) {
+  if (path.empty()) return MessageOf(spathempty);
+  if (path.front() == '/' || path.front() == '\\') return MessageOf(spathstartsseparator);
+  if (path.find(':') != std::string::npos) return MessageOf(spathhascolon);
   for (const char c : path)
-    if (static_cast<unsigned char>(c) < 32 || c == 127) return "contém caracteres de controle";
+    if (static_cast<unsigned char>(c) < 32 || c == 127) return MessageOf(spathhascontrol);
   std::size_t start = 0;
   for (;;) {
     const std::size_t end = path.find_first_of("/\\", start);
     const std::string segment = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (segment.empty()) return "contém um segmento vazio";
-    if (segment == ".") return "contém um segmento \".\"";
-    if (segment == "..") return "contém um segmento \"..\"";
+    if (segment.empty()) return MessageOf(spathemptysegment);
+    if (segment == "." || segment == "..") return MessageOf(spathdotsegment, {segment});
     if (end == std::string::npos) break;
     start = end + 1;
   }
-  return std::string();
+  return TMessage();
 }
 
-std::string WindowsNameReason(const std::string& path) {
-  if (path.find_first_of("<>\"|?*") != std::string::npos) return "contém um caractere proibido no Windows (<>\"|?*)";
+TMessage WindowsNameReason(const std::string& path) {
+  if (path.find_first_of("<>\"|?*") != std::string::npos) return MessageOf(spathforbiddenchar);
   std::size_t start = 0;
   for (;;) {
     const std::size_t end = path.find_first_of("/\\", start);
     const std::string segment = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
     if (!segment.empty() && (segment.back() == '.' || segment.back() == ' ')) {
       // "." and ".." are the folder names themselves; UnsafePathReason speaks for them.
-      if (segment != "." && segment != "..") return "tem um nome terminado em ponto ou espaço: \"" + segment + "\"";
+      if (segment != "." && segment != "..") return MessageOf(spathtrailingdot, {segment});
     }
     // The device name is the part before the first dot, trailing blanks aside ("nul .txt" too).
     std::string stem = AsciiLower(segment.substr(0, segment.find('.')));
@@ -302,18 +301,16 @@ std::string WindowsNameReason(const std::string& path) {
                                    number == "\xC2\xB9" || number == "\xC2\xB2" || number == "\xC2\xB3");
     if (stem == "con" || stem == "prn" || stem == "aux" || stem == "nul" || stem == "conin$" || stem == "conout$" ||
         numbered)
-      return "usa o nome reservado de dispositivo do Windows \"" + segment + "\"";
+      return MessageOf(spathdevicename, {segment});
     if (end == std::string::npos) break;
     start = end + 1;
   }
-  return std::string();
+  return TMessage();
 }
 
-void CheckSafeRelativePath(const std::string& relativePath, const std::string& what) {
-  const std::string reason = UnsafePathReason(relativePath);
-  if (!reason.empty())
-    throw EUnsafePath("Caminho recusado (" + what + "): \"" + relativePath + "\" " + reason +
-                      "; nada fora da pasta da aplicação é gravado ou apagado.");
+void CheckSafeRelativePath(const std::string& relativePath, const TMessage& what) {
+  const TMessage reason = UnsafePathReason(relativePath);
+  if (!reason.Empty()) throw EUnsafePath(MessageOf(spathrefused, {what, relativePath, reason}));
 }
 
 }  // namespace kiv

@@ -110,21 +110,21 @@ void CompareFileHashes(const std::string& upgradeSourceDir, const std::string& l
 bool IsListed(const std::string& relativePath, const TFileHashList& remote);
 
 // Why a relative path from the server is not safe to join to a local folder,
-// or "" when it is: it must be non-empty, not absolute, without a drive letter
+// or an empty message when it is: it must be non-empty, not absolute, without a drive letter
 // or any ":" (which would name a Windows data stream), without a leading
 // separator, without empty, "." or ".." segments and without control characters.
-std::string UnsafePathReason(const std::string& relativePath);
+TMessage UnsafePathReason(const std::string& relativePath);
 
 // Why a relative path ("/" or "\\" between folders) names something Windows
-// cannot hold as it is written, or "" when it can: one of the characters
+// cannot hold as it is written, or an empty message when it can: one of the characters
 // <>"|?* (no Windows file name holds them), a component ending in "." or a
 // blank (Windows strips them, so the file would be stored under another
 // name), or a reserved device name (CON, PRN, AUX, NUL, CONIN$, CONOUT$,
 // COM1-COM9, LPT1-LPT9 and COM/LPT with a superscript 1, 2 or 3, also with an
 // extension, any letter case), which opens the device instead.
-std::string WindowsNameReason(const std::string& relativePath);
+TMessage WindowsNameReason(const std::string& relativePath);
 
-// Raises EUnsafePath naming `what` (for example "arquivo listado") and the path.
-void CheckSafeRelativePath(const std::string& relativePath, const std::string& what);
+// Raises EUnsafePath naming `what` (for example slistedfile) and the path.
+void CheckSafeRelativePath(const std::string& relativePath, const TMessage& what);
 
 }  // namespace kiv

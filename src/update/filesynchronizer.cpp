@@ -171,7 +171,7 @@ void TFileSinchronizer::Synchronize(const std::string& BaseURL, const std::vecto
   run_.IgnorePatterns.insert(run_.IgnorePatterns.end(), IgnoreFiles.begin(), IgnoreFiles.end());
 
   DoProgress(screatingdirectories, kListPhase.Start);
-  if (LocalDir.empty()) RaiseOSError(FormatStr(scannotcreatefolder, ""), LastOSErrorCode() ? LastOSErrorCode() : 2);
+  if (LocalDir.empty()) RaiseOSError(MessageOf(scannotcreatefolder, {""}), LastOSErrorCode() ? LastOSErrorCode() : 2);
   ForceDirectories(LocalDir);
   if (!UpgradeSourceDir.empty()) ForceDirectories(UpgradeSourceDir);
   // Opened once, refused when another user put a link in its place (or on
@@ -305,7 +305,7 @@ void TFileSinchronizer::Synchronize(const std::string& BaseURL, const std::vecto
     for (auto waited = std::chrono::milliseconds(0); waited <= TDigestCache::kSettle;
          waited += std::chrono::milliseconds(kLockPollMs)) {
       const std::atomic<bool>* cancel = downloader_->HTTPSender().Cancel;
-      if (cancel != nullptr && cancel->load()) throw ETransferCancelled(sstagingcancelled);
+      if (cancel != nullptr && cancel->load()) throw ETransferCancelled(MessageOf(sstagingcancelled));
       SleepMs(kLockPollMs);
     }
     RememberStagedFiles(run_.Top, LocalDir, run_.ToDownload);
@@ -358,7 +358,7 @@ std::unique_ptr<TFolderLock> TFileSinchronizer::LockFolder() {
     SleepMs(kLockPollMs);
     lock = TFolderLock::TryAcquire(lockFile);
     if (lock) return lock;
-    if (std::chrono::steady_clock::now() >= deadline) throw EFolderBusy(FormatStr(sfolderbusy, run_.LocalDir));
+    if (std::chrono::steady_clock::now() >= deadline) throw EFolderBusy(MessageOf(sfolderbusy, {run_.LocalDir}));
     DoProgress("", lastProgress_);  // the window stays responsive while it waits
   }
 }

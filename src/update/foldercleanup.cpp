@@ -19,15 +19,13 @@ bool EndsWith(const std::string& text, const std::string& tail) {
 }
 
 [[noreturn]] void RaiseInTheWay(const std::string& blocking, const std::string& target) {
-  throw EFileInTheWay(Formatted(sfileinthewaykept, {blocking, target}));
+  throw EFileInTheWay(MessageOf(sfileinthewaykept, {blocking, target}));
 }
 
 }  // namespace
 
 void CheckWriteTarget(const std::string& localDir, const std::string& relative) {
-  if (!StaysInside(localDir, JoinPath(localDir, relative)))
-    throw EUnsafePath("Caminho recusado (arquivo listado): \"" + relative +
-                      "\" passa por um link que leva para fora da pasta da aplicação; nada é gravado através dele.");
+  if (!StaysInside(localDir, JoinPath(localDir, relative))) throw EUnsafePath(MessageOf(spaththroughlink, {relative}));
 }
 
 void CheckTheWay(const TFolderHandle& top, const std::vector<std::string>& targets, const TFileHashList& toDelete) {

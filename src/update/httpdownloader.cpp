@@ -193,7 +193,7 @@ class TFileTarget final : public TDownloadTarget {
       stream_ = CreateUniqueFile(LongPath(fileName_) + ".", THTTPDownloader::kDownloadTempSuffix);
     } catch (const EFCreateError& error) {
       const unsigned long code = LastOSErrorCode();
-      throw EOSError(error.Message(), code);
+      throw EOSError(error.Said(), code);
     }
   }
 
@@ -202,7 +202,7 @@ class TFileTarget final : public TDownloadTarget {
     if (!leaf_.empty()) return;
     const std::string relative = RelativeBelow(within_->Path(), fileName_);
     if (relative.empty())
-      RaiseOSError(Formatted(swriteoutsidefolder, {fileName_, within_->Path()}), InvalidNameErrorCode());
+      RaiseOSError(MessageOf(swriteoutsidefolder, {fileName_, within_->Path()}), InvalidNameErrorCode());
     const std::size_t slash = relative.rfind('/');
     if (slash != std::string::npos && !folder_.Valid()) folder_ = within_->MakeFolders(relative.substr(0, slash));
     leaf_ = relative.substr(slash == std::string::npos ? 0 : slash + 1);
@@ -431,7 +431,7 @@ void THTTPDownloader::HeadersChanged(const std::vector<std::string>& headers) {
       std::int64_t value = 0;
       const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
       if (ec != std::errc() || end != text.data() + text.size()) {
-        throw EConvertError("\"" + text + "\" is not a valid integer value");
+        throw EConvertError(MessageOf(sinvalidlength, {text}));
       }
       maxBytes_ = value;
     }
@@ -536,13 +536,13 @@ void THTTPDownloader::Run(const std::string& URL, TDownloadTarget& target) {
       Notify(TDownloadStatus::Erro, text);
       throw EDownloadFailed(text, TDownloadStatus::Erro, http.ResultCode());
     } catch (const TEncodedRange&) {
-      const std::string text =
-          Formatted(sencodedcontinuation, {StatusText(), FieldValue(http.Headers(), "content-encoding:")});
-      Notify(TDownloadStatus::Erro, text);
+      const TMessage text =
+          MessageOf(sencodedcontinuation, {StatusText(), FieldValue(http.Headers(), "content-encoding:")});
+      Notify(TDownloadStatus::Erro, text.Text());
       throw EDownloadFailed(text, TDownloadStatus::Erro, http.ResultCode());
     } catch (const TTooLarge&) {
-      const std::string text = Formatted(sresponsetoolarge, {StatusText(), std::to_string(SizeLimit)});
-      Notify(TDownloadStatus::Erro, text);
+      const TMessage text = MessageOf(sresponsetoolarge, {StatusText(), std::to_string(SizeLimit)});
+      Notify(TDownloadStatus::Erro, text.Text());
       throw EDownloadTooLarge(text, SizeLimit, http.ResultCode());
     }
     const int code = http.ResultCode();

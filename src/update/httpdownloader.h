@@ -45,8 +45,8 @@ class TFolderHandle;
 // or announced a plain body longer than it.
 class EDownloadTooLarge : public EDownloadFailed {
  public:
-  EDownloadTooLarge(const std::string& message, std::int64_t limit, int resultCode)
-      : EDownloadFailed(message, TDownloadStatus::Erro, resultCode), limit_(limit) {}
+  EDownloadTooLarge(TMessage message, std::int64_t limit, int resultCode)
+      : EDownloadFailed(std::move(message), TDownloadStatus::Erro, resultCode), limit_(limit) {}
   std::string ClassName() const override { return "EDownloadTooLarge"; }
   std::int64_t Limit() const noexcept { return limit_; }
 

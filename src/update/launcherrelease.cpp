@@ -44,7 +44,7 @@ std::optional<TLauncherRelease> ReadLauncherReleaseText(const std::string& text)
     return std::nullopt;
   release.Length = std::stoll(length);
   release.Path = line.substr(third + 1);
-  if (release.Path.empty() || release.Path.find('\r') != std::string::npos || !UnsafePathReason(release.Path).empty())
+  if (release.Path.empty() || release.Path.find('\r') != std::string::npos || !UnsafePathReason(release.Path).Empty())
     return std::nullopt;
   return release;
 }

@@ -18,14 +18,14 @@ constexpr char kReleaseTempSuffix[] = ".kivlist";
 // "release:" and up to 20 digits; anything much longer is not a floor file.
 constexpr std::int64_t kMaxReleaseFile = 256;
 
-[[noreturn]] void Invalid(const std::string& reason) {
-  throw EListSignatureError(FormatStr(slistsignatureinvalid, reason));
+[[noreturn]] void Invalid(const TMessage& reason) {
+  throw EListSignatureError(MessageOf(slistsignatureinvalid, {reason}));
 }
 
 void InitSodium() {
   // Idempotent; it only fails when the system offers no random source, which
   // verifying does not need but the library insists on.
-  if (sodium_init() < 0) Invalid("libsodium não pôde ser iniciada");
+  if (sodium_init() < 0) Invalid(MessageOf(ssodiumnotstarted));
 }
 
 const unsigned char* Bytes(const std::string& text) { return reinterpret_cast<const unsigned char*>(text.data()); }
@@ -43,9 +43,8 @@ std::string SignedMessage(const std::string& list, bool prehashed) {
 // that only he may write.
 std::string UserFloorFile(const std::string& localDir) { return TrustedStateFile(localDir, kListReleaseFileName); }
 
-[[noreturn]] void UnreadableFloor(const std::string& path, const std::string& reason) {
-  throw EListSignatureError(FormatStr(
-      slistsignatureinvalid, "o número da publicação já aceita (\"" + path + "\") não pôde ser lido: " + reason));
+[[noreturn]] void UnreadableFloor(const std::string& path, const TMessage& reason) {
+  throw EListSignatureError(MessageOf(slistsignatureinvalid, {MessageOf(sacceptedreleaseunreadable, {path, reason})}));
 }
 
 // The release a floor file holds; nothing when there is no file.
@@ -56,16 +55,16 @@ std::optional<std::uint64_t> ReadFloor(const std::string& path) {
   std::string text;
   try {
     TFileStream file(path, TFileStream::fmOpenRead);
-    if (file.Size() > kMaxReleaseFile) UnreadableFloor(path, "arquivo grande demais");
+    if (file.Size() > kMaxReleaseFile) UnreadableFloor(path, MessageOf(sfiletoolarge));
     text.resize(static_cast<std::size_t>(file.Size()));
     if (!text.empty()) file.ReadBuffer(text.data(), text.size());
   } catch (const EListSignatureError&) {
     throw;
   } catch (const Exception& error) {
-    UnreadableFloor(path, ErrorText(error));
+    UnreadableFloor(path, ErrorSaid(error));
   }
   const std::optional<std::uint64_t> release = ReleaseOfTrustedComment(text.substr(0, text.find_first_of("\r\n")));
-  if (!release) UnreadableFloor(path, "não traz release:N");
+  if (!release) UnreadableFloor(path, MessageOf(snoreleasenumber));
   return release;
 }
 
@@ -82,20 +81,19 @@ std::uint64_t VerifyListSignature(const std::string& list, const std::string& si
   try {
     signature = ParseMinisignSignature(signatureText);
   } catch (const EMinisignFormat& e) {
-    Invalid(e.Message());
+    Invalid(e.Said());
   }
   if (signature.KeyId != key.KeyId)
-    Invalid("assinada com a chave " + MinisignKeyIdText(signature.KeyId) + ", esperada a chave " +
-            MinisignKeyIdText(key.KeyId));
+    Invalid(MessageOf(ssignedbyotherkey, {MinisignKeyIdText(signature.KeyId), MinisignKeyIdText(key.KeyId)}));
   const std::string message = SignedMessage(list, signature.Prehashed);
   if (crypto_sign_verify_detached(Bytes(signature.Signature), Bytes(message), message.size(), Bytes(key.Key)) != 0)
-    Invalid("a assinatura não corresponde ao conteúdo de SHA1SUMS");
+    Invalid(MessageOf(ssignaturenotmatchinglist));
   // The trusted comment (with the release number) is only vouched for by the global signature.
   const std::string global = signature.Signature + signature.TrustedComment;
   if (crypto_sign_verify_detached(Bytes(signature.GlobalSignature), Bytes(global), global.size(), Bytes(key.Key)) != 0)
-    Invalid("o comentário confiável não confere com a assinatura global");
+    Invalid(MessageOf(strustedcommentnotsigned));
   const std::optional<std::uint64_t> release = ReleaseOfTrustedComment(signature.TrustedComment);
-  if (!release) Invalid("o comentário confiável não traz o número da publicação (release:N)");
+  if (!release) Invalid(MessageOf(strustedcommentnorelease));
   if (trustedComment) *trustedComment = signature.TrustedComment;
   return *release;
 }
@@ -128,20 +126,20 @@ std::uint64_t CheckListSignature(THTTPDownloader& downloader, const std::string&
   try {
     key = ParseMinisignPublicKey(publicKey);
   } catch (const EMinisignFormat& e) {
-    Invalid("UpdatePublicKey: " + e.Message());
+    Invalid("UpdatePublicKey: " + e.Said());
   }
   std::string signatureText;
   try {
     const TDownloadSizeLimit limit(downloader, kMaxListSignatureBytes);
     signatureText = downloader.DownloadToString(signatureURL);
   } catch (const Exception& error) {
-    throw EListSignatureError(FormatStr(slistsignaturemissing, ErrorText(error)));
+    throw EListSignatureError(MessageOf(slistsignaturemissing, {ErrorSaid(error)}));
   }
   const std::uint64_t release = VerifyListSignature(list, signatureText, key, trustedComment);
   const std::uint64_t accepted = AcceptedListRelease(localDir);
   if (release < accepted)
-    throw EListSignatureError(FormatStr(
-        slistreleaseolder, "publicação " + std::to_string(release) + ", já aceita a " + std::to_string(accepted)));
+    throw EListSignatureError(MessageOf(
+        slistreleaseolder, {MessageOf(sreleasebelowaccepted, {std::to_string(release), std::to_string(accepted)})}));
   return release;
 }
 

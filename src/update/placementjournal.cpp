@@ -27,7 +27,7 @@ constexpr std::int64_t kMaxJournalBytes = 128ll << 20;
 // No list this launcher took names a path that leaves the folder or one
 // Windows would store under another name, so no journal it wrote does either.
 bool Acceptable(const std::string& path) {
-  return !path.empty() && UnsafePathReason(path).empty() && WindowsNameReason(path).empty();
+  return !path.empty() && UnsafePathReason(path).Empty() && WindowsNameReason(path).Empty();
 }
 
 bool ParsePlace(std::string_view line, TFileHash& entry) {

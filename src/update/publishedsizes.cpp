@@ -21,7 +21,7 @@ bool ParseLine(std::string_view line, TPublishedSize& entry) {
   }
   entry.Path = std::string(line.substr(blank + 1));
   // A path SHA1SUMS could not list is no line of a publication.
-  return !entry.Path.empty() && entry.Path.find('\r') == std::string::npos && UnsafePathReason(entry.Path).empty();
+  return !entry.Path.empty() && entry.Path.find('\r') == std::string::npos && UnsafePathReason(entry.Path).Empty();
 }
 
 }  // namespace
@@ -59,13 +59,13 @@ std::int64_t TPublishedSizes::LengthOf(const std::string& path, const TSHA1Diges
 
 EPublishedLengthMismatch LongerThanPublished(const std::string& path, std::int64_t published) {
   return EPublishedLengthMismatch(
-      FormatStr(FormatStr(sfilelongerthanpublished, path), ByteCountText(static_cast<std::uint64_t>(published))));
+      MessageOf(sfilelongerthanpublished, {path, ByteCountText(static_cast<std::uint64_t>(published))}));
 }
 
 EPublishedLengthMismatch ShorterThanPublished(const std::string& path, std::int64_t received, std::int64_t published) {
-  return EPublishedLengthMismatch(FormatStr(
-      FormatStr(FormatStr(sfileshorterthanpublished, path), ByteCountText(static_cast<std::uint64_t>(received))),
-      ByteCountText(static_cast<std::uint64_t>(published))));
+  return EPublishedLengthMismatch(MessageOf(sfileshorterthanpublished,
+                                            {path, ByteCountText(static_cast<std::uint64_t>(received)),
+                                             ByteCountText(static_cast<std::uint64_t>(published))}));
 }
 
 }  // namespace kiv

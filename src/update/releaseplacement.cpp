@@ -91,7 +91,7 @@ void Forward(const TFolderHandle& top, const TPlacementPlan& plan, unsigned retr
     if (KindBelow(top, aside) != TPathKind::None) continue;  // moved already
     const TPathKind kind = KindBelow(top, path);
     if (kind == TPathKind::None) continue;  // gone already
-    if (kind == TPathKind::Folder) throw EFileInTheWay(FormatStr(sfolderinplaceoffile, ToNativeSlashes(path)));
+    if (kind == TPathKind::Folder) throw EFileInTheWay(MessageOf(sfolderinplaceoffile, {ToNativeSlashes(path)}));
     MoveBelowReplacing(top, path, aside, retryMs);
     changed.insert(ParentOf(path));
     Step(step);
@@ -105,13 +105,13 @@ void Forward(const TFolderHandle& top, const TPlacementPlan& plan, unsigned retr
     for (const std::string& folder : FoldersOnTheWay(entry.FileName)) {
       const TPathKind kind = KindBelow(top, folder);
       if (kind == TPathKind::None) break;
-      if (kind != TPathKind::Folder) throw EFileInTheWay(FormatStr(sfileinplaceoffolder, ToNativeSlashes(folder)));
+      if (kind != TPathKind::Folder) throw EFileInTheWay(MessageOf(sfileinplaceoffolder, {ToNativeSlashes(folder)}));
     }
     const TPathKind there = KindBelow(top, entry.FileName);
     if (there == TPathKind::Link && !DeleteBelow(top, entry.FileName, retryMs))
-      throw EFileInTheWay(FormatStr(slinkinplaceoffile, ToNativeSlashes(entry.FileName)));
+      throw EFileInTheWay(MessageOf(slinkinplaceoffile, {ToNativeSlashes(entry.FileName)}));
     if (there == TPathKind::Folder && !RemoveEmptyFolders(top, entry.FileName))
-      throw EFileInTheWay(FormatStr(sfullfolderinplaceoffile, ToNativeSlashes(entry.FileName)));
+      throw EFileInTheWay(MessageOf(sfullfolderinplaceoffile, {ToNativeSlashes(entry.FileName)}));
     MoveBelowReplacing(top, staged, entry.FileName, retryMs);
     for (const std::string& folder : FoldersOnTheWay(entry.FileName)) changed.insert(folder);
     Step(step);
@@ -150,12 +150,12 @@ void Backward(const TFolderHandle& top, const TPlacementPlan& plan, unsigned ret
   FlushFolders(top, changed);
 }
 
-std::string CauseOf(const std::exception& error) {
+TMessage CauseOf(const std::exception& error) {
   // A held or marked file is told as the user can act on it: which file,
   // and what holds it where the system can tell.
   if (const auto* held = dynamic_cast<const EFileInUse*>(&error)) return FileInUseText(*held);
   const auto* own = dynamic_cast<const Exception*>(&error);
-  return own != nullptr ? own->Message() : std::string(error.what());
+  return own != nullptr ? own->Said() : TMessage(error.what());
 }
 
 // Forward, rolled back whole when it fails; the rollback's own failure keeps
@@ -165,11 +165,11 @@ void ForwardOrBack(const TFolderHandle& top, TPlacementPlan& plan, unsigned retr
   try {
     Forward(top, plan, retryMs, step);
   } catch (const std::exception& error) {
-    const std::string cause = CauseOf(error);
+    const TMessage cause = CauseOf(error);
     // When this fails too, the journal stays: the next start tries again.
     Backward(top, plan, retryMs, step);
     journal.Remove(retryMs);
-    throw EPlacementRolledBack(FormatStr(splacementrolledback, cause));
+    throw EPlacementRolledBack(MessageOf(splacementrolledback, {cause}));
   }
   plan.Done = true;
   journal.Write(plan);

@@ -111,7 +111,7 @@ bool TLauncherSelfUpdate::Run(TFileSinchronizer& synchronizer) {
   try {
     return TryRelease(synchronizer, *release);
   } catch (const std::exception& error) {
-    Log("Autoatualização falhou: " + ErrorText(error));
+    Log("Autoatualização falhou: " + ErrorLogText(error));
   }
   return false;
 }
@@ -129,7 +129,7 @@ std::string TLauncherSelfUpdate::CheckPackage(const std::string& path, const TLa
   try {
     package.LoadFromFile(path);
   } catch (const Exception& error) {
-    return "a configuração embutida não pôde ser lida: " + ErrorText(error);
+    return "a configuração embutida não pôde ser lida: " + ErrorLogText(error);
   }
   if (package.ProgramName != configuration_.ProgramName || package.Publisher != configuration_.Publisher ||
       package.BaseURL != configuration_.BaseURL)
@@ -177,7 +177,8 @@ bool TLauncherSelfUpdate::TryRelease(TFileSinchronizer& synchronizer, const TLau
     folder.CreateNew(staged).reset();
   } catch (const Exception& error) {
     Log("Autoatualização: há um lançador mais novo (compilação " + BuildVersionText(release.Build) + "), mas a pasta " +
-        folder_ + " não pode ser gravada por este usuário (" + ErrorText(error) + "); a instalação com /S o atualiza");
+        folder_ + " não pode ser gravada por este usuário (" + ErrorLogText(error) +
+        "); a instalação com /S o atualiza");
     return false;
   }
   const std::string stagedPath = JoinPath(folder_, staged);
@@ -187,7 +188,7 @@ bool TLauncherSelfUpdate::TryRelease(TFileSinchronizer& synchronizer, const TLau
     downloader.Download(synchronizer.PublishedURL(release.Path), stagedPath);
   } catch (const Exception& error) {
     folder.TryDelete(staged, code);
-    Log("Autoatualização: o pacote não pôde ser baixado: " + ErrorText(error));
+    Log("Autoatualização: o pacote não pôde ser baixado: " + ErrorLogText(error));
     return false;
   }
   bool refuse = false;
@@ -254,7 +255,7 @@ bool TLauncherSelfUpdate::TryRelease(TFileSinchronizer& synchronizer, const TLau
       SleepMs(kPollMs);
     }
   } catch (const Exception& error) {
-    why = "não pôde ser iniciada: " + ErrorText(error);
+    why = "não pôde ser iniciada: " + ErrorLogText(error);
   }
   if (confirmed) {
     Log("Autoatualização: a compilação " + BuildVersionText(release.Build) + " confirmou; ela segue com o início");

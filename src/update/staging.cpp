@@ -76,7 +76,7 @@ void TStaging::Prepare(bool keepStaged) const {
       empty = false;
     }
   }
-  if (!empty) RaiseLastOSError(FormatStr(scannotcreatefolder, folder_));
+  if (!empty) RaiseLastOSError(MessageOf(scannotcreatefolder, {folder_}));
 }
 
 TFolderHandle TStaging::OpenPartials() const {
@@ -102,8 +102,7 @@ void TStaging::RemoveKeepingPartials() const {
 void CheckRoomFor(const std::string& folder, std::uint64_t bytes) {
   std::uint64_t free = 0;
   if (!FreeSpaceOf(folder, free) || free >= bytes) return;
-  throw ENotEnoughSpace(FormatStr(FormatStr(FormatStr(snotenoughspace, folder), ByteCountText(bytes)),
-                                  ByteCountText(free)));
+  throw ENotEnoughSpace(MessageOf(snotenoughspace, {folder, ByteCountText(bytes), ByteCountText(free)}));
 }
 
 std::int64_t AnnouncedBodyLength(int resultCode, const std::vector<std::string>& headers) {

@@ -50,7 +50,7 @@ std::string WindowsStoredName(const std::string& path) {
 
 void TFileSinchronizer::ExtractArchive(const std::string& archivePath, const std::string& archiveName) {
   const std::string archiveFolder = ExtractFileDir(archiveName);
-  const std::string what = "entrada do arquivo compactado " + archiveName;
+  const TMessage what = MessageOf(sarchiveentry, {archiveName});
 
   // Only what the list vouches for leaves the archive: the files it names for
   // this archive that this run needs. Anything else the archive carries (a
@@ -76,9 +76,7 @@ void TFileSinchronizer::ExtractArchive(const std::string& archivePath, const std
     CheckSafeRelativePath(name, what);
     // A link placed in the folder would let later writes or deletions reach
     // whatever it points at.
-    if (zipEntry.IsLink())
-      throw EUnsafePath("Caminho recusado (" + what + "): \"" + name +
-                        "\" é um link simbólico; nada fora da pasta da aplicação é gravado ou apagado.");
+    if (zipEntry.IsLink()) throw EUnsafePath(MessageOf(spathislink, {what, name}));
     if (zipEntry.IsDirectory()) continue;
     const std::string key = FileNameKey(JoinRelative(archiveFolder, name));
     if (wanted.count(key) != 0) chosen[key] = i;
@@ -88,15 +86,14 @@ void TFileSinchronizer::ExtractArchive(const std::string& archivePath, const std
     // of the two the archive means is then anyone's guess.
     const std::string stored = WindowsStoredName(name);
     if (stored != name && wanted.count(FileNameKey(JoinRelative(archiveFolder, stored))) != 0)
-      throw EUnsafePath("Caminho recusado (" + what + "): \"" + name + "\" " + WindowsNameReason(name) +
-                        ", e o Windows o gravaria como o arquivo listado \"" + JoinRelative(archiveFolder, stored) +
-                        "\"; nada do arquivo compactado é gravado.");
+      throw EUnsafePath(
+          MessageOf(spathwindowsalias, {what, name, WindowsNameReason(name), JoinRelative(archiveFolder, stored)}));
   }
   std::uint64_t declared = 0;
   for (const auto& [key, entry] : wanted) {
     const auto found = chosen.find(key);
     if (found == chosen.end())
-      throw EFileVerificationFailed(Formatted(sarchivemissesfile, {entry->FileName, archiveName}));
+      throw EFileVerificationFailed(MessageOf(sarchivemissesfile, {entry->FileName, archiveName}));
     declared += entries[found->second].Size;
   }
   CheckRoomForStaging(static_cast<std::int64_t>(declared));

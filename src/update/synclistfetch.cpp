@@ -45,29 +45,28 @@ class TListRequestSettings {
   TDownloadSizeLimit limit_;
 };
 
-[[noreturn]] void RefuseList(const std::string& reason) {
-  throw EDescriptorDownloadFailed(FormatStr(sdownloaddescriptorfailed, reason));
+[[noreturn]] void RefuseList(const TMessage& reason) {
+  throw EDescriptorDownloadFailed(MessageOf(sdownloaddescriptorfailed, {reason}));
 }
 
 // What every list must pass before anything is done by it, whether it just
 // came from the server or is the user's copy reused on "not modified".
 void CheckListEntries(const TFileHashList& list) {
   for (const TFileHash& entry : list) {
-    CheckSafeRelativePath(entry.FileName, "arquivo listado");
-    if (!entry.Archive.empty()) CheckSafeRelativePath(entry.Archive, "arquivo compactado listado");
+    CheckSafeRelativePath(entry.FileName, MessageOf(slistedfile));
+    if (!entry.Archive.empty()) CheckSafeRelativePath(entry.Archive, MessageOf(slistedarchive));
   }
   for (const TFileHash& entry : list) {
     // A name Windows would store under another name (or as a device) would be
     // deleted and downloaded again on every start.
     for (const std::string* name : {&entry.FileName, &entry.Archive}) {
-      const std::string reason = WindowsNameReason(*name);
-      if (!reason.empty()) RefuseList(FormatStr(sunwritablelistedname, "\"" + *name + "\": " + reason));
+      const TMessage reason = WindowsNameReason(*name);
+      if (!reason.Empty()) RefuseList(MessageOf(sunwritablelistedname, {"\"" + *name + "\": " + reason}));
     }
     // Only a .kivzip is unpacked and its files checked one by one: a file said
     // to travel in anything else would never arrive.
     if (!entry.Archive.empty() && !IsKivZip(entry.Archive))
-      RefuseList("Lista de arquivos recusada: o arquivo compactado \"" + entry.Archive + "\" que traz \"" +
-                 entry.FileName + "\" não é um arquivo .kivzip; o launcher só descompacta arquivos .kivzip");
+      RefuseList(MessageOf(slistnotkivzip, {entry.Archive, entry.FileName}));
   }
 }
 
@@ -115,11 +114,11 @@ void TFileSinchronizer::CheckListedNames(const TFileHashList& remote) {
     const std::string key = FileNameKey(entry.FileName);
     if (!seen.insert(key).second)
       throw EDescriptorDownloadFailed(
-          FormatStr(sdownloaddescriptorfailed, FormatStr(sduplicatelistedname, "\"" + entry.FileName + "\"")));
+          MessageOf(sdownloaddescriptorfailed, {MessageOf(sduplicatelistedname, {"\"" + entry.FileName + "\""})}));
     const std::string top = key.substr(0, key.find('/'));
     if (std::find(std::begin(reserved), std::end(reserved), top) != std::end(reserved))
       throw EDescriptorDownloadFailed(
-          FormatStr(sdownloaddescriptorfailed, FormatStr(slistedlaunchername, entry.FileName)));
+          MessageOf(sdownloaddescriptorfailed, {MessageOf(slistedlaunchername, {entry.FileName})}));
   }
 }
 
@@ -139,7 +138,7 @@ void TFileSinchronizer::RefetchFileList() {
 
 std::string TFileSinchronizer::FetchFileList(const std::string& url, const std::vector<std::string>& requestHeaders,
                                              TFileHashList& remote) {
-  auto fail = [](const std::string& reason) { RefuseList(reason); };
+  auto fail = [](const TMessage& reason) { RefuseList(reason); };
   // The list is taken in memory, at most kMaxFileListBytes of it: its
   // signature is checked and its lines are read from these very bytes, which
   // are then what the local SHA1SUMS holds.
@@ -149,7 +148,7 @@ std::string TFileSinchronizer::FetchFileList(const std::string& url, const std::
     list = downloader_->DownloadToString(url);
   } catch (const Exception& error) {
     run_.ListUnreachable = true;
-    fail(ErrorText(error));
+    fail(ErrorSaid(error));
   } catch (const std::exception& error) {
     run_.ListUnreachable = true;
     fail(std::string("Exception ") + error.what());
@@ -163,7 +162,7 @@ std::string TFileSinchronizer::FetchFileList(const std::string& url, const std::
     try {
       CheckListSignatureByKeys(list);
     } catch (const EListSignatureError& error) {
-      fail(error.Message());
+      fail(error.Said());
     }
   }
   const std::uint64_t release = run_.ListRelease;
@@ -176,14 +175,13 @@ std::string TFileSinchronizer::FetchFileList(const std::string& url, const std::
     case THashListEnd::TrailingEmptyLines:
       break;
     case THashListEnd::Malformed:
-      fail("Lista de arquivos malformada: a linha " + std::to_string(reading.FailedLine) +
-           " não é uma linha de SHA-1 e caminho");
+      fail(MessageOf(slistbadline, {std::to_string(reading.FailedLine)}));
       break;
     case THashListEnd::Unreadable:
-      fail("Lista de arquivos ilegível");
+      fail(MessageOf(slistunreadable));
       break;
   }
-  if (remote.empty()) fail("Lista de arquivos malformada: nenhum arquivo listado");
+  if (remote.empty()) fail(MessageOf(slistempty));
   CheckListEntries(remote);
   run_.ListBytes = list;
   // Staged ahead, the list is only the staging's: the release in place keeps
@@ -193,7 +191,7 @@ std::string TFileSinchronizer::FetchFileList(const std::string& url, const std::
     if (!UpdatePublicKey.empty()) RememberListRelease(run_.LocalDir, release);
     WriteWholeFile(run_.Top, kFileListName, list, kListTempSuffix, FileRetryTimeoutMs);
   } catch (const Exception& error) {
-    fail(ErrorText(error));
+    fail(ErrorSaid(error));
   }
   KeepUserListCopy(run_.LocalDir, list);
   return SHA1ToHex(SHA1OfBuffer(list));
@@ -254,7 +252,7 @@ void TFileSinchronizer::FetchFileListConditionally(const std::string& listURL, T
         try {
           WriteWholeFile(run_.Top, kFileListName, kept, kListTempSuffix, FileRetryTimeoutMs);
         } catch (const Exception& error) {
-          RefuseList(ErrorText(error));
+          RefuseList(ErrorSaid(error));
         }
       }
       remote = std::move(local);
@@ -294,7 +292,7 @@ bool TFileSinchronizer::TakeStagedList(TFileHashList& remote) {
     if (!UpdatePublicKey.empty()) RememberListRelease(run_.LocalDir, staged.Release);
     WriteWholeFile(run_.Top, kFileListName, staged.List, kListTempSuffix, FileRetryTimeoutMs);
   } catch (const Exception& error) {
-    RefuseList(ErrorText(error));
+    RefuseList(ErrorSaid(error));
   }
   KeepUserListCopy(run_.LocalDir, staged.List);
   const std::string validatorsPath = ListValidatorsPath(run_.LocalDir);

@@ -144,8 +144,8 @@ void TFileSinchronizer::CheckRoomForAnswer(std::int64_t bytes) const {
                                                         : std::min<std::uint64_t>(kDefaultVolumeReserve, total / 10);
   const auto wanted = static_cast<std::uint64_t>(bytes);
   if (available >= wanted && available - wanted >= reserve) return;
-  throw ENotEnoughSpace(FormatStr(FormatStr(FormatStr(sreservewouldbebreached, run_.StagingDir), ByteCountText(wanted)),
-                                  ByteCountText(reserve)));
+  throw ENotEnoughSpace(
+      MessageOf(sreservewouldbebreached, {run_.StagingDir, ByteCountText(wanted), ByteCountText(reserve)}));
 }
 
 void TFileSinchronizer::CountDownloaded(std::int64_t bytes) {
@@ -354,10 +354,11 @@ bool TFileSinchronizer::StageByPatch(const TFileHash& entry, std::int32_t progre
       const TAnnouncedLengthCheck room(*downloader_, [this](std::int64_t length) { CheckRoomForStaging(length); });
       downloader_->Download(run_.BaseURL + "/" + EncodeURLPath(delta->Path), patchPath);
     }
-    if (static_cast<std::int64_t>(FileSizeOf(patchPath)) != delta->Size) throw EDeltaPatchError(spatchwrongsize);
+    if (static_cast<std::int64_t>(FileSizeOf(patchPath)) != delta->Size)
+      throw EDeltaPatchError(MessageOf(spatchwrongsize));
     const TSHA1Digest actual = ApplyDeltaPatch(base, patchPath, resultPath);
     if (actual != entry.Digest)
-      throw EDeltaPatchError(Formatted(spatchdigestmismatch, {SHA1ToHex(entry.Digest), SHA1ToHex(actual)}));
+      throw EDeltaPatchError(MessageOf(spatchdigestmismatch, {SHA1ToHex(entry.Digest), SHA1ToHex(actual)}));
     MoveBelowReplacing(run_.Top, TStaging::RelativeOf(resultName), TStaging::RelativeOf(name), FileRetryTimeoutMs);
   } catch (const Exception& error) {
     failure = ErrorText(error);

@@ -65,7 +65,7 @@ inline std::string RandomHex() {
 }
 
 inline void RaiseMismatch(const std::string& name, const TSHA1Digest& expected, const TSHA1Digest& actual) {
-  throw EFileVerificationFailed(Formatted(sfiledigestmismatch, {name, SHA1ToHex(expected), SHA1ToHex(actual)}));
+  throw EFileVerificationFailed(MessageOf(sfiledigestmismatch, {name, SHA1ToHex(expected), SHA1ToHex(actual)}));
 }
 
 inline void DeleteQuietly(const std::string& path) {

@@ -74,7 +74,7 @@ void TUpdater::DoUpdate() {
       done = true;
     } catch (const EDescriptorDownloadFailed& error) {
       ShowProgress();
-      LogLine("Lista de arquivos não obtida: " + ErrorText(error));
+      LogLine("Lista de arquivos não obtida: " + ErrorLogText(error));
       if (AskConfirmation(smsger0043) == mrNo) {
         LogLine("Decisão: seguir sem atualizar");
         done = true;
@@ -87,7 +87,7 @@ void TUpdater::DoUpdate() {
       // A file held by another program (a scanner, the client itself): the
       // release before is whole again, so it may be started.
       ShowProgress();
-      LogLine("Erro: " + ErrorText(error));
+      LogLine("Erro: " + ErrorLogText(error));
       const TModalResult answer = AskAfterError(FormatStr(splacementheld, error.Message()), RetryStartCurrentButtons());
       if (answer == mrIgnore) {
         LogLine("Decisão: iniciar a versão atual");
@@ -103,7 +103,7 @@ void TUpdater::DoUpdate() {
       // through the window system's activation callback. It is offered like
       // any other failure.
       ShowProgress();
-      LogLine("Erro: " + ErrorText(error));
+      LogLine("Erro: " + ErrorLogText(error));
       if (!AskRetry(ErrorText(error))) aborted_ = true;
     }
   }
@@ -154,7 +154,7 @@ bool TUpdater::PlaceStagedQuietly() {
     SynchronizeOnce();
     placed = true;
   } catch (const std::exception& error) {
-    LogLine("Erro: " + ErrorText(error) + "; a versão baixada fica para o próximo início");
+    LogLine("Erro: " + ErrorLogText(error) + "; a versão baixada fica para o próximo início");
   }
   synchronizer_->OnUpdateProgress = nullptr;
   return placed;

@@ -35,12 +35,12 @@ TEST(FileInUseText, NamesTheFileAndWhatHoldsIt) {
        "O arquivo \"C:\\KIV\\client.dll\" está marcado como imutável e não pode ser substituído nem apagado até que "
        "um administrador retire essa marca."},
   };
-  for (const TCase& c : cases) EXPECT_EQ(FileInUseText(Refusal(file, c.block, c.holders)), c.expected) << c.what;
+  for (const TCase& c : cases) EXPECT_EQ(FileInUseText(Refusal(file, c.block, c.holders)).Text(), c.expected) << c.what;
 }
 
 // A "%s" in a file or program name is text, never a place for the next value.
 TEST(FileInUseText, APlaceholderInANameStaysAsItIs) {
-  EXPECT_EQ(FileInUseText(Refusal("/opt/kiv/100%s.dat", TFileBlock::InUse, {{"%s-tool", 5}})),
+  EXPECT_EQ(FileInUseText(Refusal("/opt/kiv/100%s.dat", TFileBlock::InUse, {{"%s-tool", 5}})).Text(),
             "O arquivo \"/opt/kiv/100%s.dat\" está em uso por %s-tool (processo 5).");
 }
 

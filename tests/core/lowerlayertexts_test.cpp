@@ -1,7 +1,9 @@
 // The errors the layers below the catalogue raise (platform, net, gui) speak
-// the catalogue in use, and every message they name is one.
+// the catalogue in use, and every message they name is one. An error reads
+// in the user's language and, for the logs, in Portuguese.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 #include <set>
 
@@ -47,6 +49,33 @@ TEST_F(LowerLayerTexts, EveryNameTheLowerLayersUseIsAMessage) {
   EXPECT_TRUE(seen.contains("scannotmove")) << "the scan found none of the lower layers' messages";
 }
 
+// A sentence typed into the code where an error is raised reads in Portuguese
+// in every language: each one goes through the catalogue. Portuguese words
+// carry accents, so a raised text with a letter outside ASCII is one that
+// escaped it (the catalogues themselves and the logs' own lines aside).
+TEST_F(LowerLayerTexts, NoRaisedErrorIsWordedOutsideTheCatalogue) {
+  const std::string src = JoinPath(ToNativeSlashes(testsupport::HostPath(testsupport::Env("KIV_SOURCE_DIR"))), "src");
+  const std::regex raised(R"((throw\s+E\w*|Raise\w*|Fail|Invalid|RefuseList|fail)\s*\(([^;]*);)");
+  const std::regex literal(R"re("((?:[^"\\\n]|\\.)*)")re");
+  int files = 0;
+  for (const std::string& file : ListFilesRecursive(src)) {
+    if (!file.ends_with(".cpp") && !file.ends_with(".h")) continue;
+    if (file.starts_with("core/resources")) continue;
+    ++files;
+    const std::string text = testsupport::ReadFile(src, file);
+    for (std::sregex_iterator r(text.begin(), text.end(), raised), end; r != end; ++r) {
+      const std::string arguments = (*r)[2];
+      for (std::sregex_iterator l(arguments.begin(), arguments.end(), literal); l != end; ++l) {
+        const std::string words = (*l)[1];
+        const bool beyondAscii =
+            std::any_of(words.begin(), words.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+        EXPECT_FALSE(beyondAscii) << "\"" << words << "\" in " << file;
+      }
+    }
+  }
+  EXPECT_GT(files, 100) << "the scan found no sources";
+}
+
 // A file operation's error is worded in the language chosen, with the
 // system's own text after it.
 TEST_F(LowerLayerTexts, AFileOperationsErrorReadsTheCatalogueInUse) {
@@ -68,6 +97,11 @@ TEST_F(LowerLayerTexts, AFileOperationsErrorReadsTheCatalogueInUse) {
       ADD_FAILURE() << "moving a missing file succeeded";
     } catch (const Exception& e) {
       EXPECT_TRUE(e.Message().starts_with(c.expected)) << c.language << ": " << e.Message();
+      EXPECT_TRUE(e.LogMessage().starts_with(cases[0].expected)) << c.language << ": " << e.LogMessage();
+      // Carried into another message, it keeps both.
+      const Exception outer(MessageOf(supdatefailed, {ErrorSaid(e)}));
+      EXPECT_EQ(outer.Message(), FormatStr(supdatefailed, ErrorText(e))) << c.language;
+      EXPECT_EQ(outer.LogMessage(), FormatStr(PortugueseText(supdatefailed), ErrorLogText(e))) << c.language;
     }
   }
 }

@@ -107,7 +107,7 @@ TEST_F(InstallerFormTest, WindowPagesAndButtonsAsDesigned) {
   EXPECT_EQ(form->Left(), (1280 - form->Width()) / 2);
   EXPECT_EQ(form->Top(), (1024 - form->Height()) / 2);
   EXPECT_EQ(form->InstallerPageControl.PageCount(), 6);
-  EXPECT_EQ(form->InstallerPageControl.Width(), 504);
+  EXPECT_EQ(form->InstallerPageControl.Width(), 505);
   EXPECT_EQ(form->InstallerPageControl.Height(), 320);
   EXPECT_EQ(form->PageIndex(), 0);
   EXPECT_EQ(form->LauncherVersionLabel.Caption(), "v1.0");
@@ -149,7 +149,8 @@ TEST_F(InstallerFormTest, WindowPagesAndButtonsAsDesigned) {
     EXPECT_EQ(h.Header->Title.Caption(), h.Title);
     EXPECT_TRUE(h.Header->Title.Font().Bold);
     EXPECT_EQ(h.Header->SubTitle.Caption(), h.SubTitle);
-    EXPECT_EQ(h.Header->Panel.Width(), 500);
+    // A header short of the window's edge shows as a grey strip beside it.
+    EXPECT_EQ(h.Header->Panel.Width(), form->ClientWidth()) << h.Title;
     EXPECT_EQ(h.Header->Panel.Height(), 64);
     EXPECT_EQ(h.Header->Panel.Color(), clWhite);
     EXPECT_EQ(h.Header->Image.Picture(), nullptr);

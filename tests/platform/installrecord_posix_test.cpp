@@ -42,7 +42,7 @@ TEST_F(InstallRecordStoreTest, KeyThatCannotBeCreatedRaises) {
     WriteInstallDirs("/a", "/b", "Prog", "");
     FAIL() << "no exception";
   } catch (const ERegistryException& e) {
-    EXPECT_EQ(e.Message(), MessageText("sregistrykeynotcreated", {"\\SOFTWARE\\Prog"}));
+    EXPECT_EQ(e.Message(), MessageText("sregistrykeynotcreated", {"\\SOFTWARE\\Prog"}).Text());
   }
 }
 
@@ -54,7 +54,7 @@ TEST_F(InstallRecordStoreTest, ValueThatCannotBeWrittenRaises) {
     WriteInstallDirs("/a", "/b", "Prog", "");
     FAIL() << "no exception";
   } catch (const ERegistryException& e) {
-    EXPECT_EQ(e.Message(), MessageText("sregistryvaluenotset", {"AppInstallDir"}));
+    EXPECT_EQ(e.Message(), MessageText("sregistryvaluenotset", {"AppInstallDir"}).Text());
   }
 }
 

@@ -99,7 +99,7 @@ TEST_F(InstallRecordTest, ValueOfAnotherTypeRaisesNamingIt) {
     FAIL() << "no exception";
   } catch (const ERegistryException& e) {
     EXPECT_EQ(e.ClassName(), "ERegistryException");
-    EXPECT_EQ(e.Message(), MessageText("sregistryvaluetype", {"AppInstallDir"}));
+    EXPECT_EQ(e.Message(), MessageText("sregistryvaluetype", {"AppInstallDir"}).Text());
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include <chrono>
 
+#include "core/catalogue.h"
 #include "core/logfile.h"
 #include "core/resources.h"
 #include "gui/headless/headless.h"
@@ -31,6 +32,16 @@ class UpdaterTest : public ProgramTest {
     updater->Pause = [this](unsigned ms) { pauses.push_back(ms); };
     updater->Synchronizer().Downloader().Pause = [](unsigned) {};
     return updater;
+  }
+
+  // The client changes on the server after publishing (to `served`), and the
+  // local folder holds an older one: the download is refused.
+  void ServeAClientOtherThanPublished(TRelease& release, const TTempFolder& local, const std::string& served) {
+    release.Add("app/kiv.exe", "published");
+    release.Publish();
+    release.Add("app/kiv.exe", served);
+    WriteFile(local.Path() / "app/kiv.exe", "old");
+    configuration.BaseURL = release.BaseURL();
   }
 
   static std::filesystem::path ProxyFile(const TTempFolder& folder) {
@@ -231,14 +242,9 @@ TEST_F(UpdaterTest, SimOpensTheProxyWindowAndItsFieldsAreKeptWhateverTheClose) {
 TEST_F(UpdaterTest, OtherFailureOffersRetryAndDesistirAborts) {
   TRelease release("updater-fail");
   KIV_REQUIRE_SERVERS(release);
-  release.Add("app/kiv.exe", "published");
-  release.Publish();
-  // The file changes on the server after publishing: its digest no longer matches.
-  release.Add("app/kiv.exe", "tampered");
   TTempFolder local("updater-fail");
-  WriteFile(local.Path() / "app/kiv.exe", "old");
+  ServeAClientOtherThanPublished(release, local, "tampered");
   WriteFile(ProxyFile(local), "untouched");
-  configuration.BaseURL = release.BaseURL();
   headless::QueuePress("Tentar novamente");
   headless::QueuePress("Desistir");
 
@@ -258,6 +264,44 @@ TEST_F(UpdaterTest, OtherFailureOffersRetryAndDesistirAborts) {
   EXPECT_TRUE(pauses.empty()) << "no pause after giving up";
   EXPECT_EQ(ReadFile(ProxyFile(local)), "untouched");
   EXPECT_EQ(ReadFile(local.Path() / "app/kiv.exe"), "old") << "a damaged download never replaces the file";
+}
+
+// The window speaks the user's language; the log a help desk reads stays
+// Portuguese, the error's details included.
+TEST_F(UpdaterTest, SpanishUserReadsTheFailureInSpanishWhileTheLogKeepsPortuguese) {
+  TRelease release("updater-fail-es");
+  KIV_REQUIRE_SERVERS(release);
+  TTempFolder local("updater-fail-es");
+  // Of the published length, so that its digest is what refuses it.
+  ServeAClientOtherThanPublished(release, local, "PUBLISHED");
+  const std::string logName = PathUtf8(local.Path() / "log" / "updates.log");
+  UseCatalogue(*BuiltInCatalogue("es"));
+  struct TPortugueseAgain {
+    ~TPortugueseAgain() { UseCatalogue(*BuiltInCatalogue("pt")); }
+  } portugueseAgain;
+  headless::QueuePress("Desistir");
+  {
+    TLogFile log(logName);
+    auto updater = MakeUpdater(local.Utf8());
+    updater->Log = &log;
+    updater->Run();
+  }
+
+  ASSERT_EQ(headless::ShownDialogs().size(), 1u);
+  const std::string shown = headless::ShownDialogs()[0].Text;
+  EXPECT_EQ(shown.rfind("No se pudo completar la actualización. Error: EFileVerificationFailed El archivo \"", 0), 0u)
+      << shown;
+  EXPECT_NE(shown.find("\" recibido del servidor no coincide con la lista de archivos: SHA-1 esperado "),
+            std::string::npos)
+      << shown;
+  const std::string written = ReadFile(Utf8Path(logName));
+  EXPECT_NE(written.find("Erro: EFileVerificationFailed O arquivo \"app/kiv.exe\" recebido do servidor não confere com "
+                         "a lista de arquivos: SHA-1 esperado "),
+            std::string::npos)
+      << written;
+  EXPECT_NE(written.find("Decisão: desistir"), std::string::npos) << written;
+  for (const char* spanish : {"archivo", "recibido", "obtenido"})
+    EXPECT_EQ(written.find(spanish), std::string::npos) << spanish << " in " << written;
 }
 
 // A file no rename can move (a scanner holding it; natively the immutable

@@ -173,21 +173,21 @@ TEST(WindowsNameReason, EndingsAndDeviceNamesInAnyComponentAndCase) {
   for (const char* fine :
        {"a.txt", "console.txt", "com10", "lpt0.txt", "com", "nul_x", "a.b.c", "auxiliar/x", "x/connect.h", ".hidden",
         "a b/c", "..a/b", "com\u2074", "conin", "conout$x", "x$/conin$y", "ação/preço.txt"})
-    EXPECT_EQ(WindowsNameReason(fine), "") << fine;
+    EXPECT_TRUE(WindowsNameReason(fine).Empty()) << fine;
   for (const char* refused :
        {"CON",       "con",           "nul.txt",   "aux.h",       "Com1.log", "LPT9",        "prn.tar.gz",  "dir/NUL",
         "con.d/x",   "a\\aux",        "PRN .txt",  "name.",       "name ",    "dir./x",      "dir /x",      "x/y.",
         "COM\u00b9", "com\u00b2.txt", "lpt\u00b3", "LPT\u00b9/x", "CONIN$",   "conout$.log", "dir/CONOUT$", "a<b",
         "a>b",       "say\"hi\"",     "a|b",       "what?",       "*.jar",    "dir?/x"})
-    EXPECT_NE(WindowsNameReason(refused), "") << refused;
+    EXPECT_FALSE(WindowsNameReason(refused).Empty()) << refused;
 }
 
 TEST(UnsafePathReason, PathsThatCouldLeaveTheFolder) {
   for (const char* safe : {"a.txt", "app/lib/x.jar", "app\\lib\\x.jar", "..a/b..", "a b/c"})
-    EXPECT_EQ(UnsafePathReason(safe), "") << safe;
+    EXPECT_TRUE(UnsafePathReason(safe).Empty()) << safe;
   for (const char* unsafe :
        {"", "/a", "\\a", "C:/a", "c:a", "a/../b", "..", "a/..", "./a", "a//b", "a/", "a:b", "a\nb"})
-    EXPECT_NE(UnsafePathReason(unsafe), "") << unsafe;
+    EXPECT_FALSE(UnsafePathReason(unsafe).Empty()) << unsafe;
   EXPECT_THROW(CheckSafeRelativePath("../x", "arquivo listado"), EUnsafePath);
 }
 

@@ -102,7 +102,7 @@ TEST_F(PublisherTest, RefusesWhatTheLauncherWouldRefuse) {
     SCOPED_TRACE(c.name);
     if (c.files.size() == 2 && FileNameKey("a") == FileNameKey("A")) continue;  // the system cannot hold both
     // Windows cannot even create a file of a device's name.
-    if (PathDelim == '\\' && !c.files.empty() && WindowsNameReason(c.files[0].first) != "") continue;
+    if (PathDelim == '\\' && !c.files.empty() && !WindowsNameReason(c.files[0].first).Empty()) continue;
     TearDown();
     SetUp();
     for (const auto& [file, content] : c.files) Write(file, content);

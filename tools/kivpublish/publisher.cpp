@@ -125,11 +125,11 @@ class TProgress {
 }  // namespace
 
 std::string UnpublishablePathReason(const std::string& relative) {
-  std::string reason = UnsafePathReason(relative);
+  std::string reason = UnsafePathReason(relative).Text();
   if (!reason.empty()) return reason;
   if (relative.find('\\') != std::string::npos) return "contém \"\\\", que o lançador lê como separador";
   if (relative.find(kArchiveMarker) != std::string::npos) return "contém o marcador \"@kiv@\" da lista";
-  return WindowsNameReason(relative);
+  return WindowsNameReason(relative).Text();
 }
 
 TPublishSummary Publish(const TPublishOptions& options) {

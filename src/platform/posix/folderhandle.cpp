@@ -231,7 +231,7 @@ bool TFolderHandle::CreateFolder(const std::string& name) const {
 }
 
 void TFolderHandle::MoveReplacing(const std::string& from, const TFolderHandle& target, const std::string& to) const {
-  const std::string context = MessageText("scannotmove", {Joined(path_, from), Joined(target.path_, to)});
+  const TMessage context = MessageText("scannotmove", {Joined(path_, from), Joined(target.path_, to)});
   struct stat info {};
   if (::fstatat(Fd(*this), from.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) RaiseLastOSError(context);
   if (S_ISDIR(info.st_mode)) RaiseOSError(context, EISDIR);

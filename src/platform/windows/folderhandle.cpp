@@ -256,7 +256,7 @@ bool TFolderHandle::CreateFolder(const std::string& name) const {
 }
 
 void TFolderHandle::MoveReplacing(const std::string& from, const TFolderHandle& target, const std::string& to) const {
-  const std::string context = MessageText("scannotrename", {JoinPath(path_, from), JoinPath(target.Path(), to)});
+  const TMessage context = MessageText("scannotrename", {JoinPath(path_, from), JoinPath(target.Path(), to)});
   const std::wstring wide = Widen(from);
   // Wine would move what a link leads to; on Windows the handle shows it.
   if (WineShowsLink(*this, wide)) RaiseOSError(context, ERROR_DIRECTORY);
@@ -300,7 +300,7 @@ void TFolderHandle::FlushFile(const std::string& name) const {
   how.Share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
   DWORD code = 0;
   TWinHandle file = OpenRelative(Handle(*this), Widen(name), how, code);
-  const std::string context = MessageText("scannotsavefile", {JoinPath(path_, name)});
+  const TMessage context = MessageText("scannotsavefile", {JoinPath(path_, name)});
   if (!file.Valid()) RaiseOSError(context, code);
   BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(file.Get(), &info)) RaiseLastOSError(context);

@@ -85,7 +85,7 @@ TProcessId FindProcessByName(const std::string& executablePath) {
 
 void KillProcess(TProcessId processId) {
   if (processId == 0) return;
-  const std::string context = MessageText("scannotendprocess", {std::to_string(processId)});
+  const TMessage context = MessageText("scannotendprocess", {std::to_string(processId)});
   TWinHandle process(OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
   if (!process.Valid()) {
     if (GetLastError() == ERROR_INVALID_PARAMETER) return;  // no process has this id

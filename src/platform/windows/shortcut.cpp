@@ -15,7 +15,7 @@
 namespace kiv {
 namespace {
 
-[[noreturn]] void RaiseOle(const std::string& what, HRESULT result) {
+[[noreturn]] void RaiseOle(const TMessage& what, HRESULT result) {
   char code[16];
   std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));
   throw EOleSysError(what + ": " + SystemErrorMessage(static_cast<unsigned long>(result)) + " (" + code + ")",

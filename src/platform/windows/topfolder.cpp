@@ -54,10 +54,10 @@ bool OwnedByTrusted(HANDLE handle) {
   return trusted.HasUser() && trusted.Contains(owner);
 }
 
-std::string KindName(unsigned long tag) {
-  if (tag == IO_REPARSE_TAG_MOUNT_POINT) return "junção";
-  if (tag == IO_REPARSE_TAG_SYMLINK) return "link simbólico";
-  return "ponto de nova análise";
+TMessage KindName(unsigned long tag) {
+  if (tag == IO_REPARSE_TAG_MOUNT_POINT) return MessageText("sjunction");
+  if (tag == IO_REPARSE_TAG_SYMLINK) return MessageText("ssymboliclink");
+  return MessageText("sreparsepoint");
 }
 
 [[noreturn]] void RaiseLinked(const std::wstring& path, unsigned long tag) {
