@@ -304,7 +304,7 @@ class TFileSinchronizer {
     TFileHashList ToDownload;                           // the listed files this call fetches
     std::string StagingDir;                             // where they are staged (TStaging::Folder)
     std::unordered_map<std::string, TFileHash> Staged;  // by file-name key: staged and verified this call
-    std::unordered_set<std::string> Durable;            // keys of Staged made durable ahead (ReuseStagedFiles)
+    std::unordered_map<std::string, TFileFacts> Durable;  // Staged made durable ahead, by key: their facts (ReuseStagedFiles)
     bool Changed = false;                               // see ChangedFolder
     std::uint64_t ListRelease = 0;                      // the signed list's release number (UpdatePublicKey)
     std::optional<TBuildVersion> ListLauncherBuild;     // the launcher build its signature names

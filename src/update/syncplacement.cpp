@@ -71,9 +71,12 @@ bool TFileSinchronizer::PlaceStagedFiles(const TFileHashList& instantUpgrade, co
         plan.Aside.push_back(entry.FileName);
   }
   DoProgress(splacingfiles, kDownloadPhase.End());
+  std::unordered_set<std::string> durable;
+  for (const auto& [key, facts] : run_.Durable) durable.insert(key);
   auto tail = std::make_unique<TPlacementTail>();
   tail->Seal = PlaceReleaseUnsealed(run_.Top, std::move(plan), FileRetryTimeoutMs,
-                                    [this] { DoProgress("", lastProgress_); }, run_.Durable);
+                                    [this] { DoProgress("", lastProgress_); }, durable);
+  tail->Durable = run_.Durable;
   tail_ = std::move(tail);
   return true;
 }
@@ -106,6 +109,11 @@ void TFileSinchronizer::FinishPlacement() {
     RemoveEmptiedFolders(top, toDelete, TIgnoreList(tail->IgnorePatterns));
     TStaging(top).Remove();
     if (tail->HadStaged) ForgetStagedRelease(tail->LocalDir);
+    try {
+      // What was staged ahead is not read again at the next start either.
+      CarryPlacedDigests(top, tail->LocalDir, plan.Place, tail->Durable, tail->Digests);
+    } catch (const Exception&) {
+    }
     SaveDigestCache(tail->Digests, tail->DigestsPath);
   } catch (const std::exception&) {
     // Left as it stands: a journal not done is the next start's to finish,

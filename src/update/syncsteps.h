@@ -9,6 +9,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/resources.h"
@@ -66,6 +67,7 @@ struct TPlacementTail {
   TDigestCache Digests;
   std::string DigestsPath;
   bool HadStaged = false;  // a release staged ahead was taken: its record goes
+  std::unordered_map<std::string, TFileFacts> Durable;  // TSyncRun::Durable: carried into Digests
 };
 
 // After a successful synchronisation: what the comparison found unchanged.
