@@ -26,6 +26,7 @@
 #include "platform/modulefile.h"
 #include "platform/nativepath.h"
 #include "platform/processcommandline.h"
+#include "platform/testhalt.h"
 #include "platform/uninstallentry.h"
 #include "update/backgroundupdate.h"
 #include "update/selfupdate.h"
@@ -310,6 +311,11 @@ std::unique_ptr<TBackgroundUpdate> TLauncher::StartBackgroundUpdate(TUpdater& up
   settings.MaxBytesPerSecond = std::int64_t{configuration.MaxBackgroundRate} * 1024;
   settings.Interval = std::chrono::minutes(configuration.BackgroundCheckMinutes);
   settings.FirstDelay = FirstCheckDelay(settings.Interval, std::random_device()());
+  unsigned firstDelayMs = 0, intervalMs = 0;
+  if (BackgroundTimingForTesting(firstDelayMs, intervalMs)) {
+    settings.FirstDelay = std::chrono::milliseconds(firstDelayMs);
+    settings.Interval = std::chrono::milliseconds(intervalMs);
+  }
   if (BackgroundTiming) std::tie(settings.FirstDelay, settings.Interval) = BackgroundTiming();
   auto background = std::make_unique<TBackgroundUpdate>(std::move(settings), &log);
   if (BackgroundMetered) background->Metered = BackgroundMetered;
