@@ -710,6 +710,7 @@ source "$root/tests/e2e/admin-scenarios.sh"
 source "$root/tests/e2e/user-scenarios.sh"
 source "$root/tests/e2e/selfupdate-scenarios.sh"
 source "$root/tests/e2e/upgrade-scenarios.sh"
+source "$root/tests/e2e/background-scenarios.sh"
 
 ready=1
 echo "e2e: preparing releases and the launcher package"
@@ -788,6 +789,7 @@ for name in "${wanted[@]}"; do
         selfupdate-fail) run_scenario selfupdate-fail s_selfupdate_fail "N+1 fails at once: N put back, not tried again; a damaged package refused" ;;
         selfupdate-key) run_scenario selfupdate-key s_selfupdate_key "key rotation A to B; a launcher that missed it names the key" ;;
         upgrade) run_scenario upgrade s_upgrade "/S over an older installation of either scope upgrades it in place" ;;
+        background) run_scenario background s_background "release 2 staged while the client runs, which sees no file change; placed when it ends" ;;
         upgrade-running) run_scenario upgrade-running s_upgrade_running "/S while the installed launcher runs its client: moved aside, removed at the next start" ;;
         *) echo "e2e: unknown scenario $name"; results+=("FAIL $name") ;;
       esac

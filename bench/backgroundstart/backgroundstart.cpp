@@ -9,9 +9,11 @@
 //   staged start: the same release, fetched ahead as the background check does
 //     while the client runs (TFileSinchronizer::StageOnly): the start checks
 //     the staged files again and places them.
-// Each row is the best of KIV_BENCH_RUNS starts; the client (/bin/true) alone
-// is given as the floor, and every row includes it. Target: staged start at
-// most 2x the no-op start.
+// Each row is the best of KIV_BENCH_RUNS starts, timed from the launcher's
+// start to the client's (the client, a shell script, writes the time it
+// started) and to the launcher's end (the client ends at once; what the
+// launcher does beside it is included). The client alone is given as the
+// floor. Target: staged start at most 2x the no-op start, to the client.
 //
 // Then the rate: a 20 MiB file fetched ahead from the fault server's logged
 // release, held to KIV_BENCH_RATE KB/s (default the launcher's default
@@ -66,9 +68,39 @@ double Seconds(const std::function<void()>& work) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Where the client writes the time it started ($KIV_BENCH_STARTED).
+fs::path StartedFile() { return fs::path(Env("KIV_BENCH_STARTED")); }
+
+// The start's two times: to the client's start (the user's wait) and to the
+// launcher's end (what the launcher still did beside the client included).
+struct TTimes {
+  double ToClient = 1e9, ToEnd = 1e9;
+  void Take(const std::function<void()>& work) {
+    fs::remove(StartedFile());
+    const std::int64_t begin = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                   std::chrono::system_clock::now().time_since_epoch())
+                                   .count();
+    ToEnd = std::min(ToEnd, Seconds(work));
+    std::int64_t started = 0;
+    std::ifstream(StartedFile()) >> started;
+    if (started <= begin) {
+      std::cerr << "backgroundstart: the client did not tell when it started\n";
+      std::exit(1);
+    }
+    ToClient = std::min(ToClient, static_cast<double>(started - begin) / 1e9);
+  }
+};
+
 // 200 files of 1 MiB: the same bytes for a given seed, every file different.
 void WriteRelease(const fs::path& folder, std::uint64_t seed) {
-  if (fs::exists(folder / "SHA1SUMS")) return;
+  // nginx's validators are the list's time and size, and both lists have one
+  // size: lists written in the same second would answer each other "not
+  // modified". Each release's list gets a time of its own.
+  const auto listTime = [&] {
+    fs::last_write_time(folder / "SHA1SUMS",
+                        fs::file_time_type::clock::now() - std::chrono::hours(24 * static_cast<int>(seed)));
+  };
+  if (fs::exists(folder / "SHA1SUMS")) return listTime();
   fs::create_directories(folder);
   std::string data(kFileBytes, '\0');
   std::uint64_t x = seed * 0x9E3779B97F4A7C15ull + 1;
@@ -83,10 +115,17 @@ void WriteRelease(const fs::path& folder, std::uint64_t seed) {
     fs::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << data;
   }
-  fs::copy_file("/bin/true", folder / kClient, fs::copy_options::overwrite_existing);
+  // The client tells when it started (the row's end), and ends.
+  {
+    std::ofstream client(folder / kClient, std::ios::binary);
+    client << "#!/bin/sh\nexec /bin/date +%s%N > \"$KIV_BENCH_STARTED\"\n";
+  }
+  fs::permissions(folder / kClient, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                        fs::perms::others_read | fs::perms::others_exec);
   kiv::TPublishOptions options;
   options.ReleaseDir = folder.string();
   kiv::Publish(options);
+  listTime();
 }
 
 struct TSetup {
@@ -166,31 +205,31 @@ int main(int argc, char** argv) {
   setup.Launcher = setup.Work / "launcher";
   setup.Served = fs::path(www) / "bench-backgroundstart";
   setup.BaseURL = "http://127.0.0.1:" + Env("KIV_HTTP_PORT") + "/bench-backgroundstart";
+  // A release staged by a run cut off would be taken for this run's.
+  fs::remove_all(setup.Work / "state");
   kiv::SetUserStateBaseForTesting((setup.Work / "state").string());
   std::cerr << "backgroundstart: generating two releases of " << kFiles << " files / 200 MiB...\n";
   WriteRelease(setup.Old, 1);
   WriteRelease(setup.New, 2);
   InstallLauncher(setup);
 
-  double client = 1e9, noop = 1e9, today = 1e9, staged = 1e9;
+  setenv("KIV_BENCH_STARTED", (setup.Work / "client-started").c_str(), 1);
+  TTimes client, noop, today, staged;
+  const auto start = [] {
+    if (!LauncherStart()) std::exit(1);
+  };
   for (int round = 0; round < runs; ++round) {
-    client = std::min(client, Seconds([&] {
-                        if (kiv::RunApplication((setup.Old / kClient).string(), "", "") != 0) std::exit(1);
-                      }));
+    client.Take([&] {
+      if (kiv::RunApplication((setup.Old / kClient).string(), "", "") != 0) std::exit(1);
+    });
     InstallOldClient(setup, LauncherStart);
-    noop = std::min(noop, Seconds([&] {
-                      if (!LauncherStart()) std::exit(1);
-                    }));
+    noop.Take(start);
     Serve(setup, setup.New);
-    today = std::min(today, Seconds([&] {
-                       if (!LauncherStart()) std::exit(1);
-                     }));
+    today.Take(start);
     InstallOldClient(setup, LauncherStart);
     Serve(setup, setup.New);
     StageAhead(setup);
-    staged = std::min(staged, Seconds([&] {
-                        if (!LauncherStart()) std::exit(1);
-                      }));
+    staged.Take(start);
     kiv::TStagedRelease left;
     if (kiv::ReadStagedRelease(setup.Client.string(), left)) {
       std::cerr << "backgroundstart: the staged release was not placed\n";
@@ -199,14 +238,18 @@ int main(int argc, char** argv) {
   }
   fs::remove(setup.Served);
 
-  std::printf("backgroundstart: launcher start to client end, %d files / 200 MiB, best of %d, same run\n", kFiles,
+  std::printf("backgroundstart: %d files / 200 MiB, best of %d, same run; ms from the launcher's start\n", kFiles,
               runs);
-  std::printf("  %-52s %9s %7s\n", "", "ms", "x no-op");
-  std::printf("  %-52s %9.1f\n", "client alone (the floor)", client * 1000);
-  std::printf("  %-52s %9.1f %7.2f\n", "no-op start (release in place)", noop * 1000, 1.0);
-  std::printf("  %-52s %9.1f %7.2f\n", "today's start, 200 MiB release (local nginx)", today * 1000, today / noop);
-  std::printf("  %-52s %9.1f %7.2f   (target <= 2)\n", "start with the release staged while the client ran",
-              staged * 1000, staged / noop);
+  std::printf("  %-52s %9s %7s %9s\n", "", "to client", "x no-op", "to end");
+  std::printf("  %-52s %9.1f %7s %9.1f\n", "client alone (the floor)", client.ToClient * 1000, "",
+              client.ToEnd * 1000);
+  const auto row = [&](const char* name, const TTimes& times, const char* note) {
+    std::printf("  %-52s %9.1f %7.2f %9.1f%s\n", name, times.ToClient * 1000, times.ToClient / noop.ToClient,
+                times.ToEnd * 1000, note);
+  };
+  row("no-op start (release in place)", noop, "");
+  row("today's start, 200 MiB release (local nginx)", today, "");
+  row("start with the release staged while the client ran", staged, "   (target <= 2 to client)");
 
   if (Env("KIV_BENCH_SKIP_RATE") == "1") return 0;
   const std::int64_t rate = Env("KIV_BENCH_RATE").empty() ? kiv::TLauncherConfiguration::kDefaultMaxBackgroundRate

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <random>
+#include <thread>
 #include <tuple>
 
 #include "core/buildversion.h"
@@ -25,6 +26,7 @@
 #include "platform/modulefile.h"
 #include "platform/nativepath.h"
 #include "platform/processcommandline.h"
+#include "platform/testhalt.h"
 #include "platform/uninstallentry.h"
 #include "update/backgroundupdate.h"
 #include "update/selfupdate.h"
@@ -208,6 +210,9 @@ void TLauncher::RunUpdateLoop() {
   TLauncherSelfUpdate selfUpdate(*configuration_, LauncherInstallDir, AppInstallDir, &log);
   if (selfUpdate.ConfirmStart()) ShowBuildInUninstallEntry(*configuration_, InstallScope, log);
   updater.Synchronizer().TransitionPublicKey = selfUpdate.TransitionKey();
+  // The client starts once the new release is in place; the rest of the
+  // change follows beside it (below).
+  updater.Synchronizer().FinishPlacementLater = true;
   bool selfUpdateTried = false;
   bool keepGoing = true;
   while (keepGoing) {
@@ -227,6 +232,8 @@ void TLauncher::RunUpdateLoop() {
     if (!selfUpdateTried) {
       selfUpdateTried = true;
       if (selfUpdate.Run(updater.Synchronizer())) {
+        // Before the new launcher wants the folder.
+        updater.FinishUpdate();
         log.Write("Decisão: o lançador novo segue com o início");
         break;
       }
@@ -236,8 +243,18 @@ void TLauncher::RunUpdateLoop() {
       Application().ProcessMessages();
       const std::string clientPath = AppInstallDir + PathDelim + configuration_->AppExecutablePath;
       log.Write("Iniciando a aplicação: " + clientPath);
-      std::unique_ptr<TBackgroundUpdate> background = StartBackgroundUpdate(updater, log);
-      exitCode = RunApplication(clientPath, configuration_->AppParameters, configuration_->LogFile);
+      std::unique_ptr<TBackgroundUpdate> background;
+      {
+        // Beside the client's start: what the update left (the placement's
+        // renames made durable, what it replaced deleted), then the
+        // background check, which needs the folder's lock that the first
+        // holds; one after the other, each the log's only writer meanwhile.
+        std::jthread afterStart([&] {
+          updater.FinishUpdate();
+          background = StartBackgroundUpdate(updater, log);
+        });
+        exitCode = RunApplication(clientPath, configuration_->AppParameters, configuration_->LogFile);
+      }
       if (background) background->Stop();
     } catch (const std::exception& error) {
       // The library's own failures too (memory, a path the file system
@@ -272,6 +289,7 @@ void TLauncher::RunUpdateLoop() {
     if (!keepGoing && ReadStagedRelease(AppInstallDir, staged) && staged.Complete) {
       log.Write("Decisão: instalar a versão baixada enquanto a aplicação estava aberta");
       updater.PlaceStagedQuietly();
+      updater.FinishUpdate();
     }
   }
   log.Write("Fim do lançador");
@@ -293,6 +311,11 @@ std::unique_ptr<TBackgroundUpdate> TLauncher::StartBackgroundUpdate(TUpdater& up
   settings.MaxBytesPerSecond = std::int64_t{configuration.MaxBackgroundRate} * 1024;
   settings.Interval = std::chrono::minutes(configuration.BackgroundCheckMinutes);
   settings.FirstDelay = FirstCheckDelay(settings.Interval, std::random_device()());
+  unsigned firstDelayMs = 0, intervalMs = 0;
+  if (BackgroundTimingForTesting(firstDelayMs, intervalMs)) {
+    settings.FirstDelay = std::chrono::milliseconds(firstDelayMs);
+    settings.Interval = std::chrono::milliseconds(intervalMs);
+  }
   if (BackgroundTiming) std::tie(settings.FirstDelay, settings.Interval) = BackgroundTiming();
   auto background = std::make_unique<TBackgroundUpdate>(std::move(settings), &log);
   if (BackgroundMetered) background->Metered = BackgroundMetered;

@@ -14,4 +14,11 @@ inline constexpr int kTestHaltStatus = 86;
 
 void HaltHereForTesting(const char* point);
 
+// In the same builds: the timing of the check while the client runs that a
+// test of the real executable asks for, KIV_TEST_BACKGROUND_TIMING="<first
+// delay>,<interval>" in milliseconds, so that a scenario need not wait the
+// minutes a publisher sets. False when unset or malformed, and always in
+// the shipped build.
+bool BackgroundTimingForTesting(unsigned& firstDelayMs, unsigned& intervalMs);
+
 }  // namespace kiv

@@ -110,6 +110,10 @@ void TDigestCache::Record(const std::string& relative, const TFileFacts& facts, 
   recorded_[FileNameKey(relative)] = TEntry{ToForwardSlashes(relative), facts, digest};
 }
 
+void TDigestCache::RecordMoved(const std::string& relative, const TFileFacts& facts, const TSHA1Digest& digest) {
+  recorded_[FileNameKey(relative)] = TEntry{ToForwardSlashes(relative), facts, digest, true};
+}
+
 bool TDigestCache::RecordedAsLoaded(const std::string& path) const {
   if (path != loadedFrom_ || recorded_.size() != known_.size()) return false;
   for (const auto& [key, entry] : recorded_) {
@@ -148,7 +152,7 @@ void TDigestCache::Save(const std::string& path) const {
 
   std::string text = std::string(kHeader) + "\n";
   for (const auto& [key, entry] : recorded_) {
-    if (entry.Facts.WriteTime > settledBefore || entry.Facts.ChangeTime > settledBefore) continue;
+    if (entry.Facts.WriteTime > settledBefore || (!entry.Moved && entry.Facts.ChangeTime > settledBefore)) continue;
     text += std::to_string(entry.Facts.Size) + ' ' + std::to_string(entry.Facts.WriteTime) + ' ' +
             std::to_string(entry.Facts.ChangeTime) + ' ' + std::to_string(entry.Facts.Volume) + ' ' +
             std::to_string(entry.Facts.Index) + ' ' + std::to_string(entry.Facts.ChangeStamp) + ' ' +

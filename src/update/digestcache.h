@@ -78,6 +78,12 @@ class TDigestCache {
   // digest. The facts must have been read before the content was hashed.
   void Record(const std::string& relative, const TFileFacts& facts, const TSHA1Digest& digest);
 
+  // The same for a file vouched for before a rename moved it (which moves
+  // its change time, and nothing else): Save keeps it when its last-write
+  // time is settled, whatever its change time. Only where other users may
+  // not write the file (update/stagedrelease.h, CarryPlacedDigests).
+  void RecordMoved(const std::string& relative, const TFileFacts& facts, const TSHA1Digest& digest);
+
   // Writes the recorded entries to `path` through a temporary file beside it
   // and a rename; "" writes nothing. Nothing is written either when the
   // recorded entries are exactly those Load() read from `path` (the every-day
@@ -93,6 +99,7 @@ class TDigestCache {
     std::string Relative;  // as listed, "/" separators
     TFileFacts Facts;
     TSHA1Digest Digest{};
+    bool Moved = false;  // RecordMoved: its change time need not be settled
   };
   bool RecordedAsLoaded(const std::string& path) const;
 

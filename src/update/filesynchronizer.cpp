@@ -72,19 +72,6 @@ std::vector<std::string> OwnFiles() {
           std::string(TStaging::kFolderName) + "/"};
 }
 
-// After a successful synchronisation: what the comparison found unchanged.
-// Downloaded files are left out: their facts, read now, could be those of
-// content another user wrote after the download was checked; they are hashed
-// once at the next start. Copies from the upgrade source are not checked
-// after copying either. A cache that cannot be written only costs a full hash
-// at the next start.
-void SaveDigestCache(const TDigestCache& digests, const std::string& cachePath) {
-  try {
-    digests.Save(cachePath);
-  } catch (const Exception&) {
-  }
-}
-
 }  // namespace
 
 std::string AddNoCacheParameter(const std::string& URL) {
@@ -137,7 +124,11 @@ std::string EncodeURLPath(const std::string& path) {
 
 TFileSinchronizer::TFileSinchronizer() : downloader_(std::make_unique<THTTPDownloader>()) {}
 
-TFileSinchronizer::~TFileSinchronizer() = default;
+TFileSinchronizer::~TFileSinchronizer() {
+  // Whatever the callback reached may be gone by now.
+  OnUpdateProgress = nullptr;
+  FinishPlacement();
+}
 
 void TFileSinchronizer::DoProgress(const std::string& taskText, std::int32_t value) {
   if (!OnUpdateProgress) return;
@@ -162,6 +153,8 @@ void TFileSinchronizer::ForwardStatus(TDownloadStatus status, const std::string&
 void TFileSinchronizer::Synchronize(const std::string& BaseURL, const std::vector<std::string>& IgnoreFiles,
                                     const std::string& LocalDir, TProxyConfig& ProxyConfig,
                                     const std::string& UpgradeSourceDir) {
+  // It holds the folder's lock.
+  FinishPlacement();
   proxyConfig_ = &ProxyConfig;
   run_ = TSyncRun();
   run_.BaseURL = BaseURL;
@@ -181,7 +174,7 @@ void TFileSinchronizer::Synchronize(const std::string& BaseURL, const std::vecto
   const TDownloadsWithin within(*downloader_, run_.Top);
   stageOutcome_ = TStageOutcome::NotNow;
   // Staging ahead never makes anyone wait: it is tried again later.
-  const std::unique_ptr<TFolderLock> lock =
+  std::unique_ptr<TFolderLock> lock =
       StageOnly ? TFolderLock::TryAcquire(JoinPath(LocalDir, kLockFileName)) : LockFolder();
   if (!lock) return;
   const TStaging staging(run_.Top);
@@ -318,8 +311,9 @@ void TFileSinchronizer::Synchronize(const std::string& BaseURL, const std::vecto
     return;
   }
   run_.Changed = run_.Changed || !instantUpgrade.empty() || !run_.ToDownload.empty() || !toDelete.empty();
+  bool placed = false;
   try {
-    PlaceStagedFiles(instantUpgrade, targets, toDelete, ignoreList);
+    placed = PlaceStagedFiles(instantUpgrade, targets, toDelete);
   } catch (const EPlacementRolledBack&) {
     // The rollback put the staged files back: a release staged ahead is
     // placed at the next try without fetching it again.
@@ -331,6 +325,18 @@ void TFileSinchronizer::Synchronize(const std::string& BaseURL, const std::vecto
     } catch (const EOSError&) {
     }
     throw;
+  }
+  if (placed) {
+    tail_->Lock = std::move(lock);
+    tail_->Top = std::move(run_.Top);
+    tail_->LocalDir = LocalDir;
+    tail_->ToDelete = std::move(toDelete);
+    tail_->IgnorePatterns = run_.IgnorePatterns;
+    tail_->Digests = std::move(digests);
+    tail_->DigestsPath = digestsPath;
+    tail_->HadStaged = hadStaged;
+    if (!FinishPlacementLater) FinishPlacement();
+    return;
   }
   staging.Remove();
   if (hadStaged) ForgetStagedRelease(LocalDir);

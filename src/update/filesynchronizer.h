@@ -159,6 +159,9 @@
 namespace kiv {
 
 class TFileSinchronizer;
+namespace syncsteps {
+struct TPlacementTail;
+}
 
 // (Sender, TaskText, progress 0..100)
 using TUpdateProgressEvent =
@@ -240,6 +243,21 @@ class TFileSinchronizer {
   // After a call that returned: the bytes its downloads brought.
   std::int64_t BytesDownloaded() const noexcept { return run_.BytesDone; }
 
+  // The client may start as soon as a release is in place: what its
+  // placement leaves (the renames made durable and the journal marked done,
+  // what it moved aside deleted, the staging folder removed, the digest
+  // cache saved) need not keep the user waiting. With FinishPlacementLater,
+  // Synchronize leaves that, and the folder's lock, to FinishPlacement; the
+  // next Synchronize and the destructor do it first when nobody did. A cut
+  // before it is a change cut off after its last rename, which the next
+  // start finishes (update/releaseplacement.h).
+  bool FinishPlacementLater = false;
+  // What the last Synchronize left; nothing when it left nothing. Never
+  // raises: a step that fails is left to the next synchronisation.
+  void FinishPlacement();
+  // Whether the last Synchronize left anything to FinishPlacement.
+  bool PlacementLeft() const noexcept { return tail_ != nullptr; }
+
   // Files fetched at once by themselves (TParallelDownloads).
   unsigned Transfers = TParallelDownloads::kMaxTransfers;
 
@@ -286,7 +304,7 @@ class TFileSinchronizer {
     TFileHashList ToDownload;                           // the listed files this call fetches
     std::string StagingDir;                             // where they are staged (TStaging::Folder)
     std::unordered_map<std::string, TFileHash> Staged;  // by file-name key: staged and verified this call
-    std::unordered_set<std::string> Durable;            // keys of Staged made durable ahead (ReuseStagedFiles)
+    std::unordered_map<std::string, TFileFacts> Durable;  // Staged made durable ahead, by key: their facts (ReuseStagedFiles)
     bool Changed = false;                               // see ChangedFolder
     std::uint64_t ListRelease = 0;                      // the signed list's release number (UpdatePublicKey)
     std::optional<TBuildVersion> ListLauncherBuild;     // the launcher build its signature names
@@ -323,8 +341,9 @@ class TFileSinchronizer {
   void CheckListedNames(const TFileHashList& remote);
   void RefetchFileList();
   std::vector<std::string> PrepareTargets(const TFileHashList& instantUpgrade);
-  void PlaceStagedFiles(const TFileHashList& instantUpgrade, const std::vector<std::string>& targets,
-                        const TFileHashList& toDelete, const TIgnoreList& ignoreList);
+  // Places what this call staged; false when nothing was to change.
+  bool PlaceStagedFiles(const TFileHashList& instantUpgrade, const std::vector<std::string>& targets,
+                        const TFileHashList& toDelete);
   std::string StagedPath(const std::string& relative) const;
   // Takes `entry` as staged and verified; its file was written by this call.
   void NoteStaged(const TFileHash& entry);
@@ -355,6 +374,8 @@ class TFileSinchronizer {
   std::int32_t lastProgress_ = 0;
   TStageOutcome stageOutcome_ = TStageOutcome::NotNow;
   TSyncRun run_;
+  // What a placement left for FinishPlacement (syncsteps.h).
+  std::unique_ptr<syncsteps::TPlacementTail> tail_;
 };
 
 // The largest list taken from the server (about half a million entries).

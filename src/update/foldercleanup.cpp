@@ -28,7 +28,7 @@ void CheckWriteTarget(const std::string& localDir, const std::string& relative) 
   if (!StaysInside(localDir, JoinPath(localDir, relative))) throw EUnsafePath(MessageOf(spaththroughlink, {relative}));
 }
 
-void CheckTheWay(const TFolderHandle& top, const std::vector<std::string>& targets, const TFileHashList& toDelete) {
+void CheckTheWay(TFolderHandles& folders, const std::vector<std::string>& targets, const TFileHashList& toDelete) {
   std::unordered_set<std::string> removable;
   for (const TFileHash& entry : toDelete) removable.insert(FileNameKey(entry.FileName));
   for (const std::string& target : targets) {
@@ -36,18 +36,18 @@ void CheckTheWay(const TFolderHandle& top, const std::vector<std::string>& targe
     // A file where one of the target's folders goes.
     for (std::size_t slash = relative.find('/'); slash != std::string::npos; slash = relative.find('/', slash + 1)) {
       const std::string part = relative.substr(0, slash);
-      const TPathKind kind = KindBelow(top, part);
+      const TPathKind kind = folders.KindOf(part);
       if (kind == TPathKind::None) break;
       if (kind == TPathKind::Folder || kind == TPathKind::Link) continue;
       if (removable.count(FileNameKey(part)) == 0) RaiseInTheWay(part, relative);
       break;
     }
     // A folder where the target goes: only when all it holds is obsolete.
-    switch (KindBelow(top, relative)) {
+    switch (folders.KindOf(relative)) {
       case TPathKind::Folder: {
         std::vector<TFolderEntry> inside;
         try {
-          inside = ListBelow(top.OpenFolder(relative));
+          inside = ListBelow(folders.Open(relative));
         } catch (const EOSError&) {
           // Swapped for a link since it was looked at: the change takes
           // only the link.

@@ -11,6 +11,7 @@
 
 #include "platform/exception.h"
 #include "platform/folderhandle.h"
+#include "platform/folderhandles.h"
 #include "update/filecomparation.h"
 
 namespace kiv {
@@ -28,7 +29,9 @@ void CheckWriteTarget(const std::string& localDir, const std::string& relative);
 // `toDelete` (it is listed, or an ignore pattern covers it) raises
 // EFileInTheWay, so that the refusal leaves the release as it was. What
 // may go is moved aside by the change itself (update/releaseplacement.h).
-void CheckTheWay(const TFolderHandle& top, const std::vector<std::string>& targets, const TFileHashList& toDelete);
+// The folders are looked at through `folders` (held open below the client
+// folder).
+void CheckTheWay(TFolderHandles& folders, const std::vector<std::string>& targets, const TFileHashList& toDelete);
 
 // After the deletions: every folder that held a file of `removedFiles` and is
 // empty now is removed, then its parents likewise; never the client folder itself,

@@ -9,6 +9,7 @@
 #include "core/fileinusetext.h"
 #include "core/resources.h"
 #include "platform/filewalk.h"
+#include "platform/folderhandles.h"
 #include "platform/paths.h"
 #include "platform/sha1.h"
 #include "update/filecomparation.h"
@@ -58,19 +59,18 @@ void FlushFolders(const TFolderHandle& top, const std::set<std::string>& folders
 // Removes the real folder `relative` when it holds no file, only folders
 // and links (no release has links: they go themselves, never what they lead
 // to).
-bool RemoveEmptyFolders(const TFolderHandle& top, const std::string& relative) {
-  const TFolderHandle folder = top.OpenFolder(relative);
-  for (const TFolderEntry& child : folder.List()) {
+bool RemoveEmptyFolders(TFolderHandles& folders, const std::string& relative) {
+  for (const TFolderEntry& child : folders.Open(relative).List()) {
     const std::string inner = relative + "/" + child.Name;
     if (child.Kind == TPathKind::Folder) {
-      if (!RemoveEmptyFolders(top, inner)) return false;
+      if (!RemoveEmptyFolders(folders, inner)) return false;
     } else if (child.Kind == TPathKind::Link) {
-      if (!DeleteBelow(top, inner, 0)) return false;
+      if (!folders.Delete(inner, 0)) return false;
     } else {
       return false;
     }
   }
-  return RemoveEmptyFolderBelow(top, relative);
+  return folders.RemoveEmptyFolder(relative);
 }
 
 // Every folder on the way to `path` (each prefix), outermost first.
@@ -82,51 +82,57 @@ std::vector<std::string> FoldersOnTheWay(const std::string& path) {
 }
 
 // Step 3, written so that it may be run again on a change cut off in the
-// middle: what is done already is recognised and skipped.
-void Forward(const TFolderHandle& top, const TPlacementPlan& plan, unsigned retryMs, const TPlacementStep& step) {
+// middle: what is done already is recognised and skipped. The folders it
+// changed are for the caller to make durable.
+std::set<std::string> Forward(const TFolderHandle& top, const TPlacementPlan& plan, unsigned retryMs,
+                              const TPlacementStep& step) {
+  // Each folder is opened once for the whole change: hundreds of renames in
+  // a few folders.
+  TFolderHandles folders(top);
   std::set<std::string> changed{std::string(), std::string(TStaging::kFolderName) + "/" + TStaging::kOldFolder};
   for (std::size_t i = 0; i < plan.Aside.size(); ++i) {
     const std::string& path = plan.Aside[i];
     const std::string aside = TStaging::AsideOf(i);
-    if (KindBelow(top, aside) != TPathKind::None) continue;  // moved already
-    const TPathKind kind = KindBelow(top, path);
+    if (folders.KindOf(aside) != TPathKind::None) continue;  // moved already
+    const TPathKind kind = folders.KindOf(path);
     if (kind == TPathKind::None) continue;  // gone already
     if (kind == TPathKind::Folder) throw EFileInTheWay(MessageOf(sfolderinplaceoffile, {ToNativeSlashes(path)}));
-    MoveBelowReplacing(top, path, aside, retryMs);
+    folders.Move(path, aside, retryMs);
     changed.insert(ParentOf(path));
     Step(step);
   }
   for (const TFileHash& entry : plan.Place) {
     const std::string staged = TStaging::RelativeOf(entry.FileName);
-    if (KindBelow(top, staged) == TPathKind::None) continue;  // placed already
+    if (folders.KindOf(staged) == TPathKind::None) continue;  // placed already
     // Where the release before had a file, the new one may need a folder,
     // and the reverse: after the moves aside only empty folders may stand
     // in the way.
     for (const std::string& folder : FoldersOnTheWay(entry.FileName)) {
-      const TPathKind kind = KindBelow(top, folder);
+      const TPathKind kind = folders.KindOf(folder);
       if (kind == TPathKind::None) break;
       if (kind != TPathKind::Folder) throw EFileInTheWay(MessageOf(sfileinplaceoffolder, {ToNativeSlashes(folder)}));
     }
-    const TPathKind there = KindBelow(top, entry.FileName);
-    if (there == TPathKind::Link && !DeleteBelow(top, entry.FileName, retryMs))
+    const TPathKind there = folders.KindOf(entry.FileName);
+    if (there == TPathKind::Link && !folders.Delete(entry.FileName, retryMs))
       throw EFileInTheWay(MessageOf(slinkinplaceoffile, {ToNativeSlashes(entry.FileName)}));
-    if (there == TPathKind::Folder && !RemoveEmptyFolders(top, entry.FileName))
+    if (there == TPathKind::Folder && !RemoveEmptyFolders(folders, entry.FileName))
       throw EFileInTheWay(MessageOf(sfullfolderinplaceoffile, {ToNativeSlashes(entry.FileName)}));
-    MoveBelowReplacing(top, staged, entry.FileName, retryMs);
+    folders.Move(staged, entry.FileName, retryMs);
     for (const std::string& folder : FoldersOnTheWay(entry.FileName)) changed.insert(folder);
     Step(step);
   }
-  FlushFolders(top, changed);
+  return changed;
 }
 
 // Undoes what Forward did, in reverse; what it never did is skipped.
 void Backward(const TFolderHandle& top, const TPlacementPlan& plan, unsigned retryMs, const TPlacementStep& step) {
+  TFolderHandles folders(top);
   std::set<std::string> changed{std::string(), std::string(TStaging::kFolderName) + "/" + TStaging::kOldFolder};
   for (auto entry = plan.Place.rbegin(); entry != plan.Place.rend(); ++entry) {
     const std::string staged = TStaging::RelativeOf(entry->FileName);
-    if (KindBelow(top, staged) != TPathKind::None) continue;  // never placed
-    if (KindBelow(top, entry->FileName) != TPathKind::File) continue;
-    MoveBelowReplacing(top, entry->FileName, staged, retryMs);
+    if (folders.KindOf(staged) != TPathKind::None) continue;  // never placed
+    if (folders.KindOf(entry->FileName) != TPathKind::File) continue;
+    folders.Move(entry->FileName, staged, retryMs);
     changed.insert(ParentOf(entry->FileName));
     Step(step);
   }
@@ -136,13 +142,13 @@ void Backward(const TFolderHandle& top, const TPlacementPlan& plan, unsigned ret
   for (const TFileHash& entry : plan.Place)
     for (const std::string& folder : FoldersOnTheWay(entry.FileName)) made.insert(folder);
   for (const std::string& folder : made)
-    if (RemoveEmptyFolderBelow(top, folder)) changed.insert(ParentOf(folder));
+    if (folders.RemoveEmptyFolder(folder)) changed.insert(ParentOf(folder));
   for (std::size_t i = plan.Aside.size(); i-- > 0;) {
     const std::string& path = plan.Aside[i];
     const std::string aside = TStaging::AsideOf(i);
-    if (KindBelow(top, aside) == TPathKind::None) continue;  // never moved
-    if (KindBelow(top, path) == TPathKind::Folder) RemoveEmptyFolders(top, path);
-    MoveBelowReplacing(top, aside, path, retryMs);
+    if (folders.KindOf(aside) == TPathKind::None) continue;  // never moved
+    if (folders.KindOf(path) == TPathKind::Folder) RemoveEmptyFolders(folders, path);
+    folders.Move(aside, path, retryMs);
     for (const std::string& folder : FoldersOnTheWay(path)) changed.insert(folder);
     changed.insert(ParentOf(path));
     Step(step);
@@ -160,19 +166,17 @@ TMessage CauseOf(const std::exception& error) {
 
 // Forward, rolled back whole when it fails; the rollback's own failure keeps
 // the journal and raises the first cause.
-void ForwardOrBack(const TFolderHandle& top, TPlacementPlan& plan, unsigned retryMs, const TPlacementStep& step) {
-  const TPlacementJournal journal(top);
+std::set<std::string> ForwardOrBack(const TFolderHandle& top, const TPlacementPlan& plan, unsigned retryMs,
+                                    const TPlacementStep& step) {
   try {
-    Forward(top, plan, retryMs, step);
+    return Forward(top, plan, retryMs, step);
   } catch (const std::exception& error) {
     const TMessage cause = CauseOf(error);
     // When this fails too, the journal stays: the next start tries again.
     Backward(top, plan, retryMs, step);
-    journal.Remove(retryMs);
+    TPlacementJournal(top).Remove(retryMs);
     throw EPlacementRolledBack(MessageOf(splacementrolledback, {cause}));
   }
-  plan.Done = true;
-  journal.Write(plan);
 }
 
 // Every file the plan places has the journal's digest in the user's list,
@@ -198,12 +202,27 @@ bool Verified(const TFolderHandle& top, const TPlacementPlan& plan, const std::s
 
 }  // namespace
 
-void PlaceRelease(const TFolderHandle& top, TPlacementPlan plan, unsigned retryMs, const TPlacementStep& step,
-                  const std::unordered_set<std::string>& durable) {
+TPlacementSeal PlaceReleaseUnsealed(const TFolderHandle& top, TPlacementPlan plan, unsigned retryMs,
+                                    const TPlacementStep& step, const std::unordered_set<std::string>& durable) {
   plan.Done = false;
   FlushStaged(top, plan.Place, durable);
   TPlacementJournal(top).Write(plan);
-  ForwardOrBack(top, plan, retryMs, step);
+  TPlacementSeal seal;
+  seal.Folders = ForwardOrBack(top, plan, retryMs, step);
+  seal.Plan = std::move(plan);
+  return seal;
+}
+
+void SealPlacement(const TFolderHandle& top, TPlacementSeal& seal) {
+  FlushFolders(top, seal.Folders);
+  seal.Plan.Done = true;
+  TPlacementJournal(top).Write(seal.Plan);
+}
+
+void PlaceRelease(const TFolderHandle& top, TPlacementPlan plan, unsigned retryMs, const TPlacementStep& step,
+                  const std::unordered_set<std::string>& durable) {
+  TPlacementSeal seal = PlaceReleaseUnsealed(top, std::move(plan), retryMs, step, durable);
+  SealPlacement(top, seal);
 }
 
 void DiscardAside(const TFolderHandle& top, const TPlacementPlan& plan, unsigned retryMs,
@@ -231,7 +250,9 @@ TRecovery RecoverPlacement(const TFolderHandle& top, const std::string& listPath
   }
   if (Verified(top, plan, listPath)) {
     try {
-      ForwardOrBack(top, plan, retryMs, step);
+      TPlacementSeal seal{plan, ForwardOrBack(top, plan, retryMs, step)};
+      SealPlacement(top, seal);
+      plan = seal.Plan;
       DiscardAside(top, plan, retryMs, {});
       return TRecovery::Finished;
     } catch (const EPlacementRolledBack&) {

@@ -23,6 +23,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <set>
 #include <string>
 #include <unordered_set>
 
@@ -52,6 +53,22 @@ using TAsideDiscarded = std::function<void(std::size_t index, bool done)>;
 // holding only such, alone.
 void PlaceRelease(const TFolderHandle& top, TPlacementPlan plan, unsigned retryMs, const TPlacementStep& step,
                   const std::unordered_set<std::string>& durable = {});
+
+// Steps 1 to 3 alone: the new release is in place, but neither the renames
+// of step 3 nor "done" need be on the disk yet; SealPlacement does both
+// (step 3's flush, step 4), and may come a while later (once the client has
+// started: nothing it does waits for the disk). A cut before it finds the
+// journal not done, and the next start finishes the change as for any change
+// cut off (RecoverPlacement: what is placed is verified against the list).
+struct TPlacementSeal {
+  TPlacementPlan Plan;
+  std::set<std::string> Folders;  // the folders the renames changed, relative to the client folder
+};
+TPlacementSeal PlaceReleaseUnsealed(const TFolderHandle& top, TPlacementPlan plan, unsigned retryMs,
+                                    const TPlacementStep& step, const std::unordered_set<std::string>& durable = {});
+// Makes the renames durable, then marks the journal done (seal.Plan.Done).
+// Raises EOSError; the journal then stays as it was, not done.
+void SealPlacement(const TFolderHandle& top, TPlacementSeal& seal);
 
 // Step 5 for a plan marked done: deletes what was moved aside (a deletion
 // that fails is left to the next synchronisation, which empties the staging

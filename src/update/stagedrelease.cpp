@@ -126,7 +126,7 @@ void ForgetStagedRelease(const std::string& localDir) {
 
 std::unordered_map<std::string, TFileHash> ReuseStagedFiles(const TFolderHandle& top, const std::string& localDir,
                                                             const TFileHashList& wanted,
-                                                            std::unordered_set<std::string>& durable) {
+                                                            std::unordered_map<std::string, TFileFacts>& durable) {
   std::unordered_map<std::string, TFileHash> kept;
   durable.clear();
   const TFolderHandle files = StagedFilesOf(top);
@@ -154,7 +154,7 @@ std::unordered_map<std::string, TFileHash> ReuseStagedFiles(const TFolderHandle&
     if (vouched || (found != byKey.end() && entry.Kind == TPathKind::File &&
                     DigestBelow(files, entry.Name, block, digest) && digest == found->second->Digest)) {
       kept.emplace(key, *found->second);
-      if (vouched) durable.insert(key);
+      if (vouched) durable.emplace(key, facts);
       continue;
     }
     // Not wanted, not a plain file, or another content: only the name goes.
@@ -201,6 +201,26 @@ void RememberStagedFiles(const TFolderHandle& top, const std::string& localDir, 
   } catch (const Exception&) {
     unsigned long code = 0;
     TryDeleteFile(path, code);
+  }
+}
+
+void CarryPlacedDigests(const TFolderHandle& top, const std::string& localDir, const TFileHashList& placed,
+                        const std::unordered_map<std::string, TFileFacts>& durable, TDigestCache& digests) {
+  if (durable.empty() || OtherUsersMayWrite(localDir)) return;
+  std::unordered_map<std::string, const TFileHash*> byKey;
+  for (const TFileHash& entry : placed) byKey.emplace(FileNameKey(entry.FileName), &entry);
+  // The facts as the next start's comparison reads them: from the listing.
+  for (const TFolderEntry& entry : ListBelow(top, TListing::Facts)) {
+    if (entry.Kind != TPathKind::File || !entry.HasFacts) continue;
+    const std::string key = FileNameKey(entry.Name);
+    const auto listed = byKey.find(key);
+    const auto vouched = durable.find(key);
+    if (listed == byKey.end() || vouched == durable.end()) continue;
+    const TFileFacts& before = vouched->second;
+    const TFileFacts& now = entry.Facts;
+    if (now.Size == before.Size && now.WriteTime == before.WriteTime && now.Volume == before.Volume &&
+        now.Index == before.Index)
+      digests.RecordMoved(listed->second->FileName, now, listed->second->Digest);
   }
 }
 

@@ -30,7 +30,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/fileidentity.h"
 #include "platform/folderhandle.h"
+#include "update/digestcache.h"
 #include "update/filecomparation.h"
 
 namespace kiv {
@@ -63,12 +65,13 @@ void ForgetStagedRelease(const std::string& localDir);
 // those the staged files' digest cache vouches for, and the others hashed
 // now, each opened without following links. Every other entry of the staged
 // files' folder is removed. `durable` receives the keys of those the cache
-// vouched for: made durable when they were remembered (RememberStagedFiles)
-// and unchanged since, by the same facts, so that their placement need not
-// flush them again.
+// vouched for, with the facts it vouched by: made durable when they were
+// remembered (RememberStagedFiles) and unchanged since, so that their
+// placement need not flush them again, nor the next start read them
+// (CarryPlacedDigests).
 std::unordered_map<std::string, TFileHash> ReuseStagedFiles(const TFolderHandle& top, const std::string& localDir,
                                                             const TFileHashList& wanted,
-                                                            std::unordered_set<std::string>& durable);
+                                                            std::unordered_map<std::string, TFileFacts>& durable);
 
 // Once a release is staged ahead, at leisure: each staged file that `staged`
 // names has its facts read, then its content hashed and made durable, and
@@ -78,5 +81,19 @@ std::unordered_map<std::string, TFileHash> ReuseStagedFiles(const TFolderHandle&
 // TDigestCache::kSettle before (the cache's rule for coarse clocks).
 // Failures only cost the reading at the placement.
 void RememberStagedFiles(const TFolderHandle& top, const std::string& localDir, const TFileHashList& staged);
+
+// After a placement, for the client folder's digest cache `digests`
+// (update/digestcache.h): each placed file of `placed` that the staged
+// files' cache vouched for (`durable`, from ReuseStagedFiles) is recorded
+// with its listed digest and its facts now, when its size, last-write time
+// and identity are still those vouched for: the renames that placed it
+// moved only its change time and stamp, and any write since would have
+// moved its last-write time (vouched for long enough ago to be told from a
+// write now). Only where no other user may write the client folder: there
+// another user could write the file and put its time back before its facts
+// are read, and only the change stamp, which the renames moved, would tell;
+// such files are hashed once at the next start.
+void CarryPlacedDigests(const TFolderHandle& top, const std::string& localDir, const TFileHashList& placed,
+                        const std::unordered_map<std::string, TFileFacts>& durable, TDigestCache& digests);
 
 }  // namespace kiv

@@ -5,17 +5,20 @@
 #include "update/filesynchronizer.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_set>
 
 #include "core/resources.h"
 #include "platform/folderhandle.h"
+#include "platform/folderhandles.h"
 #include "platform/nativepath.h"
 #include "update/foldercleanup.h"
 #include "update/listcopy.h"
 #include "update/placementjournal.h"
 #include "update/releaseplacement.h"
 #include "update/staging.h"
+#include "update/stagedrelease.h"
 #include "update/syncsteps.h"
 
 namespace kiv {
@@ -41,8 +44,8 @@ void TFileSinchronizer::FinishCutPlacement() {
   TStaging(run_.Top).RemoveKeepingPartials();
 }
 
-void TFileSinchronizer::PlaceStagedFiles(const TFileHashList& instantUpgrade, const std::vector<std::string>& targets,
-                                         const TFileHashList& toDelete, const TIgnoreList& ignoreList) {
+bool TFileSinchronizer::PlaceStagedFiles(const TFileHashList& instantUpgrade, const std::vector<std::string>& targets,
+                                         const TFileHashList& toDelete) {
   // What this call staged, in the list's order.
   TPlacementPlan plan;
   for (const TFileHashList* list : {&instantUpgrade, static_cast<const TFileHashList*>(&run_.ToDownload)})
@@ -50,38 +53,73 @@ void TFileSinchronizer::PlaceStagedFiles(const TFileHashList& instantUpgrade, co
       const auto staged = run_.Staged.find(FileNameKey(entry.FileName));
       if (staged != run_.Staged.end() && staged->second.Digest == entry.Digest) plan.Place.push_back(staged->second);
     }
-  if (plan.Place.empty() && toDelete.empty()) return;
+  if (plan.Place.empty() && toDelete.empty()) return false;
   // Whether anything in the way must stay is known before the change begins,
   // so that a refusal leaves the release as it was.
-  CheckTheWay(run_.Top, targets, toDelete);
-  // The files of the release before that go, and those the new one replaces,
-  // are moved aside, not deleted, until the new release is placed whole.
-  std::unordered_set<std::string> aside;
-  for (const TFileHash& entry : toDelete)
-    if (aside.insert(FileNameKey(entry.FileName)).second) plan.Aside.push_back(entry.FileName);
-  for (const TFileHash& entry : plan.Place)
-    if (KindBelow(run_.Top, entry.FileName) == TPathKind::File && aside.insert(FileNameKey(entry.FileName)).second)
-      plan.Aside.push_back(entry.FileName);
+  {
+    // Closed before the change: Windows removes no folder a handle holds.
+    TFolderHandles folders(run_.Top);
+    CheckTheWay(folders, targets, toDelete);
+    // The files of the release before that go, and those the new one
+    // replaces, are moved aside, not deleted, until the new release is
+    // placed whole.
+    std::unordered_set<std::string> aside;
+    for (const TFileHash& entry : toDelete)
+      if (aside.insert(FileNameKey(entry.FileName)).second) plan.Aside.push_back(entry.FileName);
+    for (const TFileHash& entry : plan.Place)
+      if (folders.KindOf(entry.FileName) == TPathKind::File && aside.insert(FileNameKey(entry.FileName)).second)
+        plan.Aside.push_back(entry.FileName);
+  }
   DoProgress(splacingfiles, kDownloadPhase.End());
-  PlaceRelease(run_.Top, plan, FileRetryTimeoutMs, [this] { DoProgress("", lastProgress_); }, run_.Durable);
-  plan.Done = true;
+  std::unordered_set<std::string> durable;
+  for (const auto& [key, facts] : run_.Durable) durable.insert(key);
+  auto tail = std::make_unique<TPlacementTail>();
+  tail->Seal = PlaceReleaseUnsealed(run_.Top, std::move(plan), FileRetryTimeoutMs,
+                                    [this] { DoProgress("", lastProgress_); }, durable);
+  tail->Durable = run_.Durable;
+  tail_ = std::move(tail);
+  return true;
+}
 
-  // The new release is whole: what was moved aside may go.
-  if (!toDelete.empty()) DoProgress(sdeletingunusedapplicationfiles, kDeletePhase.Start);
-  const std::int64_t n = static_cast<std::int64_t>(toDelete.size());
-  // A deletion that fails is not reported and does not stop the phase: the
-  // next synchronisation empties the staging folder again.
-  DiscardAside(run_.Top, plan, FileRetryTimeoutMs, [&](std::size_t index, bool done) {
-    const std::int64_t i = static_cast<std::int64_t>(index);
-    if (i >= n) return;
-    // The names come from the folder: shown as the system writes paths.
-    const std::string shown = ToNativeSlashes(plan.Aside[index]);
-    if (!done)
-      DoProgress(sdeletingfile + shown, kDeletePhase.At(i * 100 / n));
-    else
-      DoProgress(sfiledeleted + shown, kDeletePhase.At((i + 1) * 100 / n));
-  });
-  RemoveEmptiedFolders(run_.Top, toDelete, ignoreList);
+void TFileSinchronizer::FinishPlacement() {
+  if (!tail_) return;
+  const std::unique_ptr<TPlacementTail> tail = std::move(tail_);
+  const TFolderHandle& top = tail->Top;
+  const TPlacementPlan& plan = tail->Seal.Plan;
+  try {
+    // Until the journal says done, the files moved aside are the release
+    // before: a failure here leaves them, and the journal, to the next start.
+    SealPlacement(top, tail->Seal);
+    // The new release is whole: what was moved aside may go.
+    const TFileHashList& toDelete = tail->ToDelete;
+    if (!toDelete.empty()) DoProgress(sdeletingunusedapplicationfiles, kDeletePhase.Start);
+    const std::int64_t n = static_cast<std::int64_t>(toDelete.size());
+    // A deletion that fails is not reported and does not stop the phase: the
+    // next synchronisation empties the staging folder again.
+    DiscardAside(top, plan, FileRetryTimeoutMs, [&](std::size_t index, bool done) {
+      const std::int64_t i = static_cast<std::int64_t>(index);
+      if (i >= n) return;
+      // The names come from the folder: shown as the system writes paths.
+      const std::string shown = ToNativeSlashes(plan.Aside[index]);
+      if (!done)
+        DoProgress(sdeletingfile + shown, kDeletePhase.At(i * 100 / n));
+      else
+        DoProgress(sfiledeleted + shown, kDeletePhase.At((i + 1) * 100 / n));
+    });
+    RemoveEmptiedFolders(top, toDelete, TIgnoreList(tail->IgnorePatterns));
+    TStaging(top).Remove();
+    if (tail->HadStaged) ForgetStagedRelease(tail->LocalDir);
+    try {
+      // What was staged ahead is not read again at the next start either.
+      CarryPlacedDigests(top, tail->LocalDir, plan.Place, tail->Durable, tail->Digests);
+    } catch (const Exception&) {
+    }
+    SaveDigestCache(tail->Digests, tail->DigestsPath);
+  } catch (const std::exception&) {
+    // Left as it stands: a journal not done is the next start's to finish,
+    // a staging folder with files in it the next synchronisation's to empty.
+  }
+  DoProgress("", kDone);
 }
 
 }  // namespace kiv

@@ -6,13 +6,20 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "core/resources.h"
 #include "platform/fileretry.h"
+#include "platform/folderhandle.h"
+#include "platform/folderlock.h"
 #include "platform/messagetext.h"
+#include "update/digestcache.h"
 #include "update/filesynchronizer.h"
+#include "update/releaseplacement.h"
 
 namespace kiv::syncsteps {
 
@@ -46,6 +53,35 @@ inline constexpr TProgressRange kDownloadPhase{kCopyPhase.End(), 25};
 inline constexpr TProgressRange kDeletePhase{kDownloadPhase.End(), 25};
 inline constexpr std::int32_t kDone = kDeletePhase.End();
 static_assert(kDone == 100);
+
+// What a placement leaves for after the client's start
+// (TFileSinchronizer::FinishPlacementLater), with all it needs: the lock and
+// the folder's handle are those of the call that placed.
+struct TPlacementTail {
+  std::unique_ptr<TFolderLock> Lock;
+  TFolderHandle Top;
+  std::string LocalDir;
+  TPlacementSeal Seal;
+  TFileHashList ToDelete;  // the files of the release before that went, for their progress and emptied folders
+  std::vector<std::string> IgnorePatterns;
+  TDigestCache Digests;
+  std::string DigestsPath;
+  bool HadStaged = false;  // a release staged ahead was taken: its record goes
+  std::unordered_map<std::string, TFileFacts> Durable;  // TSyncRun::Durable: carried into Digests
+};
+
+// After a successful synchronisation: what the comparison found unchanged.
+// Downloaded files are left out: their facts, read now, could be those of
+// content another user wrote after the download was checked; they are hashed
+// once at the next start. Copies from the upgrade source are not checked
+// after copying either. A cache that cannot be written only costs a full hash
+// at the next start.
+inline void SaveDigestCache(const TDigestCache& digests, const std::string& cachePath) {
+  try {
+    digests.Save(cachePath);
+  } catch (const Exception&) {
+  }
+}
 
 inline bool EndsWith(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;

@@ -26,7 +26,13 @@ TUpdater::TUpdater(const TLauncherConfiguration& configuration, std::string laun
       pacer_([this] { PaintProgress(); }),
       Pause(SleepMs) {}
 
-TUpdater::~TUpdater() = default;
+TUpdater::~TUpdater() {
+  // The log is borrowed and may be gone: nothing is written now.
+  Log = nullptr;
+  synchronizer_->OnUpdateProgress = nullptr;
+  synchronizer_->FinishPlacement();
+  GrantLeft();
+}
 
 void TUpdater::LoadStoredProxy() {
   TProxyConfig stored;
@@ -130,7 +136,13 @@ void TUpdater::SynchronizeOnce() {
   // Only after a change: what was there is open since the installation or
   // the update that brought it, and where each file carries its own
   // permissions (POSIX) opening the tree again is a pass over every file.
-  if (OpenFolderToAllUsers && synchronizer_->ChangedFolder()) GrantFolderPermissions(appInstallDir_);
+  if (OpenFolderToAllUsers && synchronizer_->ChangedFolder()) {
+    // With the rest of a placement, when that follows the client's start.
+    if (synchronizer_->PlacementLeft())
+      grantLeft_ = true;
+    else
+      GrantFolderPermissions(appInstallDir_);
+  }
   LogLine("Atualização concluída");
 }
 
@@ -158,6 +170,28 @@ bool TUpdater::PlaceStagedQuietly() {
   }
   synchronizer_->OnUpdateProgress = nullptr;
   return placed;
+}
+
+void TUpdater::FinishUpdate() {
+  std::unique_ptr<TUpdateLogObserver> observer;
+  if (Log) observer = std::make_unique<TUpdateLogObserver>(*Log);
+  synchronizer_->OnUpdateProgress = [&observer](TFileSinchronizer*, const std::string& text, std::int32_t) {
+    if (observer && !text.empty()) observer->Progress(text);
+  };
+  synchronizer_->FinishPlacement();
+  synchronizer_->OnUpdateProgress = nullptr;
+  GrantLeft();
+}
+
+void TUpdater::GrantLeft() {
+  if (!grantLeft_) return;
+  grantLeft_ = false;
+  try {
+    GrantFolderPermissions(appInstallDir_);
+  } catch (const std::exception& error) {
+    // The next update that changes the folder opens it again.
+    LogLine("Erro: " + ErrorText(error));
+  }
 }
 
 bool TUpdater::AskRetry(const std::string& errorText) {

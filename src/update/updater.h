@@ -41,6 +41,12 @@ class TUpdater {
   // start. True when it succeeded.
   bool PlaceStagedQuietly();
 
+  // What the last update left after placing a release
+  // (TFileSinchronizer::FinishPlacementLater, set by the launcher), its
+  // progress in the log: for a thread of its own while the client starts,
+  // when nothing else uses the updater. Never raises.
+  void FinishUpdate();
+
   // The splash window's activation handler: the retry loop. Re-entry while an
   // update runs for the current showing is ignored.
   void DoUpdate();
@@ -67,6 +73,8 @@ class TUpdater {
   // One synchronisation with the current proxy, and the folder opened to all
   // users after a change. Errors pass through.
   void SynchronizeOnce();
+  // The folder opened to all users when an update left that for later.
+  void GrantLeft();
   // The stored proxy settings file's proxy, or none.
   void LoadStoredProxy();
   // The configured ignore patterns and the update log.
@@ -80,6 +88,7 @@ class TUpdater {
   std::string launcherInstallDir_;
   std::string appInstallDir_;
   bool aborted_ = false;
+  bool grantLeft_ = false;  // the folder changed and is to be opened to all users by FinishUpdate
   std::string statusText_;  // the last non-empty task text, not yet shown when statusWaiting_
   bool statusWaiting_ = false;
   std::int32_t progress_ = 0;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <system_error>
+#include <thread>
 
 #include "core/buildversion.h"
 #include "core/logfile.h"
@@ -25,8 +26,11 @@
 #include "platform/specialfolder.h"
 #include "platform/systemfolders.h"
 #include "platform/uninstallentry.h"
+#include "platform/userstate.h"
 #include "programfixture.h"
 #include "support/folderaccess.h"
+#include "update/backgroundupdate.h"
+#include "update/staging.h"
 #include "update/updatelog.h"
 #include "update/updater.h"
 
@@ -444,6 +448,74 @@ TEST_F(AdminTest, UpdateLogTellsWhatHappened) {
   text = ReadFile(Utf8Path(logName));
   EXPECT_NE(text.find("Erro: EFileVerificationFailed "), std::string::npos) << text;
   EXPECT_NE(text.find("Decisão: desistir"), std::string::npos) << text;
+}
+
+// /S over an installation whose client runs and whose launcher is fetching
+// the next release in the background, slowly (a staging ahead holds the
+// client folder's lock for as long as its download takes): the setup's
+// update claims the folder while it waits, the staging gives it up before
+// its download ends, keeping what it has, and only then does the setup
+// place the release; it neither waits for the download's end nor fails
+// with the folder busy.
+TEST_F(AdminTest, SilentInstallOverABackgroundStagingGetsTheFolderFromIt) {
+  TRelease release("admin-staging");
+  KIV_REQUIRE_SERVERS(release);
+  SetUserStateBaseForTesting(PathUtf8(root.Path() / "userstate"));
+  configuration.InstallScope = TInstallScope::Ask;
+  for (const std::string& folder : {GetUserProgramsFolder(), GetUserDesktopFolder()})
+    std::filesystem::create_directories(Utf8Path(folder));
+  release.Add("kiv-cliente.exe", "client 1");
+  release.Publish();
+  configuration.BaseURL = release.BaseURL();
+  const std::string launcherDir = PathUtf8(root.Path() / "Local" / "Programs" / "KIV Teste");
+  {
+    const TSetupOptions options = ParseSetupOptions("/S /CURRENTUSER /D=" + launcherDir);
+    TSilentInstall install(configuration, options);
+    ASSERT_EQ(install.Run(), 0) << install.FailureReason();
+  }
+  const std::string appDir = launcherDir + PathDelim + "app";
+  // Two MiB that no compression shrinks: a minute at the staging's rate.
+  std::string large(std::size_t{2} << 20, '\0');
+  std::uint64_t x = 7;
+  for (char& c : large) {
+    x = x * 6364136223846793005ull + 1442695040888963407ull;
+    c = static_cast<char>(x >> 56);
+  }
+  release.Add("kiv-cliente.exe", "client 2");
+  release.Add("data/large.bin", large);
+  release.Publish();
+
+  const std::string backgroundLog = PathUtf8(root.Path() / "background.log");
+  TLogFile log(backgroundLog);
+  TBackgroundSettings settings;
+  settings.BaseURL = release.BaseURL();
+  settings.LocalDir = appDir;
+  settings.Interval = std::chrono::hours(1);
+  settings.MaxBytesPerSecond = 32 * 1024;
+  TBackgroundUpdate background(settings, &log);
+  background.Metered = [] { return false; };
+  bool stagedWhole = false;
+  background.OnStaged = [&] { stagedWhole = true; };
+  background.Start();
+  // Under way once its download is in the staging folder.
+  const std::string staging = appDir + PathDelim + TStaging::kFolderName;
+  for (int i = 0; i < 3000 && (!std::filesystem::exists(Utf8Path(staging)) || ListFilesRecursive(staging).empty()); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_FALSE(ListFilesRecursive(staging).empty()) << "the staging never began";
+
+  const std::string logName = PathUtf8(root.Path() / "upgrade.log");
+  const TSetupOptions options = ParseSetupOptions("/S /LOG=" + logName);
+  TSilentInstall upgrade(configuration, options);
+  const std::int32_t status = upgrade.Run();
+  background.Stop();
+  SetUserStateBaseForTesting("");
+
+  ASSERT_EQ(status, 0) << upgrade.FailureReason();
+  EXPECT_FALSE(stagedWhole) << "the setup waited for the whole download";
+  EXPECT_EQ(ReadFile(Utf8Path(appDir) / "kiv-cliente.exe"), "client 2");
+  EXPECT_TRUE(ReadFile(Utf8Path(appDir) / "data" / "large.bin") == large);
+  const std::string logged = ReadFile(Utf8Path(backgroundLog));
+  EXPECT_NE(logged.find("outro início do lançador precisa da pasta"), std::string::npos) << logged;
 }
 
 }  // namespace

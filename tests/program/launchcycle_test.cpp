@@ -23,6 +23,7 @@
 #include "platform/filewalk.h"
 #include "platform/userstate.h"
 #include "update/stagedrelease.h"
+#include "update/placementjournal.h"
 #include "update/staging.h"
 
 namespace kiv {
@@ -68,9 +69,11 @@ class LaunchCycleTest : public ProgramTest {
   // The client folder's files, the logs and the staging folder aside.
   std::map<std::string, std::string> ClientFiles() const {
     std::map<std::string, std::string> files;
+    // The update's own bookkeeping aside: the journal of a placement is
+    // removed once the client has started.
     for (const TFolderEntry& entry : ListEntriesRecursive(appDir))
       if (entry.Kind == TPathKind::File && entry.Name.rfind("log/", 0) != 0 &&
-          entry.Name.rfind(TStaging::kFolderName, 0) != 0)
+          entry.Name.rfind(TStaging::kFolderName, 0) != 0 && entry.Name != TPlacementJournal::kFileName)
         files[entry.Name] = ReadFile(Utf8Path(appDir) / Utf8Path(entry.Name));
     return files;
   }

@@ -12,6 +12,9 @@
 #include <thread>
 
 #include "platform/childprocess.h"
+#include "platform/fileidentity.h"
+#include "platform/folderpermission.h"
+#include "platform/folderwriters.h"
 #include "platform/filewalk.h"
 #include "platform/fspath.h"
 #include "platform/processlist.h"
@@ -20,6 +23,7 @@
 #include "servedsync.h"
 #include "core/logfile.h"
 #include "update/backgroundupdate.h"
+#include "update/digestcache.h"
 #include "update/listcopy.h"
 #include "update/partialdownloads.h"
 #include "update/stagedrelease.h"
@@ -118,6 +122,45 @@ TEST_F(StagedAheadTest, StagingAheadChangesNoClientFileAndThePlacementFetchesNot
   EXPECT_EQ(ReadFile(localDir, "SHA1SUMS"), ReadFile(serverDir, "SHA1SUMS"));
   EXPECT_FALSE(fs::exists(Utf8Path(JoinPath(localDir, TStaging::kFolderName))));
   EXPECT_FALSE(StagedWhole()) << "the record goes with the placement";
+}
+
+// What was staged ahead is not read again at the start after its
+// placement: the client folder's digest cache vouches for every placed file
+// by the facts that start's comparison reads. Not where other users may
+// write the folder: there a writer could change a file and put its time
+// back before the placement, and only the change stamp, which the
+// placement's renames move, would tell; those are hashed once.
+TEST_F(StagedAheadTest, PlacedFilesAreNotReadAgainAtTheNextStartUnlessOthersMayWrite) {
+  for (const bool opened : {false, true}) {
+    SCOPED_TRACE(opened ? "folder opened to all users" : "folder of the user's own");
+    fs::remove_all(Utf8Path(localDir));
+    fs::remove_all(Utf8Path(JoinPath(local.Utf8(), "userstate")));
+    fs::remove_all(Utf8Path(serverDir));
+    fs::create_directories(Utf8Path(serverDir));
+    InPlaceThenPublished();
+    if (opened) GrantFolderPermissions(localDir);
+    ASSERT_EQ(StageAhead(), TOutcome::Staged);
+    ASSERT_NO_THROW(sync.Synchronize(baseURL, {}, localDir, proxy, ""));
+    ASSERT_EQ(ReadFile(localDir, "app/a.txt"), "two");
+
+    TDigestCache cache;
+    cache.Load(TDigestCache::FileFor(localDir));
+    const bool stampRequired = OtherUsersMayWrite(localDir);
+    ASSERT_EQ(stampRequired, opened);
+    for (const char* name : {"app/a.txt", "data/d.txt"}) {
+      TFileFacts facts;
+      for (const TFolderEntry& entry : ListEntriesRecursive(localDir, TListing::Facts))
+        if (entry.Name == name) facts = entry.Facts;
+      if (stampRequired && !ListingsCarryChangeStamps())
+        ReadChangeStamp(JoinPath(localDir, name), facts.ChangeStamp);
+      TSHA1Digest digest{};
+      const bool vouched = cache.Lookup(name, facts, digest, stampRequired);
+      EXPECT_EQ(vouched, !opened) << name;
+      if (vouched) {
+        EXPECT_EQ(digest, SHA1OfBuffer(ReadFile(localDir, name))) << name;
+      }
+    }
+  }
 }
 
 TEST_F(StagedAheadTest, WithTheReleaseInPlaceNothingIsStaged) {

@@ -6,4 +6,7 @@ namespace kiv {
 // made to stop halfway by its environment.
 void HaltHereForTesting(const char*) {}
 
+// Nor its background check be timed otherwise than the publisher set it.
+bool BackgroundTimingForTesting(unsigned&, unsigned&) { return false; }
+
 }  // namespace kiv
