@@ -190,7 +190,7 @@ void TUpdater::GrantLeft() {
     GrantFolderPermissions(appInstallDir_);
   } catch (const std::exception& error) {
     // The next update that changes the folder opens it again.
-    LogLine("Erro: " + ErrorText(error));
+    LogLine("Erro: " + ErrorLogText(error));
   }
 }
 
