@@ -60,16 +60,20 @@ install_packages() {
 }
 
 # Side by side, since most of each is one configure step's single thread:
-# libcurl's nghttp2 and zstd, libsodium and the Wine prefix first, then libcurl
-# (which needs the first two).
+# libcurl (after its nghttp2 and zstd, made side by side), libsodium and the
+# Wine prefix.
 run_side_by_side() {
-  local pid status=0 pids=()
-  for step in "$@"; do "$here/$step" & pids+=($!); done
+  local pid step status=0 pids=()
+  for step in "$@"; do "$step" & pids+=($!); done
   for pid in "${pids[@]}"; do wait "$pid" || status=1; done
   return $status
 }
+build_nghttp2() { "$here/build-nghttp2-mingw.sh"; }
+build_zstd() { "$here/build-zstd-mingw.sh"; }
+curl_and_its_libraries() { run_side_by_side build_nghttp2 build_zstd && "$here/build-curl-mingw.sh"; }
+build_sodium() { "$here/build-sodium-mingw.sh"; }
+wine_prefix() { "$here/wine-prefix.sh"; }
 [ "$part" = libraries ] || install_packages
 [ "$part" = packages ] && { echo "setup: packages done"; exit 0; }
-run_side_by_side build-nghttp2-mingw.sh build-zstd-mingw.sh build-sodium-mingw.sh wine-prefix.sh &&
-  run_side_by_side build-curl-mingw.sh || { echo "setup: failed (see above)" >&2; exit 1; }
+run_side_by_side curl_and_its_libraries build_sodium wine_prefix || { echo "setup: failed (see above)" >&2; exit 1; }
 echo "setup: done"
