@@ -12,7 +12,9 @@ if [ "$size" -gt "$limit" ]; then
   echo "check-size: $file is larger than $limit bytes" >&2
   exit 1
 fi
-if grep -qaF KIV_TEST_HALT "$file"; then
-  echo "check-size: $file reads KIV_TEST_HALT: built with the test halt points (KIV_TEST_HALTS=ON)" >&2
+# No test setting of the environment (a halt point, the background check's
+# timing) may steer the shipped program.
+if grep -qaF KIV_TEST_ "$file"; then
+  echo "check-size: $file reads $(grep -aoE 'KIV_TEST_[A-Z_]+' "$file" | sort -u | tr '\n' ' ')from its environment: built with the test settings (KIV_TEST_HALTS=ON)" >&2
   exit 1
 fi
