@@ -75,6 +75,9 @@ mem_base=/dev/shm
 { [ -d "$mem_base" ] && [ -w "$mem_base" ]; } || mem_base=${TMPDIR:-/tmp}
 run_tmp=$(mktemp -d "$mem_base/kiv-test.XXXXXX")
 mkdir -p "$run_tmp/tmp"
+# As /tmp is: a test runs a program as another user from there.
+chmod 755 "$run_tmp"
+chmod 1777 "$run_tmp/tmp"
 
 # The cross-built libraries and the Wine prefix (minutes on a fresh machine, a
 # moment with the cache) are made while the native builds compile, which need
