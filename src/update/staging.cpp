@@ -1,7 +1,9 @@
 #include "update/staging.h"
 
 #include <charconv>
+#include <chrono>
 #include <string_view>
+#include <thread>
 
 #include "core/resources.h"
 #include "platform/asciicase.h"
@@ -12,6 +14,11 @@
 #include "update/byteprogress.h"
 
 namespace kiv {
+
+namespace {
+constexpr int kRecreateAttempts = 20;
+constexpr std::chrono::milliseconds kRecreatePause{100};
+}  // namespace
 
 TStaging::TStaging(const TFolderHandle& top) : top_(top), folder_(JoinPath(top.Path(), kFolderName)) {}
 
@@ -60,7 +67,11 @@ void TStaging::Prepare(bool keepStaged) const {
     if (empty && keepStaged && staging.KindOf(kNewFolder) == TPathKind::Folder) return;
   } catch (const EOSError&) {
   }
-  if (!empty) {
+  // A folder that another process holds open (a scanner reading what the
+  // last run left) is only marked for deletion until it lets go, and no new
+  // one can be made under its name meanwhile: tried again for a while.
+  for (int attempt = 0; !empty && attempt < kRecreateAttempts; ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(kRecreatePause);
     top_.RemoveTree(kFolderName);
     if (top_.CreateFolder(kFolderName)) {
       try {
