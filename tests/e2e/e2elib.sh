@@ -81,8 +81,9 @@ e2e_wine() {
   timeout "${E2E_WINE_TIMEOUT:-120}" "${E2E_UI_ENV[@]}" "$WINE64" "$@" </dev/null >"$E2E_OUT/stdout" 2>"$E2E_OUT/stderr" || rc=$?
   # A failure that says nothing (seen about once in thousands of calls on a
   # busy machine, cause not yet known) is recorded with its moment, so that a
-  # scenario failing on it can be told from one failing on the launcher.
-  if [ $rc -ne 0 ] && [ ! -s "$E2E_OUT/stdout" ] && [ ! -s "$E2E_OUT/stderr" ]; then
+  # scenario failing on it can be told from one failing on the launcher. The
+  # driver's "exists" answers "no" that way.
+  if [ $rc -ne 0 ] && [ "${2:-}" != exists ] && [ ! -s "$E2E_OUT/stdout" ] && [ ! -s "$E2E_OUT/stderr" ]; then
     printf '%s %s rc=%d: %s\n' "$(date +%T.%N)" "${scenario:-}" "$rc" "$*" >>"${artifacts:-$E2E_OUT}/silent-exits.log"
   fi
   cat "$E2E_OUT/stdout"
