@@ -1,9 +1,7 @@
 #include "update/staging.h"
 
 #include <charconv>
-#include <chrono>
 #include <string_view>
-#include <thread>
 
 #include "core/resources.h"
 #include "platform/asciicase.h"
@@ -16,8 +14,7 @@
 namespace kiv {
 
 namespace {
-constexpr int kRecreateAttempts = 20;
-constexpr std::chrono::milliseconds kRecreatePause{100};
+constexpr unsigned kRecreateTimeoutMs = 2000;
 }  // namespace
 
 TStaging::TStaging(const TFolderHandle& top) : top_(top), folder_(JoinPath(top.Path(), kFolderName)) {}
@@ -70,15 +67,17 @@ void TStaging::Prepare(bool keepStaged) const {
   // A folder that another process holds open (a scanner reading what the
   // last run left) is only marked for deletion until it lets go, and no new
   // one can be made under its name meanwhile: tried again for a while.
-  for (int attempt = 0; !empty && attempt < kRecreateAttempts; ++attempt) {
-    if (attempt > 0) std::this_thread::sleep_for(kRecreatePause);
-    top_.RemoveTree(kFolderName);
-    if (top_.CreateFolder(kFolderName)) {
-      try {
-        empty = top_.OpenFolder(kFolderName).List().empty();
-      } catch (const EOSError&) {
+  if (!empty) {
+    TRetryPauses pauses(kRecreateTimeoutMs);
+    do {
+      top_.RemoveTree(kFolderName);
+      if (top_.CreateFolder(kFolderName)) {
+        try {
+          empty = top_.OpenFolder(kFolderName).List().empty();
+        } catch (const EOSError&) {
+        }
       }
-    }
+    } while (!empty && pauses.Wait());
   }
   if (empty) {
     try {
