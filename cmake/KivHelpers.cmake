@@ -66,6 +66,21 @@ function(kiv_library name folder)
   endif()
 endfunction()
 
+# kiv_unity_tests(<target>)
+# With KIV_UNITY_TESTS (scripts/build.sh: the sanitizer and Windows test
+# builds), the target's files are compiled in batches of eight: each batch
+# parses GoogleTest, the standard library and windows.h once instead of eight
+# times, about half the time of a build from nothing. Only test code: the
+# libraries stay a file per archive member, because the tools link some of
+# them without a GUI backend, which works only while the files that call the
+# backend stay out of their link; and the native build compiles every test
+# file on its own, so one that does not include what it uses fails there.
+function(kiv_unity_tests target)
+  if(KIV_UNITY_TESTS)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
+endfunction()
+
 # kiv_test(<name> SOURCES ... DEPS ... [SHARDS n])
 # One test executable per folder: one process per executable keeps Wine's
 # start-up cost to one per folder. Runs through the cross-compiling emulator.
@@ -81,6 +96,7 @@ function(kiv_test name)
   target_compile_options(${name} PRIVATE ${KIV_WARNINGS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} kiv_test_support)
+  kiv_unity_tests(${name})
   set(environment "KIV_SOURCE_DIR=${CMAKE_SOURCE_DIR};KIV_BINARY_DIR=${CMAKE_BINARY_DIR}")
   if(ARG_SHARDS)
     math(EXPR last "${ARG_SHARDS} - 1")

@@ -23,13 +23,18 @@ if command -v ccache >/dev/null 2>&1; then
 fi
 [ "${CI:-}" = "true" ] && args+=(-DKIV_WERROR=ON)
 [ "${KIV_WERROR:-}" = "1" ] && args+=(-DKIV_WERROR=ON)
+# The test builds compile the tests in batches of files (cmake/KivHelpers.cmake:
+# kiv_unity_tests), about half their time from nothing.
+unity=-DKIV_UNITY_TESTS=ON
 case "$name" in
-  native) ;;
-  asan) args+=(-DKIV_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug) ;;
+  # Line tables only: enough for a backtrace and a profile of the benchmarks,
+  # and a quarter quicker to compile than full debugging information.
+  native) args+=("-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG") ;;
+  asan) args+=(-DKIV_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug "$unity") ;;
   fuzz) args+=(-DKIV_FUZZ=ON -DKIV_TESTS=OFF -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14) ;;
   # The test build of Windows is unoptimised (quicker to build); the shipped
   # 32-bit program is built for release.
-  win64) args+=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$name.cmake" -DCMAKE_BUILD_TYPE=Debug) ;;
+  win64) args+=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$name.cmake" -DCMAKE_BUILD_TYPE=Debug "$unity") ;;
   # Both are the shipped program: no test halt points in them.
   win32) args+=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$name.cmake" -DCMAKE_BUILD_TYPE=Release -DKIV_TEST_HALTS=OFF) ;;
   win64-release) args+=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-win64.cmake" -DCMAKE_BUILD_TYPE=Release

@@ -7,14 +7,12 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/env.sh"
 seconds=${FUZZ_SECONDS:-60}
-build="${KIV_FUZZ_BUILD:-$root/build/fuzz}"
+build="$root/build/fuzz"
 native="${KIV_NATIVE_BUILD:-$root/build/native}"
 work=$(mktemp -d /tmp/kiv-fuzz.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIV_FUZZ=ON -DKIV_TESTS=OFF \
-  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
-cmake --build "$build" -j"$(nproc)" --target fuzz_archive fuzz_config
+"$root/scripts/build.sh" fuzz fuzz_archive fuzz_config
 
 # Seeds: packages built by the real package tool (native build).
 if [ ! -x "$native/tools/kivpack/kivpack" ]; then

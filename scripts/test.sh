@@ -80,8 +80,9 @@ chmod 755 "$run_tmp"
 chmod 1777 "$run_tmp/tmp"
 
 # The cross-built libraries and the Wine prefix (minutes on a fresh machine, a
-# moment with the cache) are made while the native builds compile, which need
-# neither: most of their time is configure steps on one processor each.
+# moment with the cache) are made while the native builds compile and their
+# tests run, which need neither: most of the libraries' time is configure
+# steps on one processor each, and the tests often wait.
 "$root/scripts/setup.sh" libraries >"$run_tmp/setup-libraries.log" 2>&1 &
 libraries_pid=$!
 
@@ -90,21 +91,8 @@ libraries_pid=$!
 # are built and run in the sanitizer build.
 step "build native";  "$root/scripts/build.sh" native kiv_layers kiv-launcher kivpack kivpublish kiv_benches
 step "build asan";    "$root/scripts/build.sh" asan
-step "setup: libraries and Wine prefix (the rest)"
-libraries_status=0
-wait "$libraries_pid" || libraries_status=$?
-libraries_pid=""
-cat "$run_tmp/setup-libraries.log"
-[ "$libraries_status" = 0 ] || exit "$libraries_status"
-step "build win64";   "$root/scripts/build.sh" win64
-step "build win32";   "$root/scripts/build.sh" win32
-step "check Windows executables"
-"$root/scripts/check-pe.sh" pe32 gui build/win32/src/app/kiv-launcher.exe
-"$root/scripts/check-size.sh" build/win32/src/app/kiv-launcher.exe
-"$root/scripts/check-pe.sh" pe32+ gui build/win64/src/app/kiv-launcher.exe
-for tool in build/win32/tools/*/*.exe; do [ -f "$tool" ] && "$root/scripts/check-pe.sh" pe32 console "$tool"; done
-for tool in build/win64/tools/*/*.exe; do [ -f "$tool" ] && "$root/scripts/check-pe.sh" pe32+ console "$tool"; done
-
+# The native tests and the fuzzers need neither the cross-built libraries nor
+# Wine either: they too run while the libraries are made.
 step "servers"
 "$root/scripts/servers.sh" start
 source "${KIV_RUN:-/tmp/kiv-servers}/env"
@@ -123,6 +111,23 @@ step "native unit tests (sanitizers)"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 TMPDIR=$run_tmp/tmp \
   ctest --test-dir build/asan --output-on-failure -j"$(nproc)"
 
+if [ -x "$root/scripts/fuzz.sh" ]; then step "fuzzers"; "$root/scripts/fuzz.sh"; fi
+
+step "setup: libraries and Wine prefix (the rest)"
+libraries_status=0
+wait "$libraries_pid" || libraries_status=$?
+libraries_pid=""
+cat "$run_tmp/setup-libraries.log"
+[ "$libraries_status" = 0 ] || exit "$libraries_status"
+step "build win64";   "$root/scripts/build.sh" win64
+step "build win32";   "$root/scripts/build.sh" win32
+step "check Windows executables"
+"$root/scripts/check-pe.sh" pe32 gui build/win32/src/app/kiv-launcher.exe
+"$root/scripts/check-size.sh" build/win32/src/app/kiv-launcher.exe
+"$root/scripts/check-pe.sh" pe32+ gui build/win64/src/app/kiv-launcher.exe
+for tool in build/win32/tools/*/*.exe; do [ -f "$tool" ] && "$root/scripts/check-pe.sh" pe32 console "$tool"; done
+for tool in build/win64/tools/*/*.exe; do [ -f "$tool" ] && "$root/scripts/check-pe.sh" pe32+ console "$tool"; done
+
 step "win64 unit tests under wine64"
 # A copy of the project's prefix in memory (its temporary folder holds what the
 # tests write), without what runs cut short left in that folder.
@@ -140,6 +145,5 @@ export KIV_WINEPREFIX=$run_tmp/wineprefix WINEPREFIX=$run_tmp/wineprefix
 ctest --test-dir build/win64 --output-on-failure -j"$(nproc)"
 "$WINESERVER" -k || true
 
-if [ -x "$root/scripts/fuzz.sh" ]; then step "fuzzers"; "$root/scripts/fuzz.sh"; fi
 if [ -x "$root/scripts/e2e.sh" ] && [ -z "${KIV_SKIP_E2E:-}" ]; then step "end-to-end tests under Wine"; KIV_E2E_JOBS=${KIV_E2E_JOBS:-3} KIV_E2E_PREFIX_BASE=$run_tmp "$root/scripts/e2e.sh"; fi
 step "all tests passed"

@@ -44,10 +44,6 @@ void operator delete(void* block, std::size_t) noexcept { std::free(block); }
 namespace kiv {
 namespace {
 
-std::string FaultURL(const std::string& path) {
-  return "http://127.0.0.1:" + testsupport::ServerEnv("KIV_FAULT_PORT") + "/" + path;
-}
-
 // Armed for one scope.
 struct TFailingAllocations {
   TFailingAllocations() {
@@ -74,10 +70,10 @@ TEST(HTTPMultiplexerTest, CancelledTransfersLeaveAtOnceWhateverTheServerDoes) {
       cancel = true;
       multiplexer.Wake();
     });
-    EXPECT_THROW(client.HTTPMethod("GET", FaultURL(path)), ETransferCancelled);
+    EXPECT_THROW(client.HTTPMethod("GET", testsupport::FaultURL(path)), ETransferCancelled);
     canceller.join();
     // A request asked for after the cancel is refused before it starts.
-    EXPECT_THROW(client.HTTPMethod("GET", FaultURL("ok/10")), ETransferCancelled);
+    EXPECT_THROW(client.HTTPMethod("GET", testsupport::FaultURL("ok/10")), ETransferCancelled);
   }
 }
 
@@ -89,12 +85,12 @@ TEST(HTTPMultiplexerTest, NoMemoryInACallbackEndsThatTransferOnly) {
   client.OnBody = [&](const char*, std::size_t size) { received += size; };
   {
     const TFailingAllocations failing;
-    EXPECT_THROW(client.HTTPMethod("GET", FaultURL("ok/1000000")), std::bad_alloc);
+    EXPECT_THROW(client.HTTPMethod("GET", testsupport::FaultURL("ok/1000000")), std::bad_alloc);
   }
   EXPECT_LT(received, 1000000u);
   // The driving thread lives on: the next transfer comes whole.
   received = 0;
-  ASSERT_TRUE(client.HTTPMethod("GET", FaultURL("ok/1000000")));
+  ASSERT_TRUE(client.HTTPMethod("GET", testsupport::FaultURL("ok/1000000")));
   EXPECT_EQ(client.ResultCode(), 200);
   EXPECT_EQ(received, 1000000u);
 }

@@ -18,7 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool Exists(const std::string& path) {
+// Whether the name is there, a link counting as itself (not followed).
+bool NameExists(const std::string& path) {
   std::error_code error;
   return fs::exists(fs::symlink_status(Utf8Path(path), error));
 }
@@ -88,7 +89,7 @@ TEST_F(FolderHandleTest, WorksInRealFolders) {
   EXPECT_FALSE(RemoveEmptyFolderBelow(top, "sub/deeper")) << "not empty";
   EXPECT_TRUE(RemoveEmptyFolderBelow(top, "made/on/the"));
   EXPECT_TRUE(RemoveTreeBelow(top, "sub"));
-  EXPECT_FALSE(Exists(JoinPath(app, "sub")));
+  EXPECT_FALSE(NameExists(JoinPath(app, "sub")));
 }
 
 TEST_F(FolderHandleTest, ListsLikeTheWalkByName) {
@@ -151,8 +152,8 @@ TEST_F(FolderHandleTest, RemovalOfATreeLeavesLinksInsideItAsLinks) {
   PlantLink("sub/link");
   const bool linksStay = testsupport::PlantedLinksOutliveRemoval();
   EXPECT_EQ(RemoveTreeBelow(top, "sub"), !linksStay);
-  EXPECT_EQ(Exists(JoinPath(app, "sub/link")), linksStay);
-  EXPECT_FALSE(Exists(JoinPath(app, "sub/a.txt")));
+  EXPECT_EQ(NameExists(JoinPath(app, "sub/link")), linksStay);
+  EXPECT_FALSE(NameExists(JoinPath(app, "sub/a.txt")));
   ExpectOutsideWhole();
 }
 

@@ -19,6 +19,10 @@ std::string ServerEnv(const char* name) {
   return value;
 }
 
+std::string FaultURL(const std::string& path) {
+  return "http://127.0.0.1:" + ServerEnv("KIV_FAULT_PORT") + "/" + path;
+}
+
 std::string HostPath(const std::string& path) {
   return PathDelim == '\\' && !path.empty() && path[0] == '/' ? "Z:" + ToNativeSlashes(path) : path;
 }

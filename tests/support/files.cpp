@@ -29,4 +29,16 @@ void WriteFile(const std::string& folder, const std::string& relative, const std
   WriteFile(Utf8Path(JoinPath(folder, relative)), content);
 }
 
+std::string Noise(std::size_t size, std::uint64_t seed) {
+  std::string data(size, '\0');
+  std::uint64_t x = seed * 0x9E3779B97F4A7C15ull + 1;  // xorshift64: never 0, any seed
+  for (std::size_t i = 0; i < size; i += 8) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    for (std::size_t k = 0; k < 8 && i + k < size; ++k) data[i + k] = static_cast<char>(x >> (8 * k));
+  }
+  return data;
+}
+
 }  // namespace kiv::testsupport

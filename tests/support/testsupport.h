@@ -4,6 +4,8 @@
 // folders, folders served by the test nginx and the test client program.
 // Paths are UTF-8 strings as the program's own, or std::filesystem paths.
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -21,6 +23,9 @@ std::string Env(const char* name);
 // The variable's value; a test failure naming it (and how to start the test
 // servers, whose settings these are) when it is not set or empty.
 std::string ServerEnv(const char* name);
+
+// A path on the fault-injecting test server (scripts/servers.sh).
+std::string FaultURL(const std::string& path);
 
 // A Unix path from the environment as this process names it: under Wine a
 // "/" path is reached through drive Z:.
@@ -43,6 +48,10 @@ std::string ReadFile(const std::string& folder, const std::string& relative);
 void WriteFile(const std::filesystem::path& path, const std::string& content);
 void WriteFile(const std::string& path, const std::string& content);
 void WriteFile(const std::string& folder, const std::string& relative, const std::string& content);
+
+// `size` bytes that no compression shrinks, the same for the same seed
+// (a file whose transfer must not be shortened by a compressed answer).
+std::string Noise(std::size_t size, std::uint64_t seed);
 
 // A new, empty folder below the system's temporary folder, removed with what
 // is left in it when the object goes. `tag` (UTF-8, may hold any letter)

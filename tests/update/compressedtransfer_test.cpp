@@ -26,7 +26,7 @@ namespace kiv {
 namespace {
 
 namespace fs = std::filesystem;
-const auto Env = testsupport::ServerEnv;
+using testsupport::ServerEnv;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
 

@@ -32,7 +32,7 @@ namespace kiv {
 namespace {
 
 namespace fs = std::filesystem;
-const auto Env = testsupport::ServerEnv;
+using testsupport::ServerEnv;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
 
@@ -64,7 +64,7 @@ class HTTP2Test : public TLSServedTest {
 // no HTTP/2 (the untrusted one, whose CA is trusted here for the purpose).
 TEST_F(HTTP2Test, DownloadSpeaksHTTP2WhereTheTLSServerOffersIt) {
   WriteFile(www_, "file.bin", std::string(100000, 'k'));
-  const testsupport::TTrustedTestCA rogue(Env("KIV_RUN") + "/tls/rogue.pem");
+  const testsupport::TTrustedTestCA rogue(ServerEnv("KIV_RUN") + "/tls/rogue.pem");
   const int kTLSVersion = testsupport::TTrustedTestCA::TLSNegotiatesHTTP2() ? 20 : 11;
   struct Case {
     const char* name;
@@ -73,9 +73,9 @@ TEST_F(HTTP2Test, DownloadSpeaksHTTP2WhereTheTLSServerOffersIt) {
     int version;
   };
   const Case cases[] = {
-      {"TLS with h2", "https://localhost:" + Env("KIV_HTTPS_PORT"), false, kTLSVersion},
-      {"TLS without h2", "https://localhost:" + Env("KIV_HTTPS_UNTRUSTED_PORT"), true, 11},
-      {"plain HTTP", "http://127.0.0.1:" + Env("KIV_HTTP_PORT"), false, 11},
+      {"TLS with h2", "https://localhost:" + ServerEnv("KIV_HTTPS_PORT"), false, kTLSVersion},
+      {"TLS without h2", "https://localhost:" + ServerEnv("KIV_HTTPS_UNTRUSTED_PORT"), true, 11},
+      {"plain HTTP", "http://127.0.0.1:" + ServerEnv("KIV_HTTP_PORT"), false, 11},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -110,7 +110,7 @@ TEST_F(HTTP2Test, LibcurlSpeaksHTTP2) {
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
   ASSERT_NE(curl, nullptr);
   std::string body;
-  const std::string url = "http://127.0.0.1:" + Env("KIV_H2C_PORT") + "/" + served_.Name() + "/h2c.txt";
+  const std::string url = "http://127.0.0.1:" + ServerEnv("KIV_H2C_PORT") + "/" + served_.Name() + "/h2c.txt";
   curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl.get(), CURLOPT_PROXY, "");
   curl_easy_setopt(curl.get(), CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2_PRIOR_KNOWLEDGE));
@@ -286,7 +286,7 @@ TEST_F(HTTP2Test, SynchronisationFetchesTheFilesOverOneHTTP2Connection) {
   sync.Downloader().HTTPSender().CABundle = ca_.CABundle();
   TProxyConfig proxy;
   const std::string localDir = JoinPath(local_.Utf8(), "client");
-  sync.Synchronize("https://localhost:" + Env("KIV_HTTPS_PORT") + "/" + served_.Name(), {}, localDir, proxy, "");
+  sync.Synchronize("https://localhost:" + ServerEnv("KIV_HTTPS_PORT") + "/" + served_.Name(), {}, localDir, proxy, "");
   for (int i = 0; i < kFiles; ++i) {
     const std::string name = "app/d" + std::to_string(i % 5) + "/f" + std::to_string(i) + ".txt";
     EXPECT_EQ(ReadFile(localDir, name), std::string(2000 + i, static_cast<char>('A' + i % 26))) << name;

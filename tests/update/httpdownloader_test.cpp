@@ -32,10 +32,9 @@ namespace fs = std::filesystem;
 using Event = std::pair<TDownloadStatus, std::string>;
 
 // Every setting read here is the test servers': a missing one fails the test.
-const auto Env = testsupport::ServerEnv;
+using testsupport::ServerEnv;
 
-std::string FaultURL(const std::string& path) { return "http://127.0.0.1:" + Env("KIV_FAULT_PORT") + "/" + path; }
-std::string NginxURL(const std::string& path) { return "http://127.0.0.1:" + Env("KIV_HTTP_PORT") + "/" + path; }
+std::string NginxURL(const std::string& path) { return "http://127.0.0.1:" + ServerEnv("KIV_HTTP_PORT") + "/" + path; }
 
 // The fault server's body bytes (faultserver.py, pattern()).
 std::string Pattern(std::int64_t offset, std::int64_t count) {
@@ -93,7 +92,7 @@ TEST_F(HTTPDownloaderTest, CompleteAnswerIsStoredWithItsEventsAndCounters) {
   downloader_.OnProgress = [&](const std::string& event, std::int64_t, std::int64_t) { progress.push_back(event); };
   downloader_.OnHeader = [&](const std::vector<std::string>& headers) { headerBlocks.push_back(headers); };
 
-  downloader_.Download(FaultURL("ok/200000"), Target());
+  downloader_.Download(testsupport::FaultURL("ok/200000"), Target());
 
   EXPECT_EQ(ReadFile(Target()), Pattern(0, 200000));
   EXPECT_EQ(events_, (std::vector<Event>{{TDownloadStatus::Iniciado, "1"}, {TDownloadStatus::Concluido, "200000"}}));
@@ -119,27 +118,27 @@ TEST_F(HTTPDownloaderTest, CompleteAnswerIsStoredWithItsEventsAndCounters) {
 TEST_F(HTTPDownloaderTest, ReplacesAnExistingFileAndCreatesMissingFolders) {
   const std::string nested = Target("pasta nova/sub ção/arquivo é.bin");
   WriteFile(Utf8Path(Target()), "old content");
-  downloader_.Download(FaultURL("ok/1000"), Target());
-  downloader_.Download(FaultURL("ok/3000"), nested);
+  downloader_.Download(testsupport::FaultURL("ok/1000"), Target());
+  downloader_.Download(testsupport::FaultURL("ok/3000"), nested);
   EXPECT_EQ(ReadFile(Utf8Path(Target())), Pattern(0, 1000));
   EXPECT_EQ(ReadFile(Utf8Path(nested)), Pattern(0, 3000));
 }
 
 TEST_F(HTTPDownloaderTest, EmptyBodyMakesAnEmptyFile) {
-  downloader_.Download(FaultURL("ok/0"), Target());
+  downloader_.Download(testsupport::FaultURL("ok/0"), Target());
   EXPECT_TRUE(fs::exists(Utf8Path(Target())));
   EXPECT_EQ(fs::file_size(Utf8Path(Target())), 0u);
   EXPECT_EQ(events_.back(), (Event{TDownloadStatus::Concluido, "0"}));
 }
 
 TEST_F(HTTPDownloaderTest, DownloadToStringReturnsTheBody) {
-  EXPECT_EQ(downloader_.DownloadToString(FaultURL("cut/5000/1234")), Pattern(0, 5000));
+  EXPECT_EQ(downloader_.DownloadToString(testsupport::FaultURL("cut/5000/1234")), Pattern(0, 5000));
   EXPECT_EQ(FolderContent(), std::vector<std::string>{});
 }
 
 // Cut-off answers resumed with a range request.
 TEST_F(HTTPDownloaderTest, CutOffBodyIsResumedWithARangeRequest) {
-  downloader_.Download(FaultURL("cut/100000/30000"), Target());
+  downloader_.Download(testsupport::FaultURL("cut/100000/30000"), Target());
   EXPECT_EQ(ReadFile(Target()), Pattern(0, 100000));
   EXPECT_EQ(events_, (std::vector<Event>{{TDownloadStatus::Iniciado, "1"},
                                          {TDownloadStatus::Parcial, "30000"},
@@ -164,14 +163,14 @@ TEST_F(HTTPDownloaderTest, CutOffGzipAnswerIsResumedPlain) {
     events_.clear();
     WriteFile(Target(), "before");
     if (c.resumes) {
-      downloader_.Download(FaultURL(c.path), Target());
+      downloader_.Download(testsupport::FaultURL(c.path), Target());
       EXPECT_EQ(ReadFile(Target()), Pattern(0, 300000));
       ASSERT_EQ(events_.size(), 4u);
       EXPECT_EQ(events_[1].first, TDownloadStatus::Parcial);
       EXPECT_NE(events_[1].second, "0");  // decoded bytes were kept and resumed from
       EXPECT_EQ(events_[3], (Event{TDownloadStatus::Concluido, "300000"}));
     } else {
-      const EDownloadFailed error = ExpectFailure(FaultURL(c.path), Target());
+      const EDownloadFailed error = ExpectFailure(testsupport::FaultURL(c.path), Target());
       EXPECT_NE(error.Message().find("Content-Encoding: gzip"), std::string::npos) << error.Message();
       EXPECT_EQ(ReadFile(Target()), "before");
       EXPECT_EQ(FolderContent(), std::vector<std::string>{"target.bin"});
@@ -182,13 +181,13 @@ TEST_F(HTTPDownloaderTest, CutOffGzipAnswerIsResumedPlain) {
 // zstd is asked for too, and decoded as gzip is: some servers and CDNs offer
 // it (the test server answers 406 to a request that does not accept it).
 TEST_F(HTTPDownloaderTest, ZstdEncodedAnswerIsDecoded) {
-  downloader_.Download(FaultURL("zstd/300000"), Target());
+  downloader_.Download(testsupport::FaultURL("zstd/300000"), Target());
   EXPECT_EQ(ReadFile(Target()), Pattern(0, 300000));
   EXPECT_EQ(events_.back(), (Event{TDownloadStatus::Concluido, "300000"}));
 }
 
 TEST_F(HTTPDownloaderTest, FullAnswerToARangeRequestStartsTheBodyOver) {
-  downloader_.Download(FaultURL("ignorerange/80000/25000"), Target());
+  downloader_.Download(testsupport::FaultURL("ignorerange/80000/25000"), Target());
   EXPECT_EQ(ReadFile(Target()), Pattern(0, 80000));
   EXPECT_EQ(events_.back(), (Event{TDownloadStatus::Concluido, "80000"}));
 }
@@ -205,12 +204,12 @@ TEST_F(HTTPDownloaderTest, BodyHashedAsItArrivesReplacesTheFileOnlyWithTheExpect
     const std::string body = Pattern(0, c.size);
     WriteFile(Utf8Path(Target()), "previous");
     TSHA1Digest actual{};
-    EXPECT_FALSE(downloader_.DownloadIfDigest(FaultURL(c.path), Target(), SHA1OfBuffer(body + "x"), actual));
+    EXPECT_FALSE(downloader_.DownloadIfDigest(testsupport::FaultURL(c.path), Target(), SHA1OfBuffer(body + "x"), actual));
     EXPECT_EQ(actual, SHA1OfBuffer(body));
     EXPECT_EQ(ReadFile(Target()), "previous");
     EXPECT_EQ(FolderContent(), std::vector<std::string>{"target.bin"});  // no temporary file left
 
-    EXPECT_TRUE(downloader_.DownloadIfDigest(FaultURL(c.path), Target(), SHA1OfBuffer(body), actual));
+    EXPECT_TRUE(downloader_.DownloadIfDigest(testsupport::FaultURL(c.path), Target(), SHA1OfBuffer(body), actual));
     EXPECT_EQ(ReadFile(Target()), body);
     EXPECT_EQ(FolderContent(), std::vector<std::string>{"target.bin"});
   }
@@ -218,7 +217,7 @@ TEST_F(HTTPDownloaderTest, BodyHashedAsItArrivesReplacesTheFileOnlyWithTheExpect
 
 TEST_F(HTTPDownloaderTest, PartialAnswerForAnotherRangeFailsInsteadOfCorruptingTheFile) {
   WriteFile(Utf8Path(Target()), "keep me");
-  const EDownloadFailed error = ExpectFailure(FaultURL("wrongrange/9000/4000"), Target());
+  const EDownloadFailed error = ExpectFailure(testsupport::FaultURL("wrongrange/9000/4000"), Target());
   EXPECT_EQ(error.Message(), "206 Partial Content Content-Range: bytes 0-8999/9000");
   EXPECT_EQ(events_.back(), (Event{TDownloadStatus::Erro, error.Message()}));
   EXPECT_EQ(downloader_.Attempts(), 2);
@@ -228,7 +227,7 @@ TEST_F(HTTPDownloaderTest, PartialAnswerForAnotherRangeFailsInsteadOfCorruptingT
 
 TEST_F(HTTPDownloaderTest, EveryAnswerCutOffEndsAfterTenRequestsWithGrowingPauses) {
   WriteFile(Utf8Path(Target()), "keep me");
-  const EDownloadFailed error = ExpectFailure(FaultURL("cutalways/100000/100"), Target());
+  const EDownloadFailed error = ExpectFailure(testsupport::FaultURL("cutalways/100000/100"), Target());
 
   EXPECT_EQ(downloader_.Attempts(), 10);
   EXPECT_EQ(pauses_, (std::vector<unsigned>{500, 1000, 1500, 2000, 2500, 3000, 3500, 4000, 4500, 5000}));
@@ -245,7 +244,7 @@ TEST_F(HTTPDownloaderTest, EveryAnswerCutOffEndsAfterTenRequestsWithGrowingPause
 }
 
 TEST_F(HTTPDownloaderTest, ThreeEmptyCutOffsEndWithoutPauses) {
-  const EDownloadFailed error = ExpectFailure(FaultURL("emptycut/5000000000"), Target());
+  const EDownloadFailed error = ExpectFailure(testsupport::FaultURL("emptycut/5000000000"), Target());
   EXPECT_EQ(downloader_.MaxBytes(), 5000000000);  // beyond 32 bits
   EXPECT_EQ(downloader_.Attempts(), 3);
   EXPECT_EQ(downloader_.EmptyPartials(), 3);
@@ -259,17 +258,17 @@ TEST_F(HTTPDownloaderTest, ThreeEmptyCutOffsEndWithoutPauses) {
 }
 
 TEST_F(HTTPDownloaderTest, TwoRedirectsAreFollowedAndTheThirdFails) {
-  downloader_.Download(FaultURL("redirect/2/ok/500"), Target());
+  downloader_.Download(testsupport::FaultURL("redirect/2/ok/500"), Target());
   EXPECT_EQ(ReadFile(Target()), Pattern(0, 500));
   EXPECT_EQ(events_, (std::vector<Event>{{TDownloadStatus::Iniciado, "1"},
-                                         {TDownloadStatus::Redirecionado, FaultURL("redirect/1/ok/500")},
+                                         {TDownloadStatus::Redirecionado, testsupport::FaultURL("redirect/1/ok/500")},
                                          {TDownloadStatus::Iniciado, "2"},
-                                         {TDownloadStatus::Redirecionado, FaultURL("redirect/0/ok/500")},
+                                         {TDownloadStatus::Redirecionado, testsupport::FaultURL("redirect/0/ok/500")},
                                          {TDownloadStatus::Iniciado, "3"},
                                          {TDownloadStatus::Concluido, "500"}}));
 
   events_.clear();
-  const EDownloadFailed error = ExpectFailure(FaultURL("redirect/3/ok/500"), Target("other.bin"));
+  const EDownloadFailed error = ExpectFailure(testsupport::FaultURL("redirect/3/ok/500"), Target("other.bin"));
   EXPECT_EQ(error.Message(), "302 Found");
   EXPECT_EQ(downloader_.Redirects(), 3);
   EXPECT_EQ(downloader_.Attempts(), 3);
@@ -289,7 +288,7 @@ TEST_F(HTTPDownloaderTest, LocationIsTakenAsTheWholeURL) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     events_.clear();
-    const EDownloadFailed error = ExpectFailure(FaultURL(c.path), Target());
+    const EDownloadFailed error = ExpectFailure(testsupport::FaultURL(c.path), Target());
     ASSERT_EQ(events_.size(), 4u);
     EXPECT_EQ(events_[1], (Event{TDownloadStatus::Redirecionado, c.location}));
     EXPECT_EQ(events_[3].first, TDownloadStatus::Erro);
@@ -299,17 +298,17 @@ TEST_F(HTTPDownloaderTest, LocationIsTakenAsTheWholeURL) {
 }
 
 TEST_F(HTTPDownloaderTest, RedirectFollowsLocationNotContentLocation) {
-  downloader_.Download(FaultURL("contentlocation/ok/10"), Target());
+  downloader_.Download(testsupport::FaultURL("contentlocation/ok/10"), Target());
   EXPECT_EQ(ReadFile(Target()), Pattern(0, 10));
   ASSERT_GE(events_.size(), 2u);
-  EXPECT_EQ(events_[1], (Event{TDownloadStatus::Redirecionado, FaultURL("ok/10")}));
+  EXPECT_EQ(events_[1], (Event{TDownloadStatus::Redirecionado, testsupport::FaultURL("ok/10")}));
 }
 
 TEST_F(HTTPDownloaderTest, SizeLimitCutsTheAnswerOffWhileItArrives) {
   const std::int64_t size = 20 << 20;
   WriteFile(Target(), "before");
   downloader_.SizeLimit = 65536;
-  const EDownloadFailed error = ExpectFailure(FaultURL("ok/" + std::to_string(size)), Target());
+  const EDownloadFailed error = ExpectFailure(testsupport::FaultURL("ok/" + std::to_string(size)), Target());
   EXPECT_NE(error.Message().find("limite de 65536 bytes"), std::string::npos) << error.Message();
   EXPECT_EQ(events_.back().first, TDownloadStatus::Erro);
   EXPECT_LT(downloader_.CurrentBytes(), size / 4) << "the whole answer was read before it was refused";
@@ -317,18 +316,18 @@ TEST_F(HTTPDownloaderTest, SizeLimitCutsTheAnswerOffWhileItArrives) {
   EXPECT_EQ(FolderContent(), std::vector<std::string>{"target.bin"});
   // Up to the limit itself is taken, in memory as on disk.
   downloader_.SizeLimit = 1000;
-  EXPECT_EQ(downloader_.DownloadToString(FaultURL("ok/1000")), Pattern(0, 1000));
-  EXPECT_THROW(downloader_.DownloadToString(FaultURL("ok/1001")), EDownloadFailed);
+  EXPECT_EQ(downloader_.DownloadToString(testsupport::FaultURL("ok/1000")), Pattern(0, 1000));
+  EXPECT_THROW(downloader_.DownloadToString(testsupport::FaultURL("ok/1001")), EDownloadFailed);
 }
 
 TEST_F(HTTPDownloaderTest, LowerCaseLengthHeaderLeavesMaxBytesUnknown) {
-  downloader_.Download(FaultURL("lowerlength/700"), Target());
+  downloader_.Download(testsupport::FaultURL("lowerlength/700"), Target());
   EXPECT_EQ(ReadFile(Target()), Pattern(0, 700));
   EXPECT_EQ(downloader_.MaxBytes(), -1);
 }
 
 TEST_F(HTTPDownloaderTest, NonNumericLengthRaisesAConversionError) {
-  EXPECT_THROW(downloader_.Download(FaultURL("badlength"), Target()), EConvertError);
+  EXPECT_THROW(downloader_.Download(testsupport::FaultURL("badlength"), Target()), EConvertError);
   EXPECT_EQ(FolderContent(), std::vector<std::string>{});
 }
 
@@ -347,7 +346,7 @@ TEST_F(HTTPDownloaderTest, ErrorAnswersFailAtOnceAndLeaveTheTargetAlone) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     events_.clear();
-    const EDownloadFailed error = ExpectFailure(FaultURL(c.path), Target());
+    const EDownloadFailed error = ExpectFailure(testsupport::FaultURL(c.path), Target());
     EXPECT_EQ(error.Message(), c.message);
     EXPECT_EQ(error.Status(), TDownloadStatus::Erro);
     EXPECT_EQ(events_, (std::vector<Event>{{TDownloadStatus::Iniciado, "1"}, {TDownloadStatus::Erro, c.message}}));
@@ -370,7 +369,7 @@ TEST_F(HTTPDownloaderTest, AuthenticationChallengeRaisesOnlyAutenticacaoRequerid
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     events_.clear();
-    const EDownloadFailed error = ExpectFailure(FaultURL(c.path), Target());
+    const EDownloadFailed error = ExpectFailure(testsupport::FaultURL(c.path), Target());
     EXPECT_EQ(error.Message(), c.message);
     EXPECT_EQ(error.Status(), TDownloadStatus::Autenticacao_Requerida);
     EXPECT_EQ(error.ResultCode(), c.code);
@@ -381,7 +380,7 @@ TEST_F(HTTPDownloaderTest, AuthenticationChallengeRaisesOnlyAutenticacaoRequerid
 }
 
 TEST_F(HTTPDownloaderTest, NoAnswerGives500AndTheSocketError) {
-  const std::string cases[] = {FaultURL("nostatus"), FaultURL("noanswer"), "http://127.0.0.1:1/unreachable"};
+  const std::string cases[] = {testsupport::FaultURL("nostatus"), testsupport::FaultURL("noanswer"), "http://127.0.0.1:1/unreachable"};
   for (const std::string& url : cases) {
     SCOPED_TRACE(url);
     events_.clear();
@@ -404,20 +403,20 @@ TEST_F(HTTPDownloaderTest, OnlyHTTPIsFetched) {
 
 TEST_F(HTTPDownloaderTest, ProxyPortThatIsNotANumberFailsWithoutARequest) {
   downloader_.Proxy = {"127.0.0.1", "80a", "", ""};
-  const EDownloadFailed error = ExpectFailure(FaultURL("ok/10"), Target());
+  const EDownloadFailed error = ExpectFailure(testsupport::FaultURL("ok/10"), Target());
   EXPECT_EQ(error.Message(), "500  Porta de proxy inválida \"80a\"");
   EXPECT_FALSE(fs::exists(Utf8Path(Target())));
 }
 
 TEST_F(HTTPDownloaderTest, StalledTransferEndsAsASocketErrorAndIsResumed) {
   downloader_.HTTPSender().StallTimeoutSeconds = 1;
-  downloader_.Download(FaultURL("stall/60000/20000"), Target());
+  downloader_.Download(testsupport::FaultURL("stall/60000/20000"), Target());
   EXPECT_EQ(ReadFile(Target()), Pattern(0, 60000));
   EXPECT_EQ(events_[1], (Event{TDownloadStatus::Parcial, "20000"}));
   EXPECT_EQ(events_.back(), (Event{TDownloadStatus::Concluido, "60000"}));
 
   events_.clear();
-  const EDownloadFailed error = ExpectFailure(FaultURL("stallheaders"), Target("never.bin"));
+  const EDownloadFailed error = ExpectFailure(testsupport::FaultURL("stallheaders"), Target("never.bin"));
   EXPECT_EQ(error.Message().rfind("500  ", 0), 0u) << error.Message();
   EXPECT_EQ(downloader_.Attempts(), 1);
 }
@@ -430,21 +429,21 @@ TEST_F(HTTPDownloaderTest, TrickledBodyEndsAsAStallWhileASlowLinkPasses) {
 
   // 2 bytes a second would take 8 minutes for this body (the server gives up after 60 s).
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(http.HTTPMethod("GET", FaultURL("trickle/1000/2")));
+  EXPECT_FALSE(http.HTTPMethod("GET", testsupport::FaultURL("trickle/1000/2")));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
   EXPECT_NE(http.SocketErrorCode(), 0);
   EXPECT_LT(body.size(), 1000u);
 
   // 500 bytes a second, over twice the stall period: slow but moving.
   body.clear();
-  EXPECT_TRUE(http.HTTPMethod("GET", FaultURL("trickle/2500/500"))) << http.SocketErrorDescription();
+  EXPECT_TRUE(http.HTTPMethod("GET", testsupport::FaultURL("trickle/2500/500"))) << http.SocketErrorDescription();
   EXPECT_EQ(body, Pattern(0, 2500));
 }
 
 TEST_F(HTTPDownloaderTest, FileSystemErrorPassesThroughAndRemovesTheTemporaryFile) {
   WriteFile(dir_ / "file", "not a folder");
   const std::string target = PathUtf8(dir_ / "file" / "target.bin");
-  EXPECT_THROW(downloader_.Download(FaultURL("ok/1000"), target), EOSError);
+  EXPECT_THROW(downloader_.Download(testsupport::FaultURL("ok/1000"), target), EOSError);
   EXPECT_EQ(FolderContent(), std::vector<std::string>{"file"});
 }
 
@@ -452,7 +451,7 @@ TEST_F(HTTPDownloaderTest, FailureInAnEventHandlerRemovesTheTemporaryFile) {
   downloader_.OnStatus = [](TDownloadStatus status, const std::string&) {
     if (status == TDownloadStatus::Parcial) throw Exception("stop");
   };
-  EXPECT_THROW(downloader_.Download(FaultURL("cut/10000/5000"), Target()), Exception);
+  EXPECT_THROW(downloader_.Download(testsupport::FaultURL("cut/10000/5000"), Target()), Exception);
   EXPECT_EQ(FolderContent(), std::vector<std::string>{});
 }
 
@@ -474,7 +473,7 @@ class HTTPDownloaderServerTest : public HTTPDownloaderTest {
 };
 
 TEST_F(HTTPDownloaderServerTest, ProxyWithBasicAuthentication) {
-  downloader_.Proxy = {"127.0.0.1", Env("KIV_PROXY_PORT"), Env("KIV_PROXY_USER"), Env("KIV_PROXY_PASSWORD")};
+  downloader_.Proxy = {"127.0.0.1", ServerEnv("KIV_PROXY_PORT"), ServerEnv("KIV_PROXY_USER"), ServerEnv("KIV_PROXY_PASSWORD")};
   downloader_.Download(NginxURL(Path()), Target());
   EXPECT_EQ(ReadFile(Target()), Pattern(0, 300000));
   EXPECT_EQ(events_.back(), (Event{TDownloadStatus::Concluido, "300000"}));
@@ -486,11 +485,11 @@ TEST_F(HTTPDownloaderServerTest, ProxyWithBasicAuthentication) {
 }
 
 TEST_F(HTTPDownloaderServerTest, ProxyRefusesWrongOrMissingCredentials) {
-  const std::string users[] = {Env("KIV_PROXY_USER"), ""};
+  const std::string users[] = {ServerEnv("KIV_PROXY_USER"), ""};
   for (const std::string& user : users) {
     SCOPED_TRACE("user '" + user + "'");
     events_.clear();
-    downloader_.Proxy = {"127.0.0.1", Env("KIV_PROXY_PORT"), user, user.empty() ? "" : "wrong password"};
+    downloader_.Proxy = {"127.0.0.1", ServerEnv("KIV_PROXY_PORT"), user, user.empty() ? "" : "wrong password"};
     const EDownloadFailed error = ExpectFailure(NginxURL(Path()), Target());
     EXPECT_EQ(error.Status(), TDownloadStatus::Autenticacao_Requerida);
     EXPECT_TRUE(error.ResultCode() == 407 || error.ResultCode() == 401) << error.Message();
@@ -502,10 +501,10 @@ TEST_F(HTTPDownloaderServerTest, ProxyRefusesWrongOrMissingCredentials) {
 }
 
 TEST_F(HTTPDownloaderServerTest, HTTPSThroughTheProxyTunnel) {
-  const std::string url = "https://localhost:" + Env("KIV_HTTPS_PORT") + "/" + Path();
-  const testsupport::TTrustedTestCA ca(Env("KIV_TEST_CA"));
+  const std::string url = "https://localhost:" + ServerEnv("KIV_HTTPS_PORT") + "/" + Path();
+  const testsupport::TTrustedTestCA ca(ServerEnv("KIV_TEST_CA"));
   downloader_.HTTPSender().CABundle = ca.CABundle();
-  downloader_.Proxy = {"127.0.0.1", Env("KIV_PROXY_PORT"), Env("KIV_PROXY_USER"), Env("KIV_PROXY_PASSWORD")};
+  downloader_.Proxy = {"127.0.0.1", ServerEnv("KIV_PROXY_PORT"), ServerEnv("KIV_PROXY_USER"), ServerEnv("KIV_PROXY_PASSWORD")};
   downloader_.Download(url, Target());
   EXPECT_EQ(ReadFile(Target()), Pattern(0, 300000));
   EXPECT_EQ(downloader_.MaxBytes(), 300000);  // the server's answer, not the proxy's
@@ -525,8 +524,8 @@ TEST_F(HTTPDownloaderServerTest, HTTPSThroughTheProxyTunnel) {
 TEST_F(HTTPDownloaderServerTest, ParallelTransfersGoThroughTheSameProxy) {
   for (const bool wrongPassword : {false, true}) {
     SCOPED_TRACE(wrongPassword ? "wrong password" : "right password");
-    downloader_.Proxy = {"127.0.0.1", Env("KIV_PROXY_PORT"), Env("KIV_PROXY_USER"),
-                         wrongPassword ? "wrong password" : Env("KIV_PROXY_PASSWORD")};
+    downloader_.Proxy = {"127.0.0.1", ServerEnv("KIV_PROXY_PORT"), ServerEnv("KIV_PROXY_USER"),
+                         wrongPassword ? "wrong password" : ServerEnv("KIV_PROXY_PASSWORD")};
     const std::string target = Target(wrongPassword ? "refused.bin" : "parallel.bin");
     TParallelDownloads transfers(downloader_, {{NginxURL(Path()), target, SHA1OfBuffer(Pattern(0, 300000))}}, 0);
     const TDownloadOutcome& outcome = transfers.Wait(0);
@@ -549,8 +548,8 @@ TEST_F(HTTPDownloaderServerTest, PortWithoutHostGoesDirect) {
 // On Windows the test CA is trusted through the certificate store only: the
 // client names no CA file, as in the shipped launcher.
 TEST_F(HTTPDownloaderServerTest, HTTPSIsVerified) {
-  const std::string trusted = "https://localhost:" + Env("KIV_HTTPS_PORT") + "/" + Path();
-  const std::string untrusted = "https://localhost:" + Env("KIV_HTTPS_UNTRUSTED_PORT") + "/" + Path();
+  const std::string trusted = "https://localhost:" + ServerEnv("KIV_HTTPS_PORT") + "/" + Path();
+  const std::string untrusted = "https://localhost:" + ServerEnv("KIV_HTTPS_UNTRUSTED_PORT") + "/" + Path();
 
   const bool verifies = testsupport::TTrustedTestCA::TLSVerifiesAgainstStore();
   // The system store does not know the test CA.
@@ -558,7 +557,7 @@ TEST_F(HTTPDownloaderServerTest, HTTPSIsVerified) {
     EXPECT_EQ(ExpectFailure(trusted, Target()).Message().rfind("500  ", 0), 0u);
   }
 
-  auto ca = std::make_unique<testsupport::TTrustedTestCA>(Env("KIV_TEST_CA"));
+  auto ca = std::make_unique<testsupport::TTrustedTestCA>(ServerEnv("KIV_TEST_CA"));
   downloader_.HTTPSender().CABundle = ca->CABundle();
   downloader_.Download(trusted, Target());
   EXPECT_EQ(ReadFile(Target()), Pattern(0, 300000));
@@ -566,7 +565,7 @@ TEST_F(HTTPDownloaderServerTest, HTTPSIsVerified) {
   // A redirect from plain HTTP to HTTPS is followed.
   std::string escaped;
   for (char c : trusted) escaped += c == '/' ? std::string("%2F") : c == ':' ? std::string("%3A") : std::string(1, c);
-  downloader_.Download(FaultURL("redirectto/" + escaped), Target("second.bin"));
+  downloader_.Download(testsupport::FaultURL("redirectto/" + escaped), Target("second.bin"));
   EXPECT_EQ(ReadFile(Target("second.bin")), Pattern(0, 300000));
 
   // Back to the system store only.

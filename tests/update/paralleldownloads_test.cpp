@@ -23,10 +23,6 @@
 namespace kiv {
 namespace {
 
-std::string FaultURL(const std::string& path) {
-  return "http://127.0.0.1:" + testsupport::ServerEnv("KIV_FAULT_PORT") + "/" + path;
-}
-
 // The caller's thread: the pump must run there, never on a transfer's.
 struct TPumpRecord {
   std::thread::id Caller = std::this_thread::get_id();
@@ -68,7 +64,7 @@ TEST(ParallelDownloadsTest, AFailedFileEndsTheBatchWhileOthersStall) {
     settings.HTTPSender().StallTimeoutSeconds = 60;
     std::vector<TDownloadJob> jobs;
     for (std::size_t i = 0; i < c.paths.size(); ++i)
-      jobs.push_back({FaultURL(c.paths[i]), PathUtf8(temp.Path() / ("f" + std::to_string(i))), TSHA1Digest{}});
+      jobs.push_back({testsupport::FaultURL(c.paths[i]), PathUtf8(temp.Path() / ("f" + std::to_string(i))), TSHA1Digest{}});
     TPumpRecord pump;
     {
       TParallelDownloads batch(settings, std::move(jobs), 0, TParallelDownloads::kMaxTransfers, nullptr, pump.Pump());

@@ -93,10 +93,6 @@ TEST(PublishedSizesTest, ProgressTextsInBytes) {
   EXPECT_EQ(ByteCountText(1536), "1,5 KB (1536 bytes)");
 }
 
-std::string FaultURL(const std::string& path) {
-  return "http://127.0.0.1:" + testsupport::ServerEnv("KIV_FAULT_PORT") + "/" + path;
-}
-
 // The downloader's limit: a plain answer announced past it is refused before
 // its first byte; one of no length is cut before the first byte past it.
 TEST(DownloadLimitTest, AnswersPastTheLimitAreStoppedAtTheLimit) {
@@ -124,7 +120,7 @@ TEST(DownloadLimitTest, AnswersPastTheLimitAreStoppedAtTheLimit) {
     };
     const std::string target = JoinPath(folder.Utf8(), "target.bin");
     try {
-      downloader.Download(FaultURL(c.path), target);
+      downloader.Download(testsupport::FaultURL(c.path), target);
       EXPECT_FALSE(c.refused);
       EXPECT_EQ(static_cast<std::int64_t>(FileSizeOf(target)), kLimit);
     } catch (const EDownloadTooLarge& error) {

@@ -41,20 +41,6 @@ using testsupport::Env;
 using testsupport::ReadFile;
 using testsupport::WriteFile;
 
-// Bytes that no compression shrinks and no block-aligned mistake leaves
-// unchanged, the same for a given seed.
-std::string Noise(std::size_t size, std::uint64_t seed) {
-  std::string data(size, '\0');
-  std::uint64_t x = seed * 0x9E3779B97F4A7C15ull + 1;
-  for (std::size_t i = 0; i < size; i += 8) {
-    x ^= x << 13;
-    x ^= x >> 7;
-    x ^= x << 17;
-    for (std::size_t k = 0; k < 8 && i + k < size; ++k) data[i + k] = static_cast<char>(x >> (8 * k));
-  }
-  return data;
-}
-
 // The body bytes nginx sent for GET requests of `path` (the URL's path,
 // without its query), summed over its access log.
 std::int64_t BytesSent(const std::string& path) {
@@ -120,7 +106,7 @@ class KeptPartialTest : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(served.Available()) << "test servers not running: scripts/servers.sh start and source its env file";
-    content = Noise(kSize, 7);
+    content = testsupport::Noise(kSize, 7);
     digest = SHA1OfBuffer(content);
     client = JoinPath(local.Utf8(), "client");
     ForceDirectories(client);
@@ -173,12 +159,12 @@ TEST_F(KeptPartialTest, WhatTheNextRunFindsDecidesWhatComesOverTheWire) {
        [](std::int64_t size) { return size - kHalf; }, [](std::int64_t size) { return size - kHalf; }},
       {"bytes of another file, the served file's ETag: one more download from the start",
        [&](KeptPartialTest& t, const std::string& etag, const std::string&, const std::string&) {
-         writePartial(t, Noise(kHalf, 99), etag);
+         writePartial(t, testsupport::Noise(kHalf, 99), etag);
        },
        [](std::int64_t size) { return 2 * size - kHalf; }, [](std::int64_t size) { return 2 * size - kHalf; }},
       {"the start of an older file: If-Range does not match",
        [&](KeptPartialTest& t, const std::string&, const std::string&, const std::string&) {
-         writePartial(t, Noise(kHalf, 98), "\"5f0c6f2e-300000\"");
+         writePartial(t, testsupport::Noise(kHalf, 98), "\"5f0c6f2e-300000\"");
        },
        kWhole, kWhole},
       {"the file served again since (a new date): If-Range does not match",
@@ -269,7 +255,7 @@ TEST_F(KeptPartialTest, WhatTheNextRunFindsDecidesWhatComesOverTheWire) {
 }
 
 TEST_F(KeptPartialTest, SmallFilesAndDownloadsWithoutADigestKeepNothing) {
-  const std::string small = Noise(200 * 1024, 3);
+  const std::string small = testsupport::Noise(200 * 1024, 3);
   WriteFile(served.Path(), "small.bin", small);
   WriteFile(served.Path(), "big.bin", content);
   // The whole of a small file, then a digest that no body will have: a
@@ -305,7 +291,7 @@ class ResumedSyncTest : public ServedSyncTest {
 using testsupport::SyncHelperPath;
 
 TEST_F(ResumedSyncTest, AFailedRunKeepsThePartialsOfListedContentsOnly) {
-  const std::string gone = Noise(2 * 1024 * 1024, 5);
+  const std::string gone = testsupport::Noise(2 * 1024 * 1024, 5);
   WriteFile(serverDir, "app/gone.bin", gone);
   WriteFile(serverDir, "app/small.txt", "small\n");
   Publish();
@@ -353,7 +339,7 @@ TEST_F(ResumedSyncTest, AKilledRunHalfwayThroughALargeFileCostsOnlyTheRestAtTheN
     std::ofstream out(Utf8Path(JoinPath(serverDir, "data/large.bin")), std::ios::binary);
     constexpr std::int64_t kBlock = 8 * 1024 * 1024;
     for (std::int64_t at = 0; at < size; at += kBlock) {
-      const std::string block = Noise(static_cast<std::size_t>(std::min(kBlock, size - at)),
+      const std::string block = testsupport::Noise(static_cast<std::size_t>(std::min(kBlock, size - at)),
                                       static_cast<std::uint64_t>(at / kBlock) + 1);
       out.write(block.data(), static_cast<std::streamsize>(block.size()));
     }

@@ -37,19 +37,6 @@ using testsupport::ReadFile;
 using testsupport::WriteFile;
 using TOutcome = TFileSinchronizer::TStageOutcome;
 
-// Bytes no compression shrinks, the same for a given seed.
-std::string Noise(std::size_t size, std::uint64_t seed) {
-  std::string data(size, '\0');
-  std::uint64_t x = seed * 0x9E3779B97F4A7C15ull + 1;
-  for (std::size_t i = 0; i < size; ++i) {
-    x ^= x << 13;
-    x ^= x >> 7;
-    x ^= x << 17;
-    data[i] = static_cast<char>(x);
-  }
-  return data;
-}
-
 // Every file of a folder but the staging folder, with its content.
 using TSnapshot = std::map<std::string, std::string>;
 
@@ -173,9 +160,9 @@ TEST_F(StagedAheadTest, WithTheReleaseInPlaceNothingIsStaged) {
 }
 
 TEST_F(StagedAheadTest, ANewerListKeepsWhatStillMatches) {
-  const std::string kept = Noise(700 * 1024, 1);
-  const std::string replaced = Noise(500 * 1024, 2);
-  const std::string newest = Noise(300 * 1024, 3);
+  const std::string kept = testsupport::Noise(700 * 1024, 1);
+  const std::string replaced = testsupport::Noise(500 * 1024, 2);
+  const std::string newest = testsupport::Noise(300 * 1024, 3);
   Release({{"app/a.txt", "one"}});
   ASSERT_NO_THROW(sync.Synchronize(baseURL, {}, localDir, proxy, ""));
   WriteFile(serverDir, "app/kept.bin", kept);
@@ -243,7 +230,7 @@ TEST_F(StagedAheadTest, OfflineOnlyAReleaseStagedWholeIsPlaced) {
 
 TEST_F(StagedAheadTest, AStagingKilledMidwayNeverPlacesAPartOfTheRelease) {
   constexpr std::size_t kSize = 6 * 1024 * 1024;
-  const std::string large = Noise(kSize, 7);
+  const std::string large = testsupport::Noise(kSize, 7);
   Release({{"app/a.txt", "one"}});
   ASSERT_NO_THROW(sync.Synchronize(baseURL, {}, localDir, proxy, ""));
   const TSnapshot before = Snapshot();
@@ -280,7 +267,7 @@ TEST_F(StagedAheadTest, AStagingKilledMidwayNeverPlacesAPartOfTheRelease) {
 
 TEST_F(StagedAheadTest, AnUpdateWaitingForTheFolderGetsItFromAStagingUnderWay) {
   // A release that takes the staging, at its rate, far longer than the update below waits.
-  const std::string big = Noise(std::size_t{2} << 20, 7);
+  const std::string big = testsupport::Noise(std::size_t{2} << 20, 7);
   Release({{"app/a.txt", "one"}});
   ASSERT_NO_THROW(sync.Synchronize(baseURL, {}, localDir, proxy, ""));
   WriteFile(serverDir, "app/big.bin", big);
