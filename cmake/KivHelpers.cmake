@@ -66,18 +66,27 @@ function(kiv_library name folder)
   endif()
 endfunction()
 
-# kiv_unity_tests(<target>)
-# With KIV_UNITY_TESTS (scripts/build.sh: the sanitizer and Windows test
-# builds), the target's files are compiled in batches of eight: each batch
-# parses GoogleTest, the standard library and windows.h once instead of eight
-# times, about half the time of a build from nothing. Only test code: the
-# libraries stay a file per archive member, because the tools link some of
-# them without a GUI backend, which works only while the files that call the
-# backend stay out of their link; and the native build compiles every test
-# file on its own, so one that does not include what it uses fails there.
-function(kiv_unity_tests target)
-  if(KIV_UNITY_TESTS)
+# kiv_batched(<target>)
+# With KIV_UNITY (scripts/build.sh: the sanitizer and Windows test builds), the
+# target's files are compiled in batches of eight: each batch parses
+# GoogleTest, the standard library and windows.h once instead of eight times,
+# about half the time of a build from nothing. Only for the tests and the
+# layers below the toolkit (platform, net). A library above keeps a file per
+# archive member: the tools link some of them without a GUI backend, which
+# works only while the files that call the backend stay out of their link,
+# and a batch would bring them in with a neighbour. The shipped builds are
+# never batched, and the native build compiles every file on its own, so one
+# that does not include what it uses still fails there.
+function(kiv_batched target)
+  if(KIV_UNITY)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      # In a batch a source file is an included one, and g++ then takes a
+      # class holding a type of the file's anonymous namespace (an Impl with
+      # its own handle types) for a header's, defined differently by every
+      # includer. Each file is in exactly one batch: nothing to warn of.
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
   endif()
 endfunction()
 
@@ -96,7 +105,7 @@ function(kiv_test name)
   target_compile_options(${name} PRIVATE ${KIV_WARNINGS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} kiv_test_support)
-  kiv_unity_tests(${name})
+  kiv_batched(${name})
   set(environment "KIV_SOURCE_DIR=${CMAKE_SOURCE_DIR};KIV_BINARY_DIR=${CMAKE_BINARY_DIR}")
   if(ARG_SHARDS)
     math(EXPR last "${ARG_SHARDS} - 1")

@@ -23,9 +23,9 @@ if command -v ccache >/dev/null 2>&1; then
 fi
 [ "${CI:-}" = "true" ] && args+=(-DKIV_WERROR=ON)
 [ "${KIV_WERROR:-}" = "1" ] && args+=(-DKIV_WERROR=ON)
-# The test builds compile the tests in batches of files (cmake/KivHelpers.cmake:
-# kiv_unity_tests), about half their time from nothing.
-unity=-DKIV_UNITY_TESTS=ON
+# The test builds compile the tests and the bottom layers in batches of files
+# (cmake/KivHelpers.cmake: kiv_batched), about half their time from nothing.
+unity=-DKIV_UNITY=ON
 case "$name" in
   # Line tables only: enough for a backtrace and a profile of the benchmarks,
   # and a quarter quicker to compile than full debugging information.

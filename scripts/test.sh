@@ -86,11 +86,14 @@ chmod 1777 "$run_tmp/tmp"
 "$root/scripts/setup.sh" libraries >"$run_tmp/setup-libraries.log" 2>&1 &
 libraries_pid=$!
 
-# The native programs (the launcher, the publisher's tools, which the fuzzers'
-# seeds and the end-to-end tests use) and the benchmarks; the native unit tests
-# are built and run in the sanitizer build.
-step "build native";  "$root/scripts/build.sh" native kiv_layers kiv-launcher kivpack kivpublish kiv_benches
+# One native build, with the sanitizers: the unit tests, the publisher's tools
+# (which the fuzzers' seeds and the end-to-end tests use, so that every run of
+# them is checked too) and the benchmarks (built only; they are timed in the
+# optimised native build). An optimised native build of the same sources was
+# the longest compile of a fresh machine's run, and ran nothing that these do
+# not.
 step "build asan";    "$root/scripts/build.sh" asan
+export KIV_NATIVE_BUILD=$root/build/asan KIV_E2E_NATIVE=$root/build/asan
 # The native tests and the fuzzers need neither the cross-built libraries nor
 # Wine either: they too run while the libraries are made.
 step "servers"
