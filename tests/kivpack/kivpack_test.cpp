@@ -42,7 +42,7 @@ TEST(KivPack, ConfigChecksNameTheKeyAtFault) {
       {"InstallScope = user\n" + kConf, "linha 1: a chave InstallScope"},
   };
   for (const auto& [text, expected] : cases) {
-    const std::string problem = CheckLauncherConf(text);
+    const std::string problem = CheckLauncherConf(text).Text();
     if (expected.empty())
       EXPECT_EQ(problem, "") << text;
     else

@@ -36,8 +36,8 @@ std::string CatalogueFileLanguage(const std::string& fileName);
 
 // Checks launcher.conf the way the launcher reads it, plus what a package needs
 // (no byte-order mark, no key hidden by spaces around "=", the keys the
-// launcher cannot work without). Returns "" when it is fine, or the problem.
-std::string CheckLauncherConf(const std::string& text);
+// launcher cannot work without). Returns nothing when it is fine, or the problem.
+TMessage CheckLauncherConf(const std::string& text);
 
 // Validates every source, writes the package to `output` (through a temporary
 // file beside it, so a failure leaves no half-written package), then reads it
