@@ -110,8 +110,11 @@ std::int64_t FileSizeOrMinus(const std::string& path) {
 TDeltaIndex WriteReleaseDeltas(const std::string& root, const TFileHashList& list,
                                const std::vector<std::string>& oldReleases,
                                const std::function<void(const std::string&)>& progress) {
-  const auto say = [&](const std::string& line) {
-    if (progress) progress(line);
+  const auto say = [&](const TMessage& line) {
+    if (progress) progress(line.Text());
+  };
+  const auto noPatch = [&](const std::string& file, const TMessage& why) {
+    say(ToolMessage(&TToolTexts::tkivpublishnopatch, {file, why}));
   };
   TDeltaIndex index;
   std::set<std::pair<TSHA1Digest, TSHA1Digest>> made;  // (base, target)
@@ -130,18 +133,18 @@ TDeltaIndex WriteReleaseDeltas(const std::string& root, const TFileHashList& lis
       const std::string basePath = JoinPath(old, entry.FileName), targetPath = JoinPath(root, entry.FileName);
       const std::int64_t baseSize = FileSizeOrMinus(basePath), targetSize = FileSizeOrMinus(targetPath);
       if (baseSize < 0) {
-        say("Sem patch para " + entry.FileName + ": não está em " + old);
+        noPatch(entry.FileName, ToolMessage(&TToolTexts::tkivpublishnopatchmissing, {old}));
         continue;
       }
       if (baseSize > kMaxDeltaFileBytes || targetSize > kMaxDeltaFileBytes) {
-        say("Sem patch para " + entry.FileName + ": maior que o limite dos patches");
+        noPatch(entry.FileName, ToolMessage(&TToolTexts::tkivpublishnopatchlimit));
         continue;
       }
       const std::string baseBytes = ReadWholeFile(basePath, kMaxDeltaFileBytes);
       // The old folder may have changed since it was published: a patch from
       // other bytes would never apply.
       if (SHA1OfBuffer(baseBytes) != base) {
-        say("Sem patch para " + entry.FileName + ": o arquivo em " + old + " não confere com a lista de lá");
+        noPatch(entry.FileName, ToolMessage(&TToolTexts::tkivpublishnopatchchanged, {old}));
         continue;
       }
       const std::string target = ReadWholeFile(targetPath, kMaxDeltaFileBytes);
@@ -150,15 +153,15 @@ TDeltaIndex WriteReleaseDeltas(const std::string& root, const TFileHashList& lis
       const std::string patch = MakeDeltaPatch(baseBytes, target);
       const std::size_t whole = ZstdCompress(target).size();
       if (patch.size() * 100 >= whole * kDeltaKeepPercent) {
-        say("Sem patch para " + entry.FileName + ": " + std::to_string(patch.size()) + " bytes, o arquivo inteiro " +
-            "comprimido tem " + std::to_string(whole));
+        noPatch(entry.FileName, ToolMessage(&TToolTexts::tkivpublishnopatchlarge,
+                                            {std::to_string(patch.size()), std::to_string(whole)}));
         continue;
       }
       TDeltaEntry delta{entry.Digest, base, DeltaPatchPath(base, entry.Digest),
                         static_cast<std::int64_t>(patch.size())};
       WriteFileAtomically(JoinPath(root, delta.Path), patch);
-      say("Patch de " + entry.FileName + ": " + std::to_string(patch.size()) +
-          " bytes (arquivo: " + std::to_string(target.size()) + ", comprimido: " + std::to_string(whole) + ")");
+      say(ToolMessage(&TToolTexts::tkivpublishpatch, {entry.FileName, std::to_string(patch.size()),
+                                                      std::to_string(target.size()), std::to_string(whole)}));
       index.push_back(std::move(delta));
     }
   }

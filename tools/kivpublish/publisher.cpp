@@ -107,11 +107,11 @@ void WriteTextFile(const std::string& path, const std::string& text) { TTemporar
 class TProgress {
  public:
   explicit TProgress(const TPublishOptions& options) : options_(options) {}
-  void Line(const std::string& line) {
-    if (options_.OnProgress) options_.OnProgress(line);
+  void Line(const TMessage& line) {
+    if (options_.OnProgress) options_.OnProgress(line.Text());
   }
   // Reports "<what> i/n" at most a few times a second, and always the last one.
-  void Step(const std::string& what, std::size_t i, std::size_t n) {
+  void Step(const TMessage& what, std::size_t i, std::size_t n) {
     const auto now = std::chrono::steady_clock::now();
     if (i != n && now - last_ < std::chrono::milliseconds(250)) return;
     last_ = now;
@@ -175,7 +175,7 @@ TPublishSummary Publish(const TPublishOptions& options) {
       throw EPublishError(ToolMessage(&TToolTexts::tkivpublisharchiverepeated, {archive.Name}));
   }
 
-  progress.Line("Lendo a pasta " + root);
+  progress.Line(ToolMessage(&TToolTexts::tkivpublishreading, {root}));
   std::vector<std::string> files;
   std::vector<std::string> compressedCopies;  // "name.gz" beside "name"
   const std::vector<std::string> found = ListFilesRecursive(root);
@@ -235,7 +235,7 @@ TPublishSummary Publish(const TPublishOptions& options) {
       try {
         if (RewriteJarReproducibly(JoinPath(root, entry.FileName))) {
           ++summary.RewrittenJars;
-          progress.Line("Jar refeito de forma reproduzível: " + entry.FileName);
+          progress.Line(ToolMessage(&TToolTexts::tkivpublishjarrewritten, {entry.FileName}));
         }
       } catch (const EJarRewriteError& error) {
         throw EPublishError(ToolMessage(&TToolTexts::tkivpublishjarfailed, {entry.FileName, error.Said()}));
@@ -244,7 +244,7 @@ TPublishSummary Publish(const TPublishOptions& options) {
   }
 
   for (std::size_t i = 0; i < list.size(); ++i) {
-    progress.Step("Calculando SHA-1", i + 1, list.size());
+    progress.Step(ToolMessage(&TToolTexts::tkivpublishhashing), i + 1, list.size());
     bool opened = false;
     list[i].Digest = SHA1OfFile(JoinPath(root, list[i].FileName), &opened);
     if (!opened) throw EPublishError(ToolMessage(&TToolTexts::tkivpublishcannotread, {list[i].FileName}));
@@ -258,14 +258,14 @@ TPublishSummary Publish(const TPublishOptions& options) {
     const std::vector<std::size_t>& indexes = members[archive.Name];
     TZipWriter writer(JoinPath(root, archive.Name));
     for (std::size_t k = 0; k < indexes.size(); ++k) {
-      progress.Step("Compactando " + archive.Name, k + 1, indexes.size());
+      progress.Step(ToolMessage(&TToolTexts::tkivpublishzipping, {archive.Name}), k + 1, indexes.size());
       const std::string& file = list[indexes[k]].FileName;
       writer.AddFile(folder.empty() ? file : file.substr(folder.size() + 1), JoinPath(root, file));
     }
     writer.Finish();
     ++summary.Archives;
   }
-  progress.Line("Conferindo o que foi gravado");
+  progress.Line(ToolMessage(&TToolTexts::tkivpublishchecking));
   for (const TArchiveSpec& archive : options.Archives) {
     const std::string folder = ExtractFileDir(archive.Name);
     std::map<std::string, TSHA1Digest> expected;
@@ -315,7 +315,7 @@ TPublishSummary Publish(const TPublishOptions& options) {
   const std::string deltaSignaturePath = JoinPath(root, kDeltaIndexSignatureName);
   TDeltaIndex deltas;
   if (!options.DeltaFrom.empty()) {
-    progress.Line("Calculando patches");
+    progress.Line(ToolMessage(&TToolTexts::tkivpublishdeltas));
     deltas = WriteReleaseDeltas(root, list, options.DeltaFrom, options.OnProgress);
     std::string indexText;
     for (const TDeltaEntry& entry : deltas) indexText += FormatDeltaIndexLine(entry) + "\n";
@@ -376,7 +376,7 @@ TPublishSummary Publish(const TPublishOptions& options) {
   if (options.Precompress) {
     for (std::size_t i = 0; i < list.size(); ++i) {
       if (!list[i].Archive.empty() || IsPublicationFile(list[i].FileName)) continue;
-      progress.Step("Comprimindo", i + 1, list.size());
+      progress.Step(ToolMessage(&TToolTexts::tkivpublishcompressing), i + 1, list.size());
       const std::string path = JoinPath(root, list[i].FileName);
       const std::int64_t size = WriteCompressedCopy(path, list[i].Digest);
       if (size == 0) continue;
@@ -388,7 +388,7 @@ TPublishSummary Publish(const TPublishOptions& options) {
     for (const std::string& copy : compressedCopies) {
       if (!DeleteFileRetrying(JoinPath(root, copy), 3000))
         throw EPublishError(ToolMessage(&TToolTexts::tkivpublishcannotremovecopy, {copy}));
-      progress.Line("Cópia comprimida antiga removida: " + copy + " (publicação sem --precompress)");
+      progress.Line(ToolMessage(&TToolTexts::tkivpublisholdcopyremoved, {copy}));
     }
   }
   // Copies of files that are no longer listed on their own would be served stale.
@@ -417,7 +417,8 @@ TPublishSummary Publish(const TPublishOptions& options) {
     launcherFile.Place();
     launcherSignature->Place();
     launcherComment = kLauncherBuildCommentKey + BuildVersionText(launcher.Build);
-    progress.Line("Lançador " + BuildVersionText(launcher.Build) + " publicado em " + launcher.Path);
+    progress.Line(
+        ToolMessage(&TToolTexts::tkivpublishlauncherpublished, {BuildVersionText(launcher.Build), launcher.Path}));
   } else {
     for (const std::string& path : {launcherReleasePath, launcherSignaturePath})
       if (FileExists(path)) DeleteFileRetrying(path, 3000);
@@ -447,24 +448,25 @@ TPublishSummary Publish(const TPublishOptions& options) {
   listFile.Place();
   if (signatureFile) {
     signatureFile->Place();
-    progress.Line("SHA1SUMS assinado com a chave " + MinisignKeyIdText(signKey.KeyId) + ", publicação " +
-                  std::to_string(release));
+    progress.Line(
+        ToolMessage(&TToolTexts::tkivpublishlistsigned, {MinisignKeyIdText(signKey.KeyId), std::to_string(release)}));
   } else if (FileExists(signaturePath)) {
     // It would not match the new list: a launcher with the key would refuse it anyway.
     DeleteFileRetrying(signaturePath, 3000);
-    progress.Line("SHA1SUMS.minisig anterior removido (publicação sem --sign)");
+    progress.Line(ToolMessage(&TToolTexts::tkivpublisholdsignatureremoved));
   }
   RemoveStaleDeltas(root, deltas);
   if (!options.LiveLink.empty()) {
     SwitchFolderLink(options.LiveLink, liveTarget);
-    progress.Line(options.LiveLink + " agora aponta para " + liveTarget);
+    progress.Line(ToolMessage(&TToolTexts::tkivpublishlinkswitched, {options.LiveLink, liveTarget}));
   }
   if (summary.CompressedCopies > 0)
-    progress.Line(std::to_string(summary.CompressedCopies) + " cópias comprimidas (.gz): " +
-                  std::to_string(summary.CompressedBytes) + " de " + std::to_string(summary.PlainBytes) + " bytes");
-  progress.Line("Publicados " + std::to_string(summary.Files) + " arquivos (" + std::to_string(summary.ArchivedFiles) +
-                " em " + std::to_string(summary.Archives) + " arquivos compactados, " + std::to_string(summary.Deltas) +
-                " patches)");
+    progress.Line(ToolMessage(&TToolTexts::tkivpublishcompressedcopies,
+                              {std::to_string(summary.CompressedCopies), std::to_string(summary.CompressedBytes),
+                               std::to_string(summary.PlainBytes)}));
+  progress.Line(ToolMessage(&TToolTexts::tkivpublishsummary,
+                            {std::to_string(summary.Files), std::to_string(summary.ArchivedFiles),
+                             std::to_string(summary.Archives), std::to_string(summary.Deltas)}));
   return summary;
 }
 
