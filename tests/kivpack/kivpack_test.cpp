@@ -153,6 +153,8 @@ std::string FrenchCatalogue() {
 }
 
 TEST(KivPackMessages, RefusesACatalogueNamingEachProblem) {
+  // In English, the tools' language where the locale names none they have.
+  UseCatalogue(*BuiltInCatalogue("en"));
   TempDir dir;
   TPackageSources sources;
   sources.Launcher = dir.File("launcher.exe", std::string(3000, 'L'));
@@ -174,6 +176,7 @@ TEST(KivPackMessages, RefusesACatalogueNamingEachProblem) {
       EXPECT_NE(message.find(expected), std::string::npos) << expected << " in " << message;
   }
   EXPECT_FALSE(std::filesystem::exists(output));
+  UseCatalogue(*BuiltInCatalogue("pt"));
 }
 
 TEST(KivPackMessages, APackedCatalogueIsTheOneTheLauncherSpeaks) {

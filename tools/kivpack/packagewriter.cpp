@@ -102,32 +102,33 @@ TMessage CheckLauncherConf(const std::string& text) {
 
 std::string CatalogueFileLanguage(const std::string& fileName) { return PathUtf8(Utf8Path(fileName).stem()); }
 
-std::string CheckCatalogue(const std::string& language, const std::string& text) {
+TMessage CheckCatalogue(const std::string& language, const std::string& text) {
   using TKind = TCatalogueProblem::TKind;
   std::vector<TCatalogueProblem> problems;
   ParseCatalogue(language, text, problems);
-  std::string report;
+  TMessage report;
   for (const TCatalogueProblem& p : problems) {
-    const std::string at = p.Line > 0 ? "line " + std::to_string(p.Line) + ": " : "";
+    TMessage problem;
     switch (p.Kind) {
       case TKind::Missing:
-        report += "message " + p.Name + " is missing";
+        problem = ToolMessage(&TToolTexts::tkivpackcataloguemissing, {p.Name});
         break;
       case TKind::Unknown:
-        report += at + "message " + p.Name + " is not a message of the launcher";
+        problem = ToolMessage(&TToolTexts::tkivpackcatalogueunknown, {p.Name});
         break;
       case TKind::Duplicate:
-        report += at + "message " + p.Name + " appears more than once";
+        problem = ToolMessage(&TToolTexts::tkivpackcatalogueduplicate, {p.Name});
         break;
       case TKind::Placeholders:
-        report += at + "message " + p.Name + " has the placeholders \"" + p.Found +
-                  "\" where the Portuguese text has \"" + p.Expected + "\"";
+        problem = ToolMessage(&TToolTexts::tkivpackcatalogueplaceholders, {p.Name, p.Found, p.Expected});
         break;
       case TKind::NotAMessage:
-        report += at + "not a message (name=text): " + p.Name;
+        problem = ToolMessage(&TToolTexts::tkivpacknotamessage, {p.Name});
         break;
     }
-    report += "\n";
+    if (p.Line > 0) problem = ToolMessage(&TToolTexts::tkivpackcatalogueatline, {std::to_string(p.Line), problem});
+    if (!report.Empty()) report += "\n";
+    report += problem;
   }
   return report;
 }
@@ -164,10 +165,9 @@ void WritePackage(const TPackageSources& sources, const std::string& output) {
   for (const std::string& path : sources.Messages) {
     const std::string language = CatalogueFileLanguage(path);
     std::string text = ReadWholeFile(path, path);
-    if (PrimaryLanguage(language).empty())
-      throw EPackageError(path + ": the file's name is not a language tag (fr.txt, pt-PT.txt)");
-    if (const std::string problems = CheckCatalogue(language, text); !problems.empty())
-      throw EPackageError(path + ":\n" + problems.substr(0, problems.size() - 1));
+    if (PrimaryLanguage(language).empty()) throw EPackageError(ToolMessage(&TToolTexts::tkivpacknotalanguage, {path}));
+    if (const TMessage problems = CheckCatalogue(language, text); !problems.Empty())
+      throw EPackageError(path + ":\n" + problems);
     items.push_back({PackagedCatalogueEntry(language), std::move(text)});
   }
 

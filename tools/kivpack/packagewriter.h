@@ -27,8 +27,8 @@ struct TPackageSources {
 };
 
 // What keeps a catalogue file from being packed, one problem a line naming
-// its message; "" when it can be packed.
-std::string CheckCatalogue(const std::string& language, const std::string& text);
+// its message; nothing when it can be packed.
+TMessage CheckCatalogue(const std::string& language, const std::string& text);
 
 // The language a catalogue file is for: its name without folder and
 // extension ("fr" for "po/fr.txt").

@@ -326,6 +326,13 @@ Código de saída: 0 em sucesso; 1 em qualquer erro (com a mensagem em stderr);
     .tkivpublishnopatchchanged = "o arquivo em %s não confere com a lista de lá",
     .tkivpublishnopatchlarge = "%s bytes, o arquivo inteiro comprimido tem %s",
     .tkivpublishpatch = "Patch de %s: %s bytes (arquivo: %s, comprimido: %s)",
+    .tkivpacknotalanguage = "%s: o nome do arquivo não é uma etiqueta de idioma (fr.txt, pt-PT.txt)",
+    .tkivpackcatalogueatline = "linha %s: %s",
+    .tkivpackcataloguemissing = "falta a mensagem %s",
+    .tkivpackcatalogueunknown = "a mensagem %s não é uma mensagem do lançador",
+    .tkivpackcatalogueduplicate = "a mensagem %s aparece mais de uma vez",
+    .tkivpackcatalogueplaceholders = "a mensagem %s tem os marcadores \"%s\" onde o texto em português tem \"%s\"",
+    .tkivpacknotamessage = "não é uma mensagem (nome=texto): %s",
 };
 
 #define KIV_TOOL_MEMBER(name) std::pair{#name, &TToolTexts::name},

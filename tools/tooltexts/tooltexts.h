@@ -148,7 +148,14 @@ namespace kiv {
   X(tkivpublishnopatchlimit)        \
   X(tkivpublishnopatchchanged)      \
   X(tkivpublishnopatchlarge)        \
-  X(tkivpublishpatch)
+  X(tkivpublishpatch)               \
+  X(tkivpacknotalanguage)           \
+  X(tkivpackcatalogueatline)        \
+  X(tkivpackcataloguemissing)       \
+  X(tkivpackcatalogueunknown)       \
+  X(tkivpackcatalogueduplicate)     \
+  X(tkivpackcatalogueplaceholders)  \
+  X(tkivpacknotamessage)
 
 struct TToolTexts {
 #define KIV_TOOL_FIELD(name) const char* name = nullptr;

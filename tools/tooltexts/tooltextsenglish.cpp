@@ -310,6 +310,13 @@ Exit status: 0 on success; 1 on any error (with the message on stderr);
     .tkivpublishnopatchchanged = "the file in %s does not match the list there",
     .tkivpublishnopatchlarge = "%s bytes, the whole file compressed takes %s",
     .tkivpublishpatch = "Patch for %s: %s bytes (file: %s, compressed: %s)",
+    .tkivpacknotalanguage = "%s: the file's name is not a language tag (fr.txt, pt-PT.txt)",
+    .tkivpackcatalogueatline = "line %s: %s",
+    .tkivpackcataloguemissing = "message %s is missing",
+    .tkivpackcatalogueunknown = "message %s is not a message of the launcher",
+    .tkivpackcatalogueduplicate = "message %s appears more than once",
+    .tkivpackcatalogueplaceholders = "message %s has the placeholders \"%s\" where the Portuguese text has \"%s\"",
+    .tkivpacknotamessage = "not a message (name=text): %s",
 };
 
 }  // namespace

@@ -319,6 +319,14 @@ en stderr); 2 por opciones no válidas.
     .tkivpublishnopatchchanged = "el archivo en %s no coincide con la lista de allí",
     .tkivpublishnopatchlarge = "%s bytes, el archivo entero comprimido ocupa %s",
     .tkivpublishpatch = "Parche de %s: %s bytes (archivo: %s, comprimido: %s)",
+    .tkivpacknotalanguage = "%s: el nombre del archivo no es una etiqueta de idioma (fr.txt, pt-PT.txt)",
+    .tkivpackcatalogueatline = "línea %s: %s",
+    .tkivpackcataloguemissing = "falta el mensaje %s",
+    .tkivpackcatalogueunknown = "el mensaje %s no es un mensaje del launcher",
+    .tkivpackcatalogueduplicate = "el mensaje %s aparece más de una vez",
+    .tkivpackcatalogueplaceholders =
+        "el mensaje %s tiene los marcadores \"%s\" donde el texto en portugués tiene \"%s\"",
+    .tkivpacknotamessage = "no es un mensaje (nombre=texto): %s",
 };
 
 }  // namespace
