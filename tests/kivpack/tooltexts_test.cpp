@@ -38,48 +38,35 @@ class ToolMessages : public ::testing::Test {
 
 // A library below the tools raises a tool message; it reads in the language
 // the tool chose (here chosen as UseToolLanguage does), and in Portuguese for
-// a log, whatever the choice.
-TEST_F(ToolMessages, ALibrarysErrorReadsTheToolsLanguage) {
-  const std::string noBaseUrl = "ProgramName=P\nLauncherExecutablePath=l\nAppExecutablePath=a\n";
+// a log, whatever the choice. A launcher error the library passes on (its
+// own reading of a key) keeps the launcher's words in the same language.
+TEST_F(ToolMessages, ALibrarysErrorsReadTheToolsLanguage) {
+  const std::string keys = "ProgramName=P\nLauncherExecutablePath=l\nAppExecutablePath=a\n";
   const std::string portuguese = "launcher.conf: falta a chave BaseURL (ou está vazia)";
   const struct {
     const char* Language;
-    const char* Expected;
+    const char* Missing;   // the tools' own words
+    const char* PassedOn;  // the launcher's, at the end of the tools' line
   } cases[] = {
-      {"pt", "launcher.conf: falta a chave BaseURL (ou está vazia)"},
-      {"en", "launcher.conf: the key BaseURL is missing (or empty)"},
-      {"es", "launcher.conf: falta la clave BaseURL (o está vacía)"},
+      {"pt", "launcher.conf: falta a chave BaseURL (ou está vazia)",
+       "InstallScope: \"todos\" não é machine, user nem ask"},
+      {"en", "launcher.conf: the key BaseURL is missing (or empty)",
+       "InstallScope: \"todos\" is not machine, user or ask"},
+      {"es", "launcher.conf: falta la clave BaseURL (o está vacía)",
+       "InstallScope: \"todos\" no es machine, user ni ask"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.Language);
     UseCatalogue(*BuiltInCatalogue(c.Language));
-    const TMessage problem = CheckLauncherConf(noBaseUrl);
-    EXPECT_EQ(problem.Text(), c.Expected) << c.Language;
-    EXPECT_EQ(problem.LogText(), portuguese) << c.Language;
+    const TMessage missing = CheckLauncherConf(keys);
+    EXPECT_EQ(missing.Text(), c.Missing);
+    EXPECT_EQ(missing.LogText(), portuguese);
     // Raised, it is made in the language of the moment.
-    const EPackageError error(problem);
-    EXPECT_EQ(error.Message(), c.Expected) << c.Language;
-  }
-}
+    EXPECT_EQ(EPackageError(missing).Message(), c.Missing);
 
-// A launcher error the library passes on (here the launcher's own reading of
-// a key) keeps the launcher's words, in the same language as the tool's.
-TEST_F(ToolMessages, ALauncherErrorPassedOnReadsTheSameLanguage) {
-  const std::string badScope =
-      "ProgramName=P\nBaseURL=u\nLauncherExecutablePath=l\nAppExecutablePath=a\n"
-      "InstallScope=todos\n";
-  const struct {
-    const char* Language;
-    const char* Ending;
-  } cases[] = {
-      {"pt", "InstallScope: \"todos\" não é machine, user nem ask"},
-      {"en", "InstallScope: \"todos\" is not machine, user or ask"},
-      {"es", "InstallScope: \"todos\" no es machine, user ni ask"},
-  };
-  for (const auto& c : cases) {
-    UseCatalogue(*BuiltInCatalogue(c.Language));
-    const std::string text = CheckLauncherConf(badScope).Text();
-    EXPECT_TRUE(text.starts_with("launcher.conf: ")) << text;
-    EXPECT_TRUE(text.ends_with(c.Ending)) << c.Language << ": " << text;
+    const std::string passedOn = CheckLauncherConf(keys + "BaseURL=u\nInstallScope=todos\n").Text();
+    EXPECT_TRUE(passedOn.starts_with("launcher.conf: ")) << passedOn;
+    EXPECT_TRUE(passedOn.ends_with(c.PassedOn)) << passedOn;
   }
 }
 
