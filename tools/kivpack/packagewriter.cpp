@@ -100,7 +100,9 @@ TMessage CheckLauncherConf(const std::string& text) {
   return {};
 }
 
-std::string CatalogueFileLanguage(const std::string& fileName) { return PathUtf8(Utf8Path(fileName).stem()); }
+std::string CatalogueFileLanguage(const std::string& fileName) {
+  return PathUtf8(Utf8Path(fileName).stem());
+}
 
 TMessage CheckCatalogue(const std::string& language, const std::string& text) {
   using TKind = TCatalogueProblem::TKind;

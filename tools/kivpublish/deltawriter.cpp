@@ -23,7 +23,6 @@ struct TCCtxFree {
 };
 using TCCtx = std::unique_ptr<ZSTD_CCtx, TCCtxFree>;
 
-// `what` names the step that failed.
 void Check(std::size_t result, const TMessage& what) {
   if (ZSTD_isError(result)) throw EDeltaWriteError(what + ": " + ZSTD_getErrorName(result));
 }
