@@ -6,9 +6,10 @@
 // launcher's messages so that neither the launcher nor a publisher's
 // catalogue file carries them.
 //
-// The errors the tools' libraries raise (kiv_pack, kiv_publish, kiv_zip) are
-// tool messages too, named through ToolMessage: they read in the language the
-// tool chose, and in Portuguese until it chooses (the libraries' tests).
+// The errors and progress lines of the tools' libraries (kiv_pack,
+// kiv_publish, kiv_zip) are tool messages too, named through ToolMessage:
+// they read in the language the tool chose, and in Portuguese until it
+// chooses (the libraries' tests).
 //
 // The tools speak the language of the locale (LC_ALL, LC_MESSAGES, LANG, as
 // the launcher reads it on POSIX; the user's interface languages on
@@ -173,7 +174,8 @@ const TToolTexts& SpanishToolTexts();
 std::string ToolLanguage(const std::vector<std::string>& preferred);
 
 // Chooses the language from the locale for the rest of the process, the
-// launcher's messages included, and returns the tools' texts in it.
+// launcher's messages and the libraries' tool messages included, and returns
+// the tools' texts in it.
 const TToolTexts& UseToolLanguage();
 
 // The tool message `message` with its "%s" filled from `arguments`, in
