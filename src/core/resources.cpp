@@ -410,7 +410,7 @@ const char* LookUpMessage(const char* name, TTextLanguage language) {
   if (index < 0) return nullptr;
   return language == TTextLanguage::Log ? TextOf(kPortuguese, index) : activeTexts[index];
 }
-[[maybe_unused]] const bool lowerLayersLookUpHere = (SetMessageLookup(&LookUpMessage), true);
+[[maybe_unused]] const bool lowerLayersLookUpHere = (AddMessageLookup(&LookUpMessage), true);
 
 }  // namespace
 

@@ -1,11 +1,24 @@
 #include "platform/messagetext.h"
 
 #include <atomic>
+#include <cstdlib>
 
 namespace kiv {
 namespace {
 
-std::atomic<TMessageLookup> installedLookup{nullptr};
+// Fixed slots rather than a container: tables are added while statics are
+// made, in whatever order the linker chose, and read from any thread.
+constexpr int kMaxLookups = 4;
+std::atomic<TMessageLookup> installedLookups[kMaxLookups];
+
+const char* LookUp(const char* name, TTextLanguage language) {
+  for (const std::atomic<TMessageLookup>& slot : installedLookups) {
+    const TMessageLookup lookup = slot.load();
+    if (lookup == nullptr) break;
+    if (const char* text = lookup(name, language)) return text;
+  }
+  return nullptr;
+}
 
 template <typename Arguments>
 std::string FormattedFrom(const std::string& pattern, const Arguments& arguments) {
@@ -22,7 +35,13 @@ std::string FormattedFrom(const std::string& pattern, const Arguments& arguments
 
 }  // namespace
 
-void SetMessageLookup(TMessageLookup lookup) { installedLookup.store(lookup); }
+void AddMessageLookup(TMessageLookup lookup) {
+  for (std::atomic<TMessageLookup>& slot : installedLookups) {
+    TMessageLookup empty = nullptr;
+    if (slot.compare_exchange_strong(empty, lookup) || empty == lookup) return;
+  }
+  std::abort();  // more tables than slots: a program that would show names instead of sentences
+}
 
 std::string Formatted(const std::string& pattern, std::initializer_list<std::string> arguments) {
   return FormattedFrom(pattern, arguments);
@@ -57,7 +76,6 @@ TMessage& TMessage::operator+=(const TMessage& more) {
 
 std::string TMessage::Text(TTextLanguage language) const {
   std::string result;
-  const TMessageLookup lookup = installedLookup.load();
   for (const TPiece& piece : pieces_) {
     if (piece.Name == nullptr) {
       result += piece.Literal;
@@ -65,7 +83,7 @@ std::string TMessage::Text(TTextLanguage language) const {
     }
     std::vector<std::string> arguments;
     for (const TMessage& each : piece.Arguments) arguments.push_back(each.Text(language));
-    const char* pattern = lookup != nullptr ? lookup(piece.Name, language) : nullptr;
+    const char* pattern = LookUp(piece.Name, language);
     if (pattern != nullptr) {
       result += Formatted(pattern, arguments);
     } else {

@@ -6,7 +6,7 @@
 // Their texts are catalogue messages like any other, but the catalogue stands
 // above the lower layers (platform, net, gui; core/resources.h): a lower layer
 // names its message, and the catalogue gives the text through the lookup it
-// installs. A lower layer's own tests run without one; there a message reads
+// adds. A lower layer's own tests run without one; there a message reads
 // as its name followed by its arguments.
 
 #include <initializer_list>
@@ -20,9 +20,13 @@ namespace kiv {
 enum class TTextLanguage { InUse, Log };
 
 // The text of the catalogue message `name` in `language`, or null when `name`
-// is no message.
+// is no message of that table.
 using TMessageLookup = const char* (*)(const char* name, TTextLanguage language);
-void SetMessageLookup(TMessageLookup lookup);
+// Adds a table of messages: the launcher's catalogue, and in the publisher
+// tools also their own texts. A name is looked up in each table in turn, so
+// names are unique across tables. Called while the program's statics are
+// made (before any text is read); a few tables at most.
+void AddMessageLookup(TMessageLookup lookup);
 
 // A text as a sequence of pieces, each either words that read the same in
 // every language (a file name, a number, the system's own description of an

@@ -50,26 +50,34 @@ TEST_F(LowerLayerTexts, EveryNameTheLowerLayersUseIsAMessage) {
 }
 
 // A sentence typed into the code where an error is raised reads in Portuguese
-// in every language: each one goes through the catalogue. Portuguese words
-// carry accents, so a raised text with a letter outside ASCII is one that
-// escaped it (the catalogues themselves and the logs' own lines aside).
+// in every language: each one goes through the catalogue, or in the
+// publisher tools through their own texts. Portuguese words carry accents, so
+// a raised text with a letter outside ASCII is one that escaped them (the
+// tables themselves and the logs' own lines aside).
 TEST_F(LowerLayerTexts, NoRaisedErrorIsWordedOutsideTheCatalogue) {
-  const std::string src = JoinPath(ToNativeSlashes(testsupport::HostPath(testsupport::Env("KIV_SOURCE_DIR"))), "src");
-  const std::regex raised(R"((throw\s+E\w*|Raise\w*|Fail|Invalid|RefuseList|fail)\s*\(([^;]*);)");
+  const std::string root = ToNativeSlashes(testsupport::HostPath(testsupport::Env("KIV_SOURCE_DIR")));
+  const std::regex raised(R"((throw\s+(?:kiv::)?E\w*|Raise\w*|Fail|Invalid|Refuse\w*|fail)\s*\(([^;]*);)");
   const std::regex literal(R"re("((?:[^"\\\n]|\\.)*)")re");
+  const struct {
+    const char* Folder;
+    const char* Tables;  // the files of the texts in each language
+  } trees[] = {{"src", "core/resources"}, {"tools", "tooltexts/"}};
   int files = 0;
-  for (const std::string& file : ListFilesRecursive(src)) {
-    if (!file.ends_with(".cpp") && !file.ends_with(".h")) continue;
-    if (file.starts_with("core/resources")) continue;
-    ++files;
-    const std::string text = testsupport::ReadFile(src, file);
-    for (std::sregex_iterator r(text.begin(), text.end(), raised), end; r != end; ++r) {
-      const std::string arguments = (*r)[2];
-      for (std::sregex_iterator l(arguments.begin(), arguments.end(), literal); l != end; ++l) {
-        const std::string words = (*l)[1];
-        const bool beyondAscii =
-            std::any_of(words.begin(), words.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-        EXPECT_FALSE(beyondAscii) << "\"" << words << "\" in " << file;
+  for (const auto& tree : trees) {
+    const std::string folder = JoinPath(root, tree.Folder);
+    for (const std::string& file : ListFilesRecursive(folder)) {
+      if (!file.ends_with(".cpp") && !file.ends_with(".h")) continue;
+      if (file.starts_with(tree.Tables)) continue;
+      ++files;
+      const std::string text = testsupport::ReadFile(folder, file);
+      for (std::sregex_iterator r(text.begin(), text.end(), raised), end; r != end; ++r) {
+        const std::string arguments = (*r)[2];
+        for (std::sregex_iterator l(arguments.begin(), arguments.end(), literal); l != end; ++l) {
+          const std::string words = (*l)[1];
+          const bool beyondAscii =
+              std::any_of(words.begin(), words.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+          EXPECT_FALSE(beyondAscii) << "\"" << words << "\" in " << tree.Folder << "/" << file;
+        }
       }
     }
   }

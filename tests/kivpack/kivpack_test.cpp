@@ -5,8 +5,8 @@
 #include "core/catalogue.h"
 #include "core/embeddedunzipper.h"
 #include "core/languagechoice.h"
-#include "core/resources.h"
 #include "core/launcherconfiguration.h"
+#include "core/resources.h"
 #include "core/unembed.h"
 #include "core/zipfixture.h"
 #include "packagewriter.h"
@@ -42,7 +42,7 @@ TEST(KivPack, ConfigChecksNameTheKeyAtFault) {
       {"InstallScope = user\n" + kConf, "linha 1: a chave InstallScope"},
   };
   for (const auto& [text, expected] : cases) {
-    const std::string problem = CheckLauncherConf(text);
+    const std::string problem = CheckLauncherConf(text).Text();
     if (expected.empty())
       EXPECT_EQ(problem, "") << text;
     else
@@ -153,6 +153,8 @@ std::string FrenchCatalogue() {
 }
 
 TEST(KivPackMessages, RefusesACatalogueNamingEachProblem) {
+  // In English, the tools' language where the locale names none they have.
+  UseCatalogue(*BuiltInCatalogue("en"));
   TempDir dir;
   TPackageSources sources;
   sources.Launcher = dir.File("launcher.exe", std::string(3000, 'L'));
@@ -174,6 +176,7 @@ TEST(KivPackMessages, RefusesACatalogueNamingEachProblem) {
       EXPECT_NE(message.find(expected), std::string::npos) << expected << " in " << message;
   }
   EXPECT_FALSE(std::filesystem::exists(output));
+  UseCatalogue(*BuiltInCatalogue("pt"));
 }
 
 TEST(KivPackMessages, APackedCatalogueIsTheOneTheLauncherSpeaks) {

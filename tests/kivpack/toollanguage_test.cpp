@@ -125,5 +125,38 @@ TEST(ToolLanguage, TheToolsFollowTheLocale) {
   }
 }
 
+// The errors raised inside the tools' libraries (a package's configuration
+// refused, a release folder that is not there) follow the same choice; the
+// Portuguese ones stay as they were.
+TEST(ToolLanguage, TheLibrariesErrorsFollowTheLocale) {
+  testsupport::TTempFolder folder("toollibraries");
+  const std::string launcher = JoinPath(folder.Utf8(), "launcher.exe");
+  const std::string config = JoinPath(folder.Utf8(), "launcher.conf");
+  const std::string missing = JoinPath(folder.Utf8(), "no-release");
+  testsupport::WriteFile(launcher, std::string(3000, 'L'));
+  testsupport::WriteFile(config, "ProgramName=P\nLauncherExecutablePath=l\nAppExecutablePath=a\n");
+  const std::vector<std::string> pack = {"--launcher", launcher,   "--config",
+                                         config,       "--output", JoinPath(folder.Utf8(), "package.exe")};
+  const struct {
+    const char* Tool;
+    std::vector<std::string> Arguments;
+    const char* Locale;
+    std::string Expected;
+  } cases[] = {
+      {"kivpack", pack, "LANG=en_US.UTF-8", "kivpack: launcher.conf: the key BaseURL is missing (or empty)"},
+      {"kivpack", pack, "LANG=es_MX.UTF-8", "kivpack: launcher.conf: falta la clave BaseURL (o está vacía)"},
+      {"kivpack", pack, "LANG=pt_BR.UTF-8", "kivpack: launcher.conf: falta a chave BaseURL (ou está vazia)"},
+      {"kivpublish", {missing}, "LANG=en_US.UTF-8", "Release folder not found: \"" + missing + "\""},
+      {"kivpublish", {missing}, "LANG=es_MX.UTF-8", "No se encontró la carpeta de la versión: \"" + missing + "\""},
+      {"kivpublish", {missing}, "LANG=pt_BR.UTF-8", "Pasta da versão não encontrada: \"" + missing + "\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Tool) + " " + c.Locale);
+    const TRun run = RunTool(c.Tool, {c.Locale}, c.Arguments);
+    EXPECT_EQ(run.Exit, 1);
+    EXPECT_NE(run.Output.find(c.Expected), std::string::npos) << run.Output;
+  }
+}
+
 }  // namespace
 }  // namespace kiv

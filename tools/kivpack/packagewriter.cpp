@@ -14,6 +14,7 @@
 #include "platform/fileops.h"
 #include "platform/filestream.h"
 #include "platform/fspath.h"
+#include "tooltexts.h"
 
 namespace kiv {
 namespace {
@@ -49,23 +50,21 @@ std::string Trim(const std::string& text) {
   return text.substr(begin, end - begin);
 }
 
-std::string ReadWholeFile(const std::string& label, const std::string& path) {
+std::string ReadWholeFile(const TMessage& label, const std::string& path) {
   try {
     TFileStream file(path, TFileStream::fmOpenRead);
     std::string data(static_cast<std::size_t>(file.Size()), '\0');
     if (!data.empty()) file.ReadBuffer(data.data(), data.size());
     return data;
   } catch (const Exception& e) {
-    throw EPackageError(label + ": " + e.Message());
+    throw EPackageError(label + ": " + e.Said());
   }
 }
 
 }  // namespace
 
-std::string CheckLauncherConf(const std::string& text) {
-  if (text.rfind("\xEF\xBB\xBF", 0) == 0)
-    return "launcher.conf: começa com a marca de ordem de bytes (BOM) do UTF-8, que o lançador leria como parte da "
-           "primeira chave; salve o arquivo em UTF-8 sem BOM";
+TMessage CheckLauncherConf(const std::string& text) {
+  if (text.rfind("\xEF\xBB\xBF", 0) == 0) return ToolMessage(&TToolTexts::tkivpackbom);
   const std::vector<std::string> lines = SplitLines(text);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string::size_type equals = lines[i].find('=');
@@ -74,84 +73,82 @@ std::string CheckLauncherConf(const std::string& text) {
     const std::string trimmed = Trim(name);
     for (const char* key : kKnownKeys) {
       if (!EqualsIgnoringCase(name, key) && EqualsIgnoringCase(trimmed, key))
-        return "launcher.conf, linha " + std::to_string(i + 1) + ": a chave " + key +
-               " não é reconhecida por causa dos espaços em volta de \"=\" (nome lido: \"" + name + "\")";
+        return ToolMessage(&TToolTexts::tkivpackspacedkey, {std::to_string(i + 1), key, name});
     }
   }
   const std::string uniqueInstance = ReadConfigValue(lines, "UniqueInstance");
   try {
     if (!uniqueInstance.empty()) StrToBool(uniqueInstance);
   } catch (const EConvertError& e) {
-    return "launcher.conf, chave UniqueInstance: " + e.Message();
+    return ToolMessage(&TToolTexts::tkivpackbadvalue, {"UniqueInstance", e.Said()});
   }
   const std::string exitCode = ReadConfigValue(lines, "CheckUpdateProgramExitCode");
   try {
     if (!exitCode.empty()) StrToInt(exitCode);
   } catch (const EConvertError& e) {
-    return "launcher.conf, chave CheckUpdateProgramExitCode: " + e.Message();
+    return ToolMessage(&TToolTexts::tkivpackbadvalue, {"CheckUpdateProgramExitCode", e.Said()});
   }
   for (const char* key : kRequiredKeys)
-    if (ReadConfigValue(lines, key).empty())
-      return std::string("launcher.conf: falta a chave ") + key + " (ou está vazia)";
+    if (ReadConfigValue(lines, key).empty()) return ToolMessage(&TToolTexts::tkivpackmissingkey, {key});
   // Finally the launcher's own reading of the keys.
   try {
     TLauncherConfiguration configuration;
     configuration.LoadFromLines(lines);
   } catch (const Exception& e) {
-    return "launcher.conf: " + ErrorText(e);
+    return "launcher.conf: " + ErrorSaid(e);
   }
-  return "";
+  return {};
 }
 
 std::string CatalogueFileLanguage(const std::string& fileName) {
   return PathUtf8(Utf8Path(fileName).stem());
 }
 
-std::string CheckCatalogue(const std::string& language, const std::string& text) {
+TMessage CheckCatalogue(const std::string& language, const std::string& text) {
   using TKind = TCatalogueProblem::TKind;
   std::vector<TCatalogueProblem> problems;
   ParseCatalogue(language, text, problems);
-  std::string report;
+  TMessage report;
   for (const TCatalogueProblem& p : problems) {
-    const std::string at = p.Line > 0 ? "line " + std::to_string(p.Line) + ": " : "";
+    TMessage problem;
     switch (p.Kind) {
       case TKind::Missing:
-        report += "message " + p.Name + " is missing";
+        problem = ToolMessage(&TToolTexts::tkivpackcataloguemissing, {p.Name});
         break;
       case TKind::Unknown:
-        report += at + "message " + p.Name + " is not a message of the launcher";
+        problem = ToolMessage(&TToolTexts::tkivpackcatalogueunknown, {p.Name});
         break;
       case TKind::Duplicate:
-        report += at + "message " + p.Name + " appears more than once";
+        problem = ToolMessage(&TToolTexts::tkivpackcatalogueduplicate, {p.Name});
         break;
       case TKind::Placeholders:
-        report += at + "message " + p.Name + " has the placeholders \"" + p.Found + "\" where the Portuguese text has \"" +
-                  p.Expected + "\"";
+        problem = ToolMessage(&TToolTexts::tkivpackcatalogueplaceholders, {p.Name, p.Found, p.Expected});
         break;
       case TKind::NotAMessage:
-        report += at + "not a message (name=text): " + p.Name;
+        problem = ToolMessage(&TToolTexts::tkivpacknotamessage, {p.Name});
         break;
     }
-    report += "\n";
+    if (p.Line > 0) problem = ToolMessage(&TToolTexts::tkivpackcatalogueatline, {std::to_string(p.Line), problem});
+    if (!report.Empty()) report += "\n";
+    report += problem;
   }
   return report;
 }
 
 void WritePackage(const TPackageSources& sources, const std::string& output) {
-  const std::string launcher = ReadWholeFile("lançador " + sources.Launcher, sources.Launcher);
+  const std::string launcher =
+      ReadWholeFile(ToolMessage(&TToolTexts::tkivpacklauncherfile, {sources.Launcher}), sources.Launcher);
   {
     TMemoryStream stream(launcher);
     if (FindEndHeader(stream) >= 0)
-      throw EPackageError("lançador " + sources.Launcher +
-                          ": já termina com um arquivo ZIP (um pacote?); use o executável do lançador sem pacote");
+      throw EPackageError(ToolMessage(&TToolTexts::tkivpacklauncherzip, {sources.Launcher}));
     // An archive appended after the signature would break it and could not be
     // found behind it: the package is signed once it is built.
     if (FindCertificateTable(stream).Present())
-      throw EPackageError("lançador " + sources.Launcher +
-                          ": já está assinado; monte o pacote com o executável sem assinatura e assine o pacote");
+      throw EPackageError(ToolMessage(&TToolTexts::tkivpacklaunchersigned, {sources.Launcher}));
   }
   const std::string config = ReadWholeFile("launcher.conf " + sources.Config, sources.Config);
-  if (const std::string problem = CheckLauncherConf(config); !problem.empty()) throw EPackageError(problem);
+  if (const TMessage problem = CheckLauncherConf(config); !problem.Empty()) throw EPackageError(problem);
 
   std::vector<TZipItem> items;
   const std::pair<const char*, const std::string*> pictures[] = {
@@ -162,7 +159,7 @@ void WritePackage(const TPackageSources& sources, const std::string& output) {
     try {
       TPicture picture(data);
     } catch (const Exception& e) {
-      throw EPackageError(std::string(name) + " " + *path + ": " + e.Message());
+      throw EPackageError(std::string(name) + " " + *path + ": " + e.Said());
     }
     items.push_back({name, std::move(data)});
   }
@@ -170,10 +167,9 @@ void WritePackage(const TPackageSources& sources, const std::string& output) {
   for (const std::string& path : sources.Messages) {
     const std::string language = CatalogueFileLanguage(path);
     std::string text = ReadWholeFile(path, path);
-    if (PrimaryLanguage(language).empty())
-      throw EPackageError(path + ": the file's name is not a language tag (fr.txt, pt-PT.txt)");
-    if (const std::string problems = CheckCatalogue(language, text); !problems.empty())
-      throw EPackageError(path + ":\n" + problems.substr(0, problems.size() - 1));
+    if (PrimaryLanguage(language).empty()) throw EPackageError(ToolMessage(&TToolTexts::tkivpacknotalanguage, {path}));
+    if (const TMessage problems = CheckCatalogue(language, text); !problems.Empty())
+      throw EPackageError(path + ":\n" + problems);
     items.push_back({PackagedCatalogueEntry(language), std::move(text)});
   }
 
@@ -199,20 +195,20 @@ void WritePackage(const TPackageSources& sources, const std::string& output) {
     TUnEmbedder unEmbedder(temporary);
     for (const auto& item : items)
       if (unEmbedder.ExtractBytes(item.Name) != item.Data)
-        throw EPackageError("verificação: " + item.Name + " lido do pacote difere do original");
+        throw EPackageError(ToolMessage(&TToolTexts::tkivpackreadback, {item.Name}));
     MoveFileReplacing(temporary, output);
   } catch (const EPackageError&) {
     removeTemporary();
     throw;
   } catch (const Exception& e) {
     removeTemporary();
-    throw EPackageError(output + ": " + ErrorText(e));
+    throw EPackageError(output + ": " + ErrorSaid(e));
   }
 }
 
 std::string EmbeddedConfig(const std::string& fileName) {
   const std::optional<std::string> config = TUnEmbedder(fileName).ExtractBytes("launcher.conf");
-  if (!config) throw EPackageError(fileName + ": o pacote não contém launcher.conf");
+  if (!config) throw EPackageError(ToolMessage(&TToolTexts::tkivpacknoconf, {fileName}));
   return *config;
 }
 

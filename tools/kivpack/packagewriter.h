@@ -27,8 +27,8 @@ struct TPackageSources {
 };
 
 // What keeps a catalogue file from being packed, one problem a line naming
-// its message; "" when it can be packed.
-std::string CheckCatalogue(const std::string& language, const std::string& text);
+// its message; nothing when it can be packed.
+TMessage CheckCatalogue(const std::string& language, const std::string& text);
 
 // The language a catalogue file is for: its name without folder and
 // extension ("fr" for "po/fr.txt").
@@ -36,8 +36,8 @@ std::string CatalogueFileLanguage(const std::string& fileName);
 
 // Checks launcher.conf the way the launcher reads it, plus what a package needs
 // (no byte-order mark, no key hidden by spaces around "=", the keys the
-// launcher cannot work without). Returns "" when it is fine, or the problem.
-std::string CheckLauncherConf(const std::string& text);
+// launcher cannot work without). Returns nothing when it is fine, or the problem.
+TMessage CheckLauncherConf(const std::string& text);
 
 // Validates every source, writes the package to `output` (through a temporary
 // file beside it, so a failure leaves no half-written package), then reads it

@@ -12,6 +12,7 @@
 #include "platform/filestream.h"
 #include "platform/filewalk.h"
 #include "platform/paths.h"
+#include "tooltexts.h"
 #include "update/deltapatch.h"
 
 namespace kiv {
@@ -22,22 +23,24 @@ struct TCCtxFree {
 };
 using TCCtx = std::unique_ptr<ZSTD_CCtx, TCCtxFree>;
 
-void Check(std::size_t result, const char* what) {
-  if (ZSTD_isError(result)) throw EDeltaWriteError(std::string(what) + ": " + ZSTD_getErrorName(result));
+void Check(std::size_t result, const TMessage& what) {
+  if (ZSTD_isError(result)) throw EDeltaWriteError(what + ": " + ZSTD_getErrorName(result));
 }
 
 TCCtx NewContext(int level) {
   TCCtx context(ZSTD_createCCtx());
-  if (!context) throw EDeltaWriteError("sem memória para o compressor");
-  Check(ZSTD_CCtx_setParameter(context.get(), ZSTD_c_compressionLevel, level), "nível");
-  Check(ZSTD_CCtx_setParameter(context.get(), ZSTD_c_contentSizeFlag, 1), "tamanho");
+  if (!context) throw EDeltaWriteError(ToolMessage(&TToolTexts::tkivpublishzstdmemory));
+  Check(ZSTD_CCtx_setParameter(context.get(), ZSTD_c_compressionLevel, level),
+        ToolMessage(&TToolTexts::tkivpublishzstdlevel));
+  Check(ZSTD_CCtx_setParameter(context.get(), ZSTD_c_contentSizeFlag, 1),
+        ToolMessage(&TToolTexts::tkivpublishzstdsize));
   return context;
 }
 
 std::string Compress(ZSTD_CCtx* context, const std::string& data) {
   std::string out(ZSTD_compressBound(data.size()), '\0');
   const std::size_t size = ZSTD_compress2(context, out.data(), out.size(), data.data(), data.size());
-  Check(size, "compressão");
+  Check(size, ToolMessage(&TToolTexts::tkivpublishzstdcompress));
   out.resize(size);
   return out;
 }
@@ -55,9 +58,10 @@ std::string MakeDeltaPatch(const std::string& base, const std::string& target, i
   const TCCtx context = NewContext(level);
   // The launcher reads no window above kMaxDeltaWindowLog; what lies beyond
   // it is not referred to (the patch only grows).
-  Check(ZSTD_CCtx_setParameter(context.get(), ZSTD_c_windowLog, WindowLogFor(base.size() + target.size())), "janela");
+  Check(ZSTD_CCtx_setParameter(context.get(), ZSTD_c_windowLog, WindowLogFor(base.size() + target.size())),
+        ToolMessage(&TToolTexts::tkivpublishzstdwindow));
   Check(ZSTD_CCtx_setParameter(context.get(), ZSTD_c_enableLongDistanceMatching, 1), "ldm");
-  Check(ZSTD_CCtx_refPrefix(context.get(), base.data(), base.size()), "prefixo");
+  Check(ZSTD_CCtx_refPrefix(context.get(), base.data(), base.size()), ToolMessage(&TToolTexts::tkivpublishzstdprefix));
   return Compress(context.get(), target);
 }
 
@@ -69,7 +73,7 @@ std::string ZstdCompress(const std::string& data, int level) {
 std::string ReadWholeFile(const std::string& path, std::int64_t limit) {
   TFileStream file(path, TFileStream::fmOpenRead);
   const std::int64_t size = file.Size();
-  if (limit > 0 && size > limit) throw EDeltaWriteError("\"" + path + "\" é grande demais");
+  if (limit > 0 && size > limit) throw EDeltaWriteError(ToolMessage(&TToolTexts::tkivpublishtoolarge, {path}));
   std::string bytes(static_cast<std::size_t>(size), '\0');
   if (!bytes.empty()) file.ReadBuffer(bytes.data(), bytes.size());
   return bytes;
@@ -105,15 +109,18 @@ std::int64_t FileSizeOrMinus(const std::string& path) {
 TDeltaIndex WriteReleaseDeltas(const std::string& root, const TFileHashList& list,
                                const std::vector<std::string>& oldReleases,
                                const std::function<void(const std::string&)>& progress) {
-  const auto say = [&](const std::string& line) {
-    if (progress) progress(line);
+  const auto say = [&](const TMessage& line) {
+    if (progress) progress(line.Text());
+  };
+  const auto noPatch = [&](const std::string& file, const TMessage& why) {
+    say(ToolMessage(&TToolTexts::tkivpublishnopatch, {file, why}));
   };
   TDeltaIndex index;
   std::set<std::pair<TSHA1Digest, TSHA1Digest>> made;  // (base, target)
   for (const std::string& old : oldReleases) {
     TFileHashList oldList;
     if (!LoadFileHashList(JoinPath(old, "SHA1SUMS"), oldList) || oldList.empty())
-      throw EDeltaWriteError("\"" + old + "\" não é uma versão publicada: sem SHA1SUMS legível");
+      throw EDeltaWriteError(ToolMessage(&TToolTexts::tkivpublishnotrelease, {old}));
     std::map<std::string, const TFileHash*> byName;
     for (const TFileHash& entry : oldList) byName[entry.FileName] = &entry;
     for (const TFileHash& entry : list) {
@@ -125,35 +132,35 @@ TDeltaIndex WriteReleaseDeltas(const std::string& root, const TFileHashList& lis
       const std::string basePath = JoinPath(old, entry.FileName), targetPath = JoinPath(root, entry.FileName);
       const std::int64_t baseSize = FileSizeOrMinus(basePath), targetSize = FileSizeOrMinus(targetPath);
       if (baseSize < 0) {
-        say("Sem patch para " + entry.FileName + ": não está em " + old);
+        noPatch(entry.FileName, ToolMessage(&TToolTexts::tkivpublishnopatchmissing, {old}));
         continue;
       }
       if (baseSize > kMaxDeltaFileBytes || targetSize > kMaxDeltaFileBytes) {
-        say("Sem patch para " + entry.FileName + ": maior que o limite dos patches");
+        noPatch(entry.FileName, ToolMessage(&TToolTexts::tkivpublishnopatchlimit));
         continue;
       }
       const std::string baseBytes = ReadWholeFile(basePath, kMaxDeltaFileBytes);
       // The old folder may have changed since it was published: a patch from
       // other bytes would never apply.
       if (SHA1OfBuffer(baseBytes) != base) {
-        say("Sem patch para " + entry.FileName + ": o arquivo em " + old + " não confere com a lista de lá");
+        noPatch(entry.FileName, ToolMessage(&TToolTexts::tkivpublishnopatchchanged, {old}));
         continue;
       }
       const std::string target = ReadWholeFile(targetPath, kMaxDeltaFileBytes);
       if (SHA1OfBuffer(target) != entry.Digest)
-        throw EDeltaWriteError("\"" + entry.FileName + "\" mudou durante a publicação");
+        throw EDeltaWriteError(ToolMessage(&TToolTexts::tkivpublishchanged, {entry.FileName}));
       const std::string patch = MakeDeltaPatch(baseBytes, target);
       const std::size_t whole = ZstdCompress(target).size();
       if (patch.size() * 100 >= whole * kDeltaKeepPercent) {
-        say("Sem patch para " + entry.FileName + ": " + std::to_string(patch.size()) + " bytes, o arquivo inteiro " +
-            "comprimido tem " + std::to_string(whole));
+        noPatch(entry.FileName, ToolMessage(&TToolTexts::tkivpublishnopatchlarge,
+                                            {std::to_string(patch.size()), std::to_string(whole)}));
         continue;
       }
       TDeltaEntry delta{entry.Digest, base, DeltaPatchPath(base, entry.Digest),
                         static_cast<std::int64_t>(patch.size())};
       WriteFileAtomically(JoinPath(root, delta.Path), patch);
-      say("Patch de " + entry.FileName + ": " + std::to_string(patch.size()) +
-          " bytes (arquivo: " + std::to_string(target.size()) + ", comprimido: " + std::to_string(whole) + ")");
+      say(ToolMessage(&TToolTexts::tkivpublishpatch, {entry.FileName, std::to_string(patch.size()),
+                                                      std::to_string(target.size()), std::to_string(whole)}));
       index.push_back(std::move(delta));
     }
   }

@@ -9,6 +9,7 @@
 #include "platform/fileops.h"
 #include "platform/fileretry.h"
 #include "platform/filestream.h"
+#include "tooltexts.h"
 #include "zipwriter.h"
 
 namespace kiv {
@@ -28,14 +29,14 @@ std::vector<TJarEntry> ReadEntries(const std::string& path) {
   unzipper.SetOnDoneStream([&](std::unique_ptr<TStream> stream, const TFullZipFileEntry& entry, bool complete) {
     if (!complete) return;
     if (!contents.emplace(entry.ArchiveFileName, static_cast<TMemoryStream&>(*stream).TakeData()).second)
-      throw EJarRewriteError("a entrada \"" + entry.ArchiveFileName + "\" aparece duas vezes");
+      throw EJarRewriteError(ToolMessage(&TToolTexts::tkivpublishjartwice, {entry.ArchiveFileName}));
   });
   try {
     unzipper.UnZipAllFiles();
   } catch (const EJarRewriteError&) {
     throw;
   } catch (const Exception& error) {
-    throw EJarRewriteError(ErrorText(error));
+    throw EJarRewriteError(ErrorSaid(error));
   }
   std::vector<TJarEntry> entries;
   for (const TFullZipFileEntry& entry : unzipper.Entries()) {
@@ -45,7 +46,7 @@ std::vector<TJarEntry> ReadEntries(const std::string& path) {
     } else if (entry.IsDirectory()) {
       entries.push_back({entry.ArchiveFileName, ""});
     } else {
-      throw EJarRewriteError("a entrada \"" + entry.ArchiveFileName + "\" não foi lida");
+      throw EJarRewriteError(ToolMessage(&TToolTexts::tkivpublishjarunread, {entry.ArchiveFileName}));
     }
   }
   return entries;
@@ -105,7 +106,7 @@ bool RewriteJarReproducibly(const std::string& path) {
                                                                    [](const TJarEntry& a, const TJarEntry& b) {
                                                                      return a.Name == b.Name && a.Data == b.Data;
                                                                    });
-    if (!same) throw EJarRewriteError("o jar refeito difere do original");
+    if (!same) throw EJarRewriteError(ToolMessage(&TToolTexts::tkivpublishjardiffers));
     MoveFileReplacing(temporary, path);
   } catch (...) {
     unsigned long code = 0;

@@ -6,6 +6,7 @@
 #include "platform/filestream.h"
 #include "platform/filewalk.h"
 #include "publisher.h"
+#include "tooltexts.h"
 
 namespace kiv {
 namespace {
@@ -15,8 +16,8 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-[[noreturn]] void Refuse(const std::string& package, const std::string& reason) {
-  throw EPublishError("Pacote do lançador recusado \"" + package + "\": " + reason);
+[[noreturn]] void Refuse(const std::string& package, const TMessage& reason) {
+  throw EPublishError(ToolMessage(&TToolTexts::tkivpublishpackagerefused, {package, reason}));
 }
 
 }  // namespace
@@ -26,33 +27,33 @@ TLauncherRelease PublishLauncherPackage(const std::string& package, const std::s
   {
     TFileStream file(package, TFileStream::fmOpenRead);
     release.Length = file.Size();
-    if (release.Length > kMaxLauncherPackageBytes) Refuse(package, "grande demais para um pacote do lançador");
+    if (release.Length > kMaxLauncherPackageBytes)
+      Refuse(package, ToolMessage(&TToolTexts::tkivpublishpackagetoolarge));
     const std::optional<TVersionResource> resource = ReadVersionResource(file);
-    if (!resource) Refuse(package, "não é um executável com recurso de versão (a compilação vem dele)");
+    if (!resource) Refuse(package, ToolMessage(&TToolTexts::tkivpublishpackagenoversion));
     release.Build = resource->FileVersion;
   }
   TLauncherConfiguration configuration;
   try {
     configuration.LoadFromFile(package);
   } catch (const Exception& error) {
-    Refuse(package, "a configuração embutida não permite iniciar: " + ErrorText(error));
+    Refuse(package, ToolMessage(&TToolTexts::tkivpublishpackageconfig, {ErrorSaid(error)}));
   }
-  if (configuration.UpdatePublicKey.empty())
-    Refuse(package,
-           "a configuração embutida não tem UpdatePublicKey; um lançador que o adotasse aceitaria listas sem "
-           "assinatura");
+  if (configuration.UpdatePublicKey.empty()) Refuse(package, ToolMessage(&TToolTexts::tkivpublishpackagenokey));
   release.Path = std::string(kLauncherFolderName) + "/" + BaseName(package);
   const std::string target = JoinPath(releaseDir, release.Path);
   if (!ForceDirectories(JoinPath(releaseDir, kLauncherFolderName)))
-    throw EPublishError("Não foi possível criar a pasta \"" + JoinPath(releaseDir, kLauncherFolderName) + "\"");
+    throw EPublishError(
+        ToolMessage(&TToolTexts::tkivpublishcannotcreatefolder, {JoinPath(releaseDir, kLauncherFolderName)}));
   // Through a temporary name: a launcher never downloads half a package
   // under the published name.
   const std::string temporary = target + ".kivtmp";
-  if (!TryCopyFile(package, temporary)) throw EPublishError("Não foi possível copiar o pacote para \"" + target + "\"");
+  if (!TryCopyFile(package, temporary))
+    throw EPublishError(ToolMessage(&TToolTexts::tkivpublishcannotcopypackage, {target}));
   MoveFileReplacing(temporary, target);
   release.SHA256 = FileSHA256(target);
   if (static_cast<std::int64_t>(FileSizeOf(target)) != release.Length)
-    throw EPublishError("A cópia do pacote em \"" + target + "\" não tem o tamanho do original");
+    throw EPublishError(ToolMessage(&TToolTexts::tkivpublishcopysize, {target}));
   return release;
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/filestream.h"
 #include "platform/fspath.h"
+#include "tooltexts.h"
 
 namespace kiv {
 namespace {
@@ -17,7 +18,7 @@ constexpr std::size_t kKeyNumSize = 8 + 64 + 32;
 constexpr std::size_t kSecretKeyFileSize = 2 + 2 + 2 + kSaltSize + 8 + 8 + kKeyNumSize;
 
 void InitSodium() {
-  if (sodium_init() < 0) throw ESigningError("libsodium não pôde ser iniciada");
+  if (sodium_init() < 0) throw ESigningError(ToolMessage(&TToolTexts::tkivpublishsodium));
 }
 
 unsigned char* Bytes(std::string& text) { return reinterpret_cast<unsigned char*>(text.data()); }
@@ -44,7 +45,7 @@ struct TWipe {
 
 std::string ReadFile(const std::string& path) {
   TFileStream file(path, TFileStream::fmOpenRead);
-  if (file.Size() > 64 * 1024) throw ESigningError("\"" + path + "\" não é um arquivo de chave do minisign");
+  if (file.Size() > 64 * 1024) throw ESigningError(ToolMessage(&TToolTexts::tkivpublishnotkeyfile, {path}));
   std::string text(static_cast<std::size_t>(file.Size()), '\0');
   if (!text.empty()) file.ReadBuffer(text.data(), text.size());
   return text;
@@ -57,7 +58,7 @@ void XorKeyStream(std::string& keyNum, const std::string& password, const std::s
   TWipe wipeStream{stream};
   if (crypto_pwhash_scryptsalsa208sha256(Bytes(stream), stream.size(), password.data(), password.size(), Bytes(salt),
                                          opsLimit, static_cast<std::size_t>(memLimit)) != 0)
-    throw ESigningError("memória insuficiente para derivar a chave da senha (scrypt)");
+    throw ESigningError(ToolMessage(&TToolTexts::tkivpublishscryptmemory));
   for (std::size_t i = 0; i < keyNum.size(); ++i) keyNum[i] = static_cast<char>(keyNum[i] ^ stream[i]);
 }
 
@@ -74,9 +75,7 @@ bool ChecksumMatches(const std::string& keyNum) {
   return sodium_memcmp(sum.data(), keyNum.data() + 72, sum.size()) == 0;
 }
 
-bool IsZero(const std::string& bytes) {
-  return sodium_is_zero(Bytes(bytes), bytes.size()) == 1;
-}
+bool IsZero(const std::string& bytes) { return sodium_is_zero(Bytes(bytes), bytes.size()) == 1; }
 
 // An unencrypted key of `minisign -G -W` carries an all-zero checksum (minisign
 // computes one only to encrypt, and checks it only after decrypting). Such a
@@ -91,7 +90,8 @@ bool HalvesMatch(const std::string& secretKey) {
 }
 
 void WriteNewFile(const std::string& path, const std::string& text) {
-  if (std::filesystem::exists(Utf8Path(path))) throw ESigningError("\"" + path + "\" já existe; não foi substituído");
+  if (std::filesystem::exists(Utf8Path(path)))
+    throw ESigningError(ToolMessage(&TToolTexts::tkivpublishkeyexists, {path}));
   TFileStream file(path, TFileStream::fmCreate);
   file.Write(text.data(), text.size());
   file.Close();
@@ -123,7 +123,7 @@ void ReadMinisignSecretKey(const std::string& path, const TPasswordSource& passw
   std::optional<std::string> decoded = Base64Decode(line);
   if (!decoded || decoded->size() != kSecretKeyFileSize || decoded->compare(0, 2, "Ed") != 0 ||
       decoded->compare(4, 2, "B2") != 0)
-    throw ESigningError("\"" + path + "\" não é uma chave secreta do minisign (Ed25519)");
+    throw ESigningError(ToolMessage(&TToolTexts::tkivpublishnotsecretkey, {path}));
   std::string bytes = std::move(*decoded);
   TWipe wipeBytes{bytes};
   const std::string kdf = bytes.substr(2, 2);
@@ -137,15 +137,15 @@ void ReadMinisignSecretKey(const std::string& path, const TPasswordSource& passw
     TWipe wipeSecret{secret};
     XorKeyStream(keyNum, secret, salt, opsLimit, memLimit);
   } else if (kdf != std::string(2, '\0')) {
-    throw ESigningError("\"" + path + "\": chave secreta cifrada de um modo desconhecido");
+    throw ESigningError(ToolMessage(&TToolTexts::tkivpublishkeycipher, {path}));
   }
   key.KeyId = keyNum.substr(0, 8);
   key.SecretKey = keyNum.substr(8, 64);
   const bool checksummed = kdf == "Sc" || !IsZero(keyNum.substr(72));
   const bool damaged = checksummed ? !ChecksumMatches(keyNum) : !HalvesMatch(key.SecretKey);
   if (damaged)
-    throw ESigningError(kdf == "Sc" ? "senha errada para a chave secreta \"" + path + "\""
-                                    : "\"" + path + "\": chave secreta danificada (soma de verificação)");
+    throw ESigningError(
+        ToolMessage(kdf == "Sc" ? &TToolTexts::tkivpublishwrongpassword : &TToolTexts::tkivpublishkeydamaged, {path}));
 }
 
 std::string SignFileMinisign(const std::string& path, const std::string& fileName, const TMinisignSecretKey& key,
@@ -179,7 +179,7 @@ std::string SignFileMinisign(const std::string& path, const std::string& fileNam
   // The public half of the secret key checks the result before it leaves.
   if (crypto_sign_verify_detached(Bytes(signature.Signature), Bytes(digest), digest.size(),
                                   Bytes(key.SecretKey) + 32) != 0)
-    throw ESigningError("a assinatura gerada não confere");
+    throw ESigningError(ToolMessage(&TToolTexts::tkivpublishsignaturemismatch));
   return FormatMinisignSignature(signature, "signature from kivpublish secret key " + MinisignKeyIdText(key.KeyId));
 }
 

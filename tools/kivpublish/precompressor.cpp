@@ -8,6 +8,7 @@
 #include "platform/fileretry.h"
 #include "platform/filestream.h"
 #include "publisher.h"
+#include "tooltexts.h"
 
 namespace kiv {
 
@@ -50,7 +51,7 @@ std::int64_t Compress(const std::string& from, const std::string& to) {
   TFileStream out(to, TFileStream::fmCreate);
   z_stream z{};
   if (deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, kGzipWindowBits, 9, Z_DEFAULT_STRATEGY) != Z_OK)
-    throw EPublishError("zlib: não foi possível comprimir \"" + from + "\"");
+    throw EPublishError(ToolMessage(&TToolTexts::tkivpublishgzipinit, {from}));
   std::unique_ptr<z_stream, TDeflateEnd> guard(&z);
   std::vector<unsigned char> input(kChunk), output(kChunk);
   std::int64_t written = 0;
@@ -63,7 +64,8 @@ std::int64_t Compress(const std::string& from, const std::string& to) {
     do {
       z.next_out = output.data();
       z.avail_out = static_cast<uInt>(output.size());
-      if (deflate(&z, flush) == Z_STREAM_ERROR) throw EPublishError("zlib: falha ao comprimir \"" + from + "\"");
+      if (deflate(&z, flush) == Z_STREAM_ERROR)
+        throw EPublishError(ToolMessage(&TToolTexts::tkivpublishgzipfailed, {from}));
       const std::size_t have = output.size() - z.avail_out;
       out.Write(output.data(), have);
       written += static_cast<std::int64_t>(have);
@@ -113,12 +115,12 @@ std::int64_t WriteCompressedCopy(const std::string& path, const TSHA1Digest& dig
   }
   if (size >= plain) {
     // A copy from an earlier publication would no longer match the file.
-    if (!DeleteFileRetrying(copy, 3000)) throw EPublishError("Não foi possível remover \"" + copy + "\"");
+    if (!DeleteFileRetrying(copy, 3000)) throw EPublishError(ToolMessage(&TToolTexts::tkivpublishcannotremove, {copy}));
     return 0;
   }
   TSHA1Digest decoded{};
   if (!DecodedDigest(temporary.Path(), decoded) || decoded != digest)
-    throw EPublishError("Cópia comprimida de \"" + path + "\" lida de volta difere do arquivo");
+    throw EPublishError(ToolMessage(&TToolTexts::tkivpublishcopydiffers, {path}));
   temporary.Place(copy);
   return size;
 }

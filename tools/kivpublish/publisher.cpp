@@ -20,6 +20,7 @@
 #include "platform/paths.h"
 #include "platform/sha1.h"
 #include "precompressor.h"
+#include "tooltexts.h"
 #include "update/deltaindex.h"
 #include "update/filecomparation.h"
 #include "update/filesynchronizer.h"
@@ -78,7 +79,7 @@ class TTemporaryText {
     out.close();
     if (!out) {
       Discard();
-      throw EPublishError("Não foi possível gravar \"" + temporary_ + "\"");
+      throw EPublishError(ToolMessage(&TToolTexts::tkivpublishcannotwrite, {temporary_}));
     }
   }
   ~TTemporaryText() {
@@ -106,11 +107,11 @@ void WriteTextFile(const std::string& path, const std::string& text) { TTemporar
 class TProgress {
  public:
   explicit TProgress(const TPublishOptions& options) : options_(options) {}
-  void Line(const std::string& line) {
-    if (options_.OnProgress) options_.OnProgress(line);
+  void Line(const TMessage& line) {
+    if (options_.OnProgress) options_.OnProgress(line.Text());
   }
   // Reports "<what> i/n" at most a few times a second, and always the last one.
-  void Step(const std::string& what, std::size_t i, std::size_t n) {
+  void Step(const TMessage& what, std::size_t i, std::size_t n) {
     const auto now = std::chrono::steady_clock::now();
     if (i != n && now - last_ < std::chrono::milliseconds(250)) return;
     last_ = now;
@@ -124,42 +125,38 @@ class TProgress {
 
 }  // namespace
 
-std::string UnpublishablePathReason(const std::string& relative) {
-  std::string reason = UnsafePathReason(relative).Text();
-  if (!reason.empty()) return reason;
-  if (relative.find('\\') != std::string::npos) return "contém \"\\\", que o lançador lê como separador";
-  if (relative.find(kArchiveMarker) != std::string::npos) return "contém o marcador \"@kiv@\" da lista";
-  return WindowsNameReason(relative).Text();
+TMessage UnpublishablePathReason(const std::string& relative) {
+  TMessage reason = UnsafePathReason(relative);
+  if (!reason.Empty()) return reason;
+  if (relative.find('\\') != std::string::npos) return ToolMessage(&TToolTexts::tkivpublishbackslash);
+  if (relative.find(kArchiveMarker) != std::string::npos) return ToolMessage(&TToolTexts::tkivpublishmarker);
+  return WindowsNameReason(relative);
 }
 
 TPublishSummary Publish(const TPublishOptions& options) {
   TProgress progress(options);
   const std::string& root = options.ReleaseDir;
-  if (root.empty() || !DirectoryExists(root)) throw EPublishError("Pasta da versão não encontrada: \"" + root + "\"");
+  if (root.empty() || !DirectoryExists(root))
+    throw EPublishError(ToolMessage(&TToolTexts::tkivpublishfoldernotfound, {root}));
   if (options.LauncherVersion.size() != 3)
-    throw EPublishError("A versão do lançador deve ter 3 caracteres (por exemplo 1.0): \"" + options.LauncherVersion +
-                        "\"");
+    throw EPublishError(ToolMessage(&TToolTexts::tkivpublishversionlength, {options.LauncherVersion}));
 
   // The served link is checked before anything is written: it must be a link
   // (or not exist yet), and not one that serves the folder being written.
   std::string liveTarget;
   if (!options.LiveLink.empty()) {
-    if (!CanSwitchFolderLinks())
-      throw EPublishError("--link não é possível neste sistema: o Windows não troca um link de pasta num só passo");
+    if (!CanSwitchFolderLinks()) throw EPublishError(ToolMessage(&TToolTexts::tkivpublishnolink));
     liveTarget = RealPath(root);
-    if (liveTarget.empty()) throw EPublishError("Pasta da versão não encontrada: \"" + root + "\"");
+    if (liveTarget.empty()) throw EPublishError(ToolMessage(&TToolTexts::tkivpublishfoldernotfound, {root}));
     const TPathKind kind = PathKind(options.LiveLink);
     if (kind != TPathKind::None && FolderLinkTarget(options.LiveLink).empty())
-      throw EPublishError("\"" + options.LiveLink +
-                          "\" não é um link simbólico: mova a pasta servida para outro nome e publique de novo com "
-                          "--link, que cria o link");
+      throw EPublishError(ToolMessage(&TToolTexts::tkivpublishnotalink, {options.LiveLink}));
     if (kind != TPathKind::None && RealPath(options.LiveLink) == liveTarget)
-      throw EPublishError("\"" + options.LiveLink + "\" já serve a pasta \"" + root +
-                          "\": publique numa pasta nova, ao lado dela");
+      throw EPublishError(ToolMessage(&TToolTexts::tkivpublishlinkserves, {options.LiveLink, root}));
   }
 
   if (!options.LauncherPackage.empty() && options.SignKeyPath.empty())
-    throw EPublishError("--launcher precisa de --sign: um lançador só adota o pacote com a assinatura do publicador");
+    throw EPublishError(ToolMessage(&TToolTexts::tkivpublishlauncherneedssign));
   // The key is read before anything is written: a wrong password publishes nothing.
   TMinisignSecretKey signKey;
   if (!options.SignKeyPath.empty()) ReadMinisignSecretKey(options.SignKeyPath, options.SignKeyPassword, signKey);
@@ -167,17 +164,18 @@ TPublishSummary Publish(const TPublishOptions& options) {
   // Archives: safe names ending in ".kivzip", each once.
   std::set<std::string> archiveKeys;
   for (const TArchiveSpec& archive : options.Archives) {
-    const std::string reason = UnpublishablePathReason(archive.Name);
-    if (!reason.empty()) throw EPublishError("Nome de arquivo compactado recusado \"" + archive.Name + "\": " + reason);
+    const TMessage reason = UnpublishablePathReason(archive.Name);
+    if (!reason.Empty())
+      throw EPublishError(ToolMessage(&TToolTexts::tkivpublisharchivenamerefused, {archive.Name, reason}));
     if (!EndsWith(archive.Name, ".kivzip"))
-      throw EPublishError("O nome do arquivo compactado deve terminar em .kivzip: \"" + archive.Name + "\"");
+      throw EPublishError(ToolMessage(&TToolTexts::tkivpublisharchivesuffix, {archive.Name}));
     if (archive.Patterns.empty())
-      throw EPublishError("Nenhum padrão para o arquivo compactado \"" + archive.Name + "\"");
+      throw EPublishError(ToolMessage(&TToolTexts::tkivpublisharchivenopattern, {archive.Name}));
     if (!archiveKeys.insert(AsciiLower(archive.Name)).second)
-      throw EPublishError("Arquivo compactado repetido: \"" + archive.Name + "\"");
+      throw EPublishError(ToolMessage(&TToolTexts::tkivpublisharchiverepeated, {archive.Name}));
   }
 
-  progress.Line("Lendo a pasta " + root);
+  progress.Line(ToolMessage(&TToolTexts::tkivpublishreading, {root}));
   std::vector<std::string> files;
   std::vector<std::string> compressedCopies;  // "name.gz" beside "name"
   const std::vector<std::string> found = ListFilesRecursive(root);
@@ -189,19 +187,20 @@ TPublishSummary Publish(const TPublishOptions& options) {
       continue;
     }
     if (PathDelim == '/' && relative.find('\\') != std::string::npos)
-      throw EPublishError("Caminho recusado \"" + relative + "\": contém \"\\\", que o lançador lê como separador");
+      throw EPublishError(
+          ToolMessage(&TToolTexts::tkivpublishpathrefused, {relative, ToolMessage(&TToolTexts::tkivpublishbackslash)}));
     if (IsPublicationFile(relative)) continue;
-    const std::string reason = UnpublishablePathReason(relative);
-    if (!reason.empty()) throw EPublishError("Caminho recusado \"" + relative + "\": " + reason);
+    const TMessage reason = UnpublishablePathReason(relative);
+    if (!reason.Empty()) throw EPublishError(ToolMessage(&TToolTexts::tkivpublishpathrefused, {relative, reason}));
     files.push_back(relative);
   }
-  if (files.empty()) throw EPublishError("A pasta da versão não tem arquivos: \"" + root + "\"");
+  if (files.empty()) throw EPublishError(ToolMessage(&TToolTexts::tkivpublishemptyfolder, {root}));
   std::sort(files.begin(), files.end());
   // Windows cannot hold two names that differ only in letter case.
   std::map<std::string, std::string> byLower;
   for (const std::string& file : files) {
     auto [it, inserted] = byLower.emplace(AsciiLower(file), file);
-    if (!inserted) throw EPublishError("Nomes que diferem só em maiúsculas: \"" + it->second + "\" e \"" + file + "\"");
+    if (!inserted) throw EPublishError(ToolMessage(&TToolTexts::tkivpublishcaseclash, {it->second, file}));
   }
 
   // Which archive carries which file: the first archive with a matching pattern.
@@ -218,8 +217,7 @@ TPublishSummary Publish(const TPublishOptions& options) {
       if (!patterns[a].Covers(files[i])) continue;
       const std::string folder = ExtractFileDir(archive.Name);
       if (!folder.empty() && files[i].compare(0, folder.size() + 1, folder + "/") != 0)
-        throw EPublishError("\"" + files[i] + "\" não está abaixo da pasta do arquivo compactado \"" + archive.Name +
-                            "\" (o lançador o extrai na pasta dele)");
+        throw EPublishError(ToolMessage(&TToolTexts::tkivpublishoutsidearchive, {files[i], archive.Name}));
       entry.Archive = archive.Name;
       members[archive.Name].push_back(i);
       ++summary.ArchivedFiles;
@@ -229,7 +227,7 @@ TPublishSummary Publish(const TPublishOptions& options) {
   }
   for (const TArchiveSpec& archive : options.Archives)
     if (members[archive.Name].empty())
-      throw EPublishError("Nenhum arquivo corresponde aos padrões de \"" + archive.Name + "\"");
+      throw EPublishError(ToolMessage(&TToolTexts::tkivpublisharchivenofiles, {archive.Name}));
 
   if (options.ReproducibleJars) {
     for (const TFileHash& entry : list) {
@@ -237,20 +235,19 @@ TPublishSummary Publish(const TPublishOptions& options) {
       try {
         if (RewriteJarReproducibly(JoinPath(root, entry.FileName))) {
           ++summary.RewrittenJars;
-          progress.Line("Jar refeito de forma reproduzível: " + entry.FileName);
+          progress.Line(ToolMessage(&TToolTexts::tkivpublishjarrewritten, {entry.FileName}));
         }
       } catch (const EJarRewriteError& error) {
-        throw EPublishError("\"" + entry.FileName +
-                            "\" não pôde ser refeito (--reproducible-jars): " + error.Message());
+        throw EPublishError(ToolMessage(&TToolTexts::tkivpublishjarfailed, {entry.FileName, error.Said()}));
       }
     }
   }
 
   for (std::size_t i = 0; i < list.size(); ++i) {
-    progress.Step("Calculando SHA-1", i + 1, list.size());
+    progress.Step(ToolMessage(&TToolTexts::tkivpublishhashing), i + 1, list.size());
     bool opened = false;
     list[i].Digest = SHA1OfFile(JoinPath(root, list[i].FileName), &opened);
-    if (!opened) throw EPublishError("Não foi possível ler \"" + list[i].FileName + "\"");
+    if (!opened) throw EPublishError(ToolMessage(&TToolTexts::tkivpublishcannotread, {list[i].FileName}));
   }
 
   // Files first, list and signature last: a launcher that reads the folder
@@ -261,14 +258,14 @@ TPublishSummary Publish(const TPublishOptions& options) {
     const std::vector<std::size_t>& indexes = members[archive.Name];
     TZipWriter writer(JoinPath(root, archive.Name));
     for (std::size_t k = 0; k < indexes.size(); ++k) {
-      progress.Step("Compactando " + archive.Name, k + 1, indexes.size());
+      progress.Step(ToolMessage(&TToolTexts::tkivpublishzipping, {archive.Name}), k + 1, indexes.size());
       const std::string& file = list[indexes[k]].FileName;
       writer.AddFile(folder.empty() ? file : file.substr(folder.size() + 1), JoinPath(root, file));
     }
     writer.Finish();
     ++summary.Archives;
   }
-  progress.Line("Conferindo o que foi gravado");
+  progress.Line(ToolMessage(&TToolTexts::tkivpublishchecking));
   for (const TArchiveSpec& archive : options.Archives) {
     const std::string folder = ExtractFileDir(archive.Name);
     std::map<std::string, TSHA1Digest> expected;
@@ -285,13 +282,12 @@ TPublishSummary Publish(const TPublishOptions& options) {
       auto* hash = static_cast<THashStream*>(stream.get());
       const auto found = expected.find(entry.ArchiveFileName);
       if (!complete || found == expected.end() || hash->Final() != found->second)
-        throw EPublishError("Arquivo compactado \"" + archive.Name + "\" lido de volta difere em \"" +
-                            entry.ArchiveFileName + "\"");
+        throw EPublishError(ToolMessage(&TToolTexts::tkivpublisharchivediffers, {archive.Name, entry.ArchiveFileName}));
       ++seen;
     });
     unzipper.UnZipAllFiles();
     if (seen != expected.size())
-      throw EPublishError("Arquivo compactado \"" + archive.Name + "\" lido de volta não tem todos os arquivos");
+      throw EPublishError(ToolMessage(&TToolTexts::tkivpublisharchiveincomplete, {archive.Name}));
   }
 
   // The release number and the time of the signatures, the same for the
@@ -309,7 +305,8 @@ TPublishSummary Publish(const TPublishOptions& options) {
     if (options.SignKeyPath.empty()) return nullptr;
     const std::string signature = SignFileMinisign(file.Path(), name, signKey, release, now, moreComment);
     if (VerifyListSignature(text, signature, publicKey) != release)
-      throw EPublishError(signatureName + " não traz a publicação " + std::to_string(release));
+      throw EPublishError(
+          ToolMessage(&TToolTexts::tkivpublishsignaturerelease, {signatureName, std::to_string(release)}));
     return std::make_unique<TTemporaryText>(JoinPath(root, signatureName), signature);
   };
 
@@ -318,13 +315,13 @@ TPublishSummary Publish(const TPublishOptions& options) {
   const std::string deltaSignaturePath = JoinPath(root, kDeltaIndexSignatureName);
   TDeltaIndex deltas;
   if (!options.DeltaFrom.empty()) {
-    progress.Line("Calculando patches");
+    progress.Line(ToolMessage(&TToolTexts::tkivpublishdeltas));
     deltas = WriteReleaseDeltas(root, list, options.DeltaFrom, options.OnProgress);
     std::string indexText;
     for (const TDeltaEntry& entry : deltas) indexText += FormatDeltaIndexLine(entry) + "\n";
     TDeltaIndex indexBack;
     if (!ReadDeltaIndexText(indexText, indexBack) || indexBack.size() != deltas.size())
-      throw EPublishError("SHA1SUMS.deltas não é lido de volta por inteiro");
+      throw EPublishError(ToolMessage(&TToolTexts::tkivpublishnotreadback, {kDeltaIndexName}));
     TTemporaryText indexFile(deltaIndexPath, indexText);
     const std::unique_ptr<TTemporaryText> indexSignature =
         signatureOf(indexFile, indexText, kDeltaIndexName, kDeltaIndexSignatureName);
@@ -362,7 +359,7 @@ TPublishSummary Publish(const TPublishOptions& options) {
     for (std::size_t i = 0; same && i < sizes.size(); ++i)
       same = sizesBack[i].Digest == sizes[i].Digest && sizesBack[i].Length == sizes[i].Length &&
              sizesBack[i].Path == sizes[i].Path;
-    if (!same) throw EPublishError(std::string(kPublishedSizesName) + " não é lido de volta por inteiro");
+    if (!same) throw EPublishError(ToolMessage(&TToolTexts::tkivpublishnotreadback, {kPublishedSizesName}));
     TTemporaryText sizesFile(JoinPath(root, kPublishedSizesName), sizesText);
     const std::unique_ptr<TTemporaryText> sizesSignature =
         signatureOf(sizesFile, sizesText, kPublishedSizesName, kPublishedSizesSignatureName);
@@ -379,7 +376,7 @@ TPublishSummary Publish(const TPublishOptions& options) {
   if (options.Precompress) {
     for (std::size_t i = 0; i < list.size(); ++i) {
       if (!list[i].Archive.empty() || IsPublicationFile(list[i].FileName)) continue;
-      progress.Step("Comprimindo", i + 1, list.size());
+      progress.Step(ToolMessage(&TToolTexts::tkivpublishcompressing), i + 1, list.size());
       const std::string path = JoinPath(root, list[i].FileName);
       const std::int64_t size = WriteCompressedCopy(path, list[i].Digest);
       if (size == 0) continue;
@@ -390,8 +387,8 @@ TPublishSummary Publish(const TPublishOptions& options) {
   } else {
     for (const std::string& copy : compressedCopies) {
       if (!DeleteFileRetrying(JoinPath(root, copy), 3000))
-        throw EPublishError("Não foi possível remover a cópia comprimida antiga \"" + copy + "\"");
-      progress.Line("Cópia comprimida antiga removida: " + copy + " (publicação sem --precompress)");
+        throw EPublishError(ToolMessage(&TToolTexts::tkivpublishcannotremovecopy, {copy}));
+      progress.Line(ToolMessage(&TToolTexts::tkivpublisholdcopyremoved, {copy}));
     }
   }
   // Copies of files that are no longer listed on their own would be served stale.
@@ -413,14 +410,15 @@ TPublishSummary Publish(const TPublishOptions& options) {
     const std::string launcherText = FormatLauncherRelease(launcher);
     const std::optional<TLauncherRelease> back = ReadLauncherReleaseText(launcherText);
     if (!back || back->Build != launcher.Build || back->SHA256 != launcher.SHA256 || back->Path != launcher.Path)
-      throw EPublishError(std::string(kLauncherReleaseName) + " não é lido de volta por inteiro");
+      throw EPublishError(ToolMessage(&TToolTexts::tkivpublishnotreadback, {kLauncherReleaseName}));
     TTemporaryText launcherFile(launcherReleasePath, launcherText);
     const std::unique_ptr<TTemporaryText> launcherSignature =
         signatureOf(launcherFile, launcherText, kLauncherReleaseName, kLauncherReleaseSignatureName);
     launcherFile.Place();
     launcherSignature->Place();
     launcherComment = kLauncherBuildCommentKey + BuildVersionText(launcher.Build);
-    progress.Line("Lançador " + BuildVersionText(launcher.Build) + " publicado em " + launcher.Path);
+    progress.Line(
+        ToolMessage(&TToolTexts::tkivpublishlauncherpublished, {BuildVersionText(launcher.Build), launcher.Path}));
   } else {
     for (const std::string& path : {launcherReleasePath, launcherSignaturePath})
       if (FileExists(path)) DeleteFileRetrying(path, 3000);
@@ -428,7 +426,7 @@ TPublishSummary Publish(const TPublishOptions& options) {
 
   WriteTextFile(JoinPath(root, kVersionInfo), "launcherVersion" + options.LauncherVersion + "\n");
   if (!IsLauncherVersionCurrent(JoinPath(root, kVersionInfo), options.LauncherVersion))
-    throw EPublishError("VERSAOINFO lido de volta não indica a versão " + options.LauncherVersion);
+    throw EPublishError(ToolMessage(&TToolTexts::tkivpublishversioninfo, {options.LauncherVersion}));
 
   // The list and its signature are made and checked under temporary names,
   // then moved into place one right after the other.
@@ -440,34 +438,35 @@ TPublishSummary Publish(const TPublishOptions& options) {
   summary.Files = list.size();
   TFileHashList readBack;
   if (!LoadFileHashList(listFile.Path(), readBack) || readBack.size() != list.size())
-    throw EPublishError("SHA1SUMS gravado não é lido de volta por inteiro");
+    throw EPublishError(ToolMessage(&TToolTexts::tkivpublishlistnotreadback));
   for (std::size_t i = 0; i < list.size(); ++i)
     if (readBack[i].FileName != list[i].FileName || readBack[i].Digest != list[i].Digest ||
         readBack[i].Archive != list[i].Archive)
-      throw EPublishError("SHA1SUMS lido de volta difere na linha " + std::to_string(i + 1));
+      throw EPublishError(ToolMessage(&TToolTexts::tkivpublishlistdiffers, {std::to_string(i + 1)}));
   const std::unique_ptr<TTemporaryText> signatureFile =
       signatureOf(listFile, text, kFileList, kListSignatureName, launcherComment);
   listFile.Place();
   if (signatureFile) {
     signatureFile->Place();
-    progress.Line("SHA1SUMS assinado com a chave " + MinisignKeyIdText(signKey.KeyId) + ", publicação " +
-                  std::to_string(release));
+    progress.Line(
+        ToolMessage(&TToolTexts::tkivpublishlistsigned, {MinisignKeyIdText(signKey.KeyId), std::to_string(release)}));
   } else if (FileExists(signaturePath)) {
     // It would not match the new list: a launcher with the key would refuse it anyway.
     DeleteFileRetrying(signaturePath, 3000);
-    progress.Line("SHA1SUMS.minisig anterior removido (publicação sem --sign)");
+    progress.Line(ToolMessage(&TToolTexts::tkivpublisholdsignatureremoved));
   }
   RemoveStaleDeltas(root, deltas);
   if (!options.LiveLink.empty()) {
     SwitchFolderLink(options.LiveLink, liveTarget);
-    progress.Line(options.LiveLink + " agora aponta para " + liveTarget);
+    progress.Line(ToolMessage(&TToolTexts::tkivpublishlinkswitched, {options.LiveLink, liveTarget}));
   }
   if (summary.CompressedCopies > 0)
-    progress.Line(std::to_string(summary.CompressedCopies) + " cópias comprimidas (.gz): " +
-                  std::to_string(summary.CompressedBytes) + " de " + std::to_string(summary.PlainBytes) + " bytes");
-  progress.Line("Publicados " + std::to_string(summary.Files) + " arquivos (" + std::to_string(summary.ArchivedFiles) +
-                " em " + std::to_string(summary.Archives) + " arquivos compactados, " + std::to_string(summary.Deltas) +
-                " patches)");
+    progress.Line(ToolMessage(&TToolTexts::tkivpublishcompressedcopies,
+                              {std::to_string(summary.CompressedCopies), std::to_string(summary.CompressedBytes),
+                               std::to_string(summary.PlainBytes)}));
+  progress.Line(ToolMessage(&TToolTexts::tkivpublishsummary,
+                            {std::to_string(summary.Files), std::to_string(summary.ArchivedFiles),
+                             std::to_string(summary.Archives), std::to_string(summary.Deltas)}));
   return summary;
 }
 

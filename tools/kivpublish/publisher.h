@@ -87,7 +87,7 @@ struct TPublishSummary {
 // into place, one right after the other.
 TPublishSummary Publish(const TPublishOptions& options);
 
-// Why a release file's relative path ("/" separators) cannot be published, or "".
-std::string UnpublishablePathReason(const std::string& relativePath);
+// Why a release file's relative path ("/" separators) cannot be published, or nothing.
+TMessage UnpublishablePathReason(const std::string& relativePath);
 
 }  // namespace kiv

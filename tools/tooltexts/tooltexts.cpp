@@ -1,5 +1,7 @@
 #include "tooltexts.h"
 
+#include <cstring>
+
 #include "core/catalogue.h"
 #include "platform/uilanguages.h"
 
@@ -219,11 +221,140 @@ Código de saída: 0 em sucesso; 1 em qualquer erro (com a mensagem em stderr);
     .tkivpublishpasswordneeded = "a chave pede senha: defina %s ou rode kivpublish num terminal",
     .tkivpublishkeypair = "chave secreta %sem %s, chave pública em %s",
     .tkivpublishunencrypted = "(sem cifra) ",
+    .tkivpacklauncherfile = "lançador %s",
+    .tkivpacklauncherzip =
+        "lançador %s: já termina com um arquivo ZIP (um pacote?); use o executável do lançador sem pacote",
+    .tkivpacklaunchersigned =
+        "lançador %s: já está assinado; monte o pacote com o executável sem assinatura e assine o pacote",
+    .tkivpackbom =
+        "launcher.conf: começa com a marca de ordem de bytes (BOM) do UTF-8, que o lançador leria como parte da "
+        "primeira chave; salve o arquivo em UTF-8 sem BOM",
+    .tkivpackspacedkey =
+        "launcher.conf, linha %s: a chave %s não é reconhecida por causa dos espaços em volta de \"=\" (nome lido: "
+        "\"%s\")",
+    .tkivpackbadvalue = "launcher.conf, chave %s: %s",
+    .tkivpackmissingkey = "launcher.conf: falta a chave %s (ou está vazia)",
+    .tkivpackreadback = "verificação: %s lido do pacote difere do original",
+    .tkivpacknoconf = "%s: o pacote não contém launcher.conf",
+    .tkivpublishcannotwrite = "Não foi possível gravar \"%s\"",
+    .tkivpublishbackslash = "contém \"\\\", que o lançador lê como separador",
+    .tkivpublishmarker = "contém o marcador \"@kiv@\" da lista",
+    .tkivpublishfoldernotfound = "Pasta da versão não encontrada: \"%s\"",
+    .tkivpublishversionlength = "A versão do lançador deve ter 3 caracteres (por exemplo 1.0): \"%s\"",
+    .tkivpublishnolink = "--link não é possível neste sistema: o Windows não troca um link de pasta num só passo",
+    .tkivpublishnotalink =
+        "\"%s\" não é um link simbólico: mova a pasta servida para outro nome e publique de novo com --link, que cria "
+        "o link",
+    .tkivpublishlinkserves = "\"%s\" já serve a pasta \"%s\": publique numa pasta nova, ao lado dela",
+    .tkivpublishlauncherneedssign =
+        "--launcher precisa de --sign: um lançador só adota o pacote com a assinatura do publicador",
+    .tkivpublisharchivenamerefused = "Nome de arquivo compactado recusado \"%s\": %s",
+    .tkivpublisharchivesuffix = "O nome do arquivo compactado deve terminar em .kivzip: \"%s\"",
+    .tkivpublisharchivenopattern = "Nenhum padrão para o arquivo compactado \"%s\"",
+    .tkivpublisharchiverepeated = "Arquivo compactado repetido: \"%s\"",
+    .tkivpublishpathrefused = "Caminho recusado \"%s\": %s",
+    .tkivpublishemptyfolder = "A pasta da versão não tem arquivos: \"%s\"",
+    .tkivpublishcaseclash = "Nomes que diferem só em maiúsculas: \"%s\" e \"%s\"",
+    .tkivpublishoutsidearchive =
+        "\"%s\" não está abaixo da pasta do arquivo compactado \"%s\" (o lançador o extrai na pasta dele)",
+    .tkivpublisharchivenofiles = "Nenhum arquivo corresponde aos padrões de \"%s\"",
+    .tkivpublishjarfailed = "\"%s\" não pôde ser refeito (--reproducible-jars): %s",
+    .tkivpublishcannotread = "Não foi possível ler \"%s\"",
+    .tkivpublisharchivediffers = "Arquivo compactado \"%s\" lido de volta difere em \"%s\"",
+    .tkivpublisharchiveincomplete = "Arquivo compactado \"%s\" lido de volta não tem todos os arquivos",
+    .tkivpublishsignaturerelease = "%s não traz a publicação %s",
+    .tkivpublishnotreadback = "%s não é lido de volta por inteiro",
+    .tkivpublishcannotremovecopy = "Não foi possível remover a cópia comprimida antiga \"%s\"",
+    .tkivpublishversioninfo = "VERSAOINFO lido de volta não indica a versão %s",
+    .tkivpublishlistnotreadback = "SHA1SUMS gravado não é lido de volta por inteiro",
+    .tkivpublishlistdiffers = "SHA1SUMS lido de volta difere na linha %s",
+    .tkivpublishpackagerefused = "Pacote do lançador recusado \"%s\": %s",
+    .tkivpublishpackagetoolarge = "grande demais para um pacote do lançador",
+    .tkivpublishpackagenoversion = "não é um executável com recurso de versão (a compilação vem dele)",
+    .tkivpublishpackageconfig = "a configuração embutida não permite iniciar: %s",
+    .tkivpublishpackagenokey =
+        "a configuração embutida não tem UpdatePublicKey; um lançador que o adotasse aceitaria listas sem assinatura",
+    .tkivpublishcannotcreatefolder = "Não foi possível criar a pasta \"%s\"",
+    .tkivpublishcannotcopypackage = "Não foi possível copiar o pacote para \"%s\"",
+    .tkivpublishcopysize = "A cópia do pacote em \"%s\" não tem o tamanho do original",
+    .tkivpublishsodium = "libsodium não pôde ser iniciada",
+    .tkivpublishnotkeyfile = "\"%s\" não é um arquivo de chave do minisign",
+    .tkivpublishscryptmemory = "memória insuficiente para derivar a chave da senha (scrypt)",
+    .tkivpublishkeyexists = "\"%s\" já existe; não foi substituído",
+    .tkivpublishnotsecretkey = "\"%s\" não é uma chave secreta do minisign (Ed25519)",
+    .tkivpublishkeycipher = "\"%s\": chave secreta cifrada de um modo desconhecido",
+    .tkivpublishwrongpassword = "senha errada para a chave secreta \"%s\"",
+    .tkivpublishkeydamaged = "\"%s\": chave secreta danificada (soma de verificação)",
+    .tkivpublishsignaturemismatch = "a assinatura gerada não confere",
+    .tkivpublishzstdmemory = "sem memória para o compressor",
+    .tkivpublishzstdlevel = "nível",
+    .tkivpublishzstdsize = "tamanho",
+    .tkivpublishzstdcompress = "compressão",
+    .tkivpublishzstdwindow = "janela",
+    .tkivpublishzstdprefix = "prefixo",
+    .tkivpublishtoolarge = "\"%s\" é grande demais",
+    .tkivpublishnotrelease = "\"%s\" não é uma versão publicada: sem SHA1SUMS legível",
+    .tkivpublishchanged = "\"%s\" mudou durante a publicação",
+    .tkivpublishjartwice = "a entrada \"%s\" aparece duas vezes",
+    .tkivpublishjarunread = "a entrada \"%s\" não foi lida",
+    .tkivpublishjardiffers = "o jar refeito difere do original",
+    .tkivpublishgzipinit = "zlib: não foi possível comprimir \"%s\"",
+    .tkivpublishgzipfailed = "zlib: falha ao comprimir \"%s\"",
+    .tkivpublishcannotremove = "Não foi possível remover \"%s\"",
+    .tkivpublishcopydiffers = "Cópia comprimida de \"%s\" lida de volta difere do arquivo",
+    .tziptoolarge = "Arquivo compactado maior que 4 GiB",
+    .tzipdeflateinit = "zlib: deflateInit2 falhou",
+    .tzipdeflate = "zlib: deflate falhou",
+    .tziptoomany = "Arquivos demais para um arquivo compactado",
+    .tkivpublishreading = "Lendo a pasta %s",
+    .tkivpublishjarrewritten = "Jar refeito de forma reproduzível: %s",
+    .tkivpublishhashing = "Calculando SHA-1",
+    .tkivpublishzipping = "Compactando %s",
+    .tkivpublishchecking = "Conferindo o que foi gravado",
+    .tkivpublishdeltas = "Calculando patches",
+    .tkivpublishcompressing = "Comprimindo",
+    .tkivpublisholdcopyremoved = "Cópia comprimida antiga removida: %s (publicação sem --precompress)",
+    .tkivpublishlauncherpublished = "Lançador %s publicado em %s",
+    .tkivpublishlistsigned = "SHA1SUMS assinado com a chave %s, publicação %s",
+    .tkivpublisholdsignatureremoved = "SHA1SUMS.minisig anterior removido (publicação sem --sign)",
+    .tkivpublishlinkswitched = "%s agora aponta para %s",
+    .tkivpublishcompressedcopies = "%s cópias comprimidas (.gz): %s de %s bytes",
+    .tkivpublishsummary = "Publicados %s arquivos (%s em %s arquivos compactados, %s patches)",
+    .tkivpublishnopatch = "Sem patch para %s: %s",
+    .tkivpublishnopatchmissing = "não está em %s",
+    .tkivpublishnopatchlimit = "maior que o limite dos patches",
+    .tkivpublishnopatchchanged = "o arquivo em %s não confere com a lista de lá",
+    .tkivpublishnopatchlarge = "%s bytes, o arquivo inteiro comprimido tem %s",
+    .tkivpublishpatch = "Patch de %s: %s bytes (arquivo: %s, comprimido: %s)",
+    .tkivpacknotalanguage = "%s: o nome do arquivo não é uma etiqueta de idioma (fr.txt, pt-PT.txt)",
+    .tkivpackcatalogueatline = "linha %s: %s",
+    .tkivpackcataloguemissing = "falta a mensagem %s",
+    .tkivpackcatalogueunknown = "a mensagem %s não é uma mensagem do lançador",
+    .tkivpackcatalogueduplicate = "a mensagem %s aparece mais de uma vez",
+    .tkivpackcatalogueplaceholders = "a mensagem %s tem os marcadores \"%s\" onde o texto em português tem \"%s\"",
+    .tkivpacknotamessage = "não é uma mensagem (nome=texto): %s",
 };
 
 #define KIV_TOOL_MEMBER(name) std::pair{#name, &TToolTexts::name},
 constexpr std::pair<const char*, const char * TToolTexts::*> kMembers[] = {KIV_TOOL_MESSAGES(KIV_TOOL_MEMBER)};
 #undef KIV_TOOL_MEMBER
+
+// The tools' texts for a primary language: the one chosen is the launcher
+// catalogue's in use, so the two never disagree and nothing else is kept.
+const TToolTexts& TextsFor(const std::string& language) {
+  return language == "pt" ? kPortuguese : language == "es" ? SpanishToolTexts() : EnglishToolTexts();
+}
+
+// A tool message named by an error, looked up beside the launcher's catalogue
+// (platform/messagetext.h).
+const char* LookUpToolMessage(const char* name, TTextLanguage language) {
+  for (const auto& [each, member] : kMembers) {
+    if (std::strcmp(each, name) != 0) continue;
+    return (language == TTextLanguage::Log ? kPortuguese : TextsFor(PrimaryLanguage(CatalogueLanguage()))).*member;
+  }
+  return nullptr;
+}
+[[maybe_unused]] const bool toolMessagesLookUpHere = (AddMessageLookup(&LookUpToolMessage), true);
 
 }  // namespace
 
@@ -241,7 +372,13 @@ const TToolTexts& UseToolLanguage() {
   const std::string language = ToolLanguage(UserUILanguages());
   // The launcher's messages the tools pass on speak the same language.
   UseCatalogue(*BuiltInCatalogue(language));
-  return language == "pt" ? kPortuguese : language == "es" ? SpanishToolTexts() : EnglishToolTexts();
+  return TextsFor(language);
+}
+
+TMessage ToolMessage(const char* TToolTexts::*message, std::initializer_list<TMessage> arguments) {
+  for (const auto& [name, member] : kMembers)
+    if (member == message) return TMessage::Named(name, arguments);
+  return TMessage::Named("?", arguments);  // unreachable: every member is in the list
 }
 
 std::vector<std::pair<const char*, const char*>> ToolTextList(const TToolTexts& texts) {

@@ -6,6 +6,7 @@
 
 #include "platform/fileops.h"
 #include "platform/fileretry.h"
+#include "tooltexts.h"
 
 namespace kiv {
 
@@ -29,7 +30,7 @@ bool IsAscii(const std::string& text) {
 
 constexpr std::uint64_t kLimit = 0xFFFFFFFFu;
 
-[[noreturn]] void RaiseTooLarge() { throw EZipWriteError("Arquivo compactado maior que 4 GiB"); }
+[[noreturn]] void RaiseTooLarge() { throw EZipWriteError(ToolMessage(&TToolTexts::tziptoolarge)); }
 
 // UTF-8 name flag (general purpose bit 11) for names that need it.
 std::uint16_t Flags(const std::string& name) { return IsAscii(name) ? 0 : 0x0800; }
@@ -38,7 +39,7 @@ class TDeflater {
  public:
   TDeflater() {
     if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY) != Z_OK)
-      throw EZipWriteError("zlib: deflateInit2 falhou");
+      throw EZipWriteError(ToolMessage(&TToolTexts::tzipdeflateinit));
   }
   ~TDeflater() { deflateEnd(&stream); }
   TDeflater(const TDeflater&) = delete;
@@ -129,7 +130,8 @@ void TZipStreamWriter::Add(const std::string& entryName, TStream& source) {
     do {
       deflater.stream.next_out = output.data();
       deflater.stream.avail_out = static_cast<uInt>(output.size());
-      if (deflate(&deflater.stream, flush) == Z_STREAM_ERROR) throw EZipWriteError("zlib: deflate falhou");
+      if (deflate(&deflater.stream, flush) == Z_STREAM_ERROR)
+        throw EZipWriteError(ToolMessage(&TToolTexts::tzipdeflate));
       const std::size_t produced = output.size() - deflater.stream.avail_out;
       WriteBytes(output.data(), produced);
       compressed += produced;
@@ -149,7 +151,7 @@ void TZipStreamWriter::Add(const std::string& entryName, TStream& source) {
 }
 
 void TZipStreamWriter::Finish() {
-  if (entries_.size() > 0xFFFF) throw EZipWriteError("Arquivos demais para um arquivo compactado");
+  if (entries_.size() > 0xFFFF) throw EZipWriteError(ToolMessage(&TToolTexts::tziptoomany));
   const std::uint64_t directoryStart = Written();
   for (const TEntry& entry : entries_) {
     std::string header;
