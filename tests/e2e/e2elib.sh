@@ -76,15 +76,20 @@ e2e_have_tool() { [ -x "$E2E_NATIVE/tools/$1/$1" ] || [ -f "$E2E_BUILD/tools/$1/
 # open would keep a "$(...)" waiting forever. An outer time limit as well.
 E2E_OUT=$(mktemp -d /tmp/kiv-e2e-out.XXXXXX)
 e2e_wine() {
-  local rc=0
+  local rc=0 trace=$E2E_OUT/trace
   e2e_ui_env
-  timeout "${E2E_WINE_TIMEOUT:-120}" "${E2E_UI_ENV[@]}" "$WINE64" "$@" </dev/null >"$E2E_OUT/stdout" 2>"$E2E_OUT/stderr" || rc=$?
+  rm -f "$trace"
+  timeout "${E2E_WINE_TIMEOUT:-120}" "${E2E_UI_ENV[@]}" KIV_E2E_CALL_TRACE="Z:${trace//\//\\}" \
+    "$WINE64" "$@" </dev/null >"$E2E_OUT/stdout" 2>"$E2E_OUT/stderr" || rc=$?
   # A failure that says nothing (seen about once in thousands of calls on a
   # busy machine, cause not yet known) is recorded with its moment, so that a
   # scenario failing on it can be told from one failing on the launcher. The
   # driver's "exists" answers "no" that way.
   if [ $rc -ne 0 ] && [ "${2:-}" != exists ] && [ ! -s "$E2E_OUT/stdout" ] && [ ! -s "$E2E_OUT/stderr" ]; then
-    printf '%s %s rc=%d: %s\n' "$(date +%T.%N)" "${scenario:-}" "$rc" "$*" >>"${artifacts:-$E2E_OUT}/silent-exits.log"
+    # The driver's own trace says whether it ran (a program of ours that
+    # keeps none leaves "no trace").
+    printf '%s %s rc=%d [%s]: %s\n' "$(date +%T.%N)" "${scenario:-}" "$rc" \
+      "$(tr '\n' ' ' <"$trace" 2>/dev/null || echo no trace)" "$*" >>"${artifacts:-$E2E_OUT}/silent-exits.log"
   fi
   cat "$E2E_OUT/stdout"
   cat "$E2E_OUT/stderr" >&2

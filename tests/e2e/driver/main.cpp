@@ -420,7 +420,25 @@ int Run(const std::vector<std::wstring>& a) {
 }  // namespace
 }  // namespace kiv::e2e
 
+// The harness's trace of one call (KIV_E2E_CALL_TRACE, a file of its own per
+// call): "started" when main begins and the exit code when it returns. A call
+// that ends with nothing printed then shows whether the driver ran at all, and
+// how far.
+void TraceCall(const std::string& line) {
+  wchar_t path[MAX_PATH];
+  const DWORD length = GetEnvironmentVariableW(L"KIV_E2E_CALL_TRACE", path, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return;
+  HANDLE file = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return;
+  DWORD written = 0;
+  const std::string text = line + "\n";
+  WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  CloseHandle(file);
+}
+
 int main() {
+  TraceCall("started");
   int argc = 0;
   LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
   std::vector<std::wstring> args;
@@ -429,5 +447,6 @@ int main() {
   CoInitialize(nullptr);
   int rc = kiv::e2e::Run(args);
   CoUninitialize();
+  TraceCall("returns " + std::to_string(rc));
   return rc;
 }
