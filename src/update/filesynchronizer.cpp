@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "core/resources.h"
+#include "platform/fileretry.h"
 #include "platform/filewalk.h"
 #include "platform/folderhandle.h"
 #include "platform/oserror.h"
@@ -38,6 +39,8 @@ constexpr char kVersionInfoName[] = "VERSAOINFO";
 // still share the folder.
 constexpr char kClientFolderValidatorsName[] = ".kivlistvalidators";
 constexpr unsigned kLockPollMs = 250;
+// How long a staging ahead tries the folder's lock before it gives way.
+constexpr unsigned kStagingLockTryMs = 5000;
 
 // Files of the synchroniser's own downloads are written through the client
 // folder's handle for as long as it lives.
@@ -175,7 +178,7 @@ void TFileSinchronizer::Synchronize(const std::string& BaseURL, const std::vecto
   stageOutcome_ = TStageOutcome::NotNow;
   // Staging ahead never makes anyone wait: it is tried again later.
   std::unique_ptr<TFolderLock> lock =
-      StageOnly ? TFolderLock::TryAcquire(JoinPath(LocalDir, kLockFileName)) : LockFolder();
+      StageOnly ? TryLockForStaging() : LockFolder();
   if (!lock) return;
   const TStaging staging(run_.Top);
   run_.StagingDir = staging.FilesFolder();
@@ -366,6 +369,22 @@ std::unique_ptr<TFolderLock> TFileSinchronizer::LockFolder() {
     if (lock) return lock;
     if (std::chrono::steady_clock::now() >= deadline) throw EFolderBusy(MessageOf(sfolderbusy, {run_.LocalDir}));
     DoProgress("", lastProgress_);  // the window stays responsive while it waits
+  }
+}
+
+// A staging ahead gives way to an update that holds the folder, and tries
+// again at its next interval. It tries for a few seconds first: the update
+// that ran just before it, beside the client's start, has let the lock go, but
+// a program being started at that moment still holds its copy of the lock
+// until it runs (a new POSIX process has its parent's open files until its
+// exec), and a scanner may be reading the lock file.
+std::unique_ptr<TFolderLock> TFileSinchronizer::TryLockForStaging() {
+  const std::string lockFile = JoinPath(run_.LocalDir, kLockFileName);
+  const std::atomic<bool>* cancel = downloader_->HTTPSender().Cancel;
+  TRetryPauses pauses(kStagingLockTryMs);
+  for (;;) {
+    std::unique_ptr<TFolderLock> lock = TFolderLock::TryAcquire(lockFile);
+    if (lock || (cancel != nullptr && cancel->load()) || !pauses.Wait()) return lock;
   }
 }
 

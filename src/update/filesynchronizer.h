@@ -334,6 +334,7 @@ class TFileSinchronizer {
   // and launcher build.
   void CheckListSignatureByKeys(const std::string& list);
   std::unique_ptr<TFolderLock> LockFolder();
+  std::unique_ptr<TFolderLock> TryLockForStaging();
   // Takes the list of a release staged whole ahead, as it was verified:
   // the server cannot be reached. False when none is recorded.
   bool TakeStagedList(TFileHashList& remote);

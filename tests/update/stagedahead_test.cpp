@@ -13,6 +13,7 @@
 
 #include "platform/childprocess.h"
 #include "platform/fileidentity.h"
+#include "platform/folderlock.h"
 #include "platform/folderpermission.h"
 #include "platform/folderwriters.h"
 #include "platform/filewalk.h"
@@ -157,6 +158,23 @@ TEST_F(StagedAheadTest, WithTheReleaseInPlaceNothingIsStaged) {
   EXPECT_FALSE(fs::exists(Utf8Path(JoinPath(localDir, TStaging::kFolderName))));
   TStagedRelease staged;
   EXPECT_FALSE(ReadStagedRelease(localDir, staged));
+}
+
+// The update before the client has let the folder's lock go, but the client,
+// started at that moment, still holds its copy of it until it runs (a new
+// process has its parent's open files until its exec). Seen on a loaded
+// machine: the check beside the client's start was put off for an interval.
+TEST_F(StagedAheadTest, ALockHeldForAMomentDoesNotPutTheStagingOff) {
+  InPlaceThenPublished();
+  std::unique_ptr<TFolderLock> held = TFolderLock::TryAcquire(JoinPath(localDir, ".kivlock"));
+  ASSERT_TRUE(held);
+  std::thread letGo([&held] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    held.reset();
+  });
+  const TOutcome outcome = StageAhead();
+  letGo.join();
+  EXPECT_EQ(outcome, TOutcome::Staged);
 }
 
 TEST_F(StagedAheadTest, ANewerListKeepsWhatStillMatches) {
