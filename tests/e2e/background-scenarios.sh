@@ -27,6 +27,13 @@ s_background() {
   # The first check a second after the client's start, then every two seconds.
   KIV_TEST_BACKGROUND_TIMING=1000,2000 start_launcher "$LEXE" "$(launcher_unix)"
   must "the client did not start" drv wait-proc kiv-cliente.exe 60 >/dev/null || return
+  # The update before the client is finished beside its start (the placement
+  # made durable, its journal removed); the first check comes after that.
+  end=$((SECONDS + 30))
+  until file_has "$updates" "Verificação em segundo plano em "; do
+    [ $SECONDS -lt $end ] || { fail "no background check began: $(tail -n 3 "$updates" 2>/dev/null | tr '\n' ' ')"; return; }
+    sleep 0.2
+  done
   before=$(background_files "$a")
   serve v2
   end=$((SECONDS + 35))
