@@ -122,6 +122,16 @@ s_selfupdate_kill() {
       >>"$artifacts/$scenario-launcher.log" 2>&1) &
     LAUNCHER_PID=$!
     e2e_wait_exit "$LAUNCHER_PID" 120 || { fail "$point: the launcher did not end"; return; }
+    if [ "$point" = selfupdate-started ]; then
+      # Build N was cut right after starting N+1, which goes on by itself and
+      # runs the client: on a busy machine it may not be listed yet as N ends,
+      # so its own end in the log is waited for, not only the processes.
+      local until_end=$((SECONDS + 120))
+      until self_log | sed -n "/(compilação $SELF_N1) iniciado/,\$p" | grep -qF "Fim do lançador"; do
+        [ $SECONDS -lt $until_end ] || { fail "$point: build $SELF_N1 did not end"; return; }
+        sleep 0.5
+      done
+    fi
     drv wait-no-proc kiv-launcher.exe 120 >/dev/null || { fail "$point: a launcher still runs"; return; }
     drv wait-no-proc kiv-cliente.exe 60 >/dev/null || drv kill kiv-cliente.exe >/dev/null 2>&1
     # The cut happened where it was meant to.
